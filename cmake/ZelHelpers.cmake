@@ -1,0 +1,56 @@
+# Shared build helpers.
+
+if(WIN32)
+  set(ZEL_PLATFORM_DIR win32)
+else()
+  set(ZEL_PLATFORM_DIR posix)
+endif()
+
+# Common warnings and definitions for our own targets.
+function(zel_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(WIN32)
+    # C99 printf family under mingw, so that %lli, %zu and exponents print as on Linux.
+    target_compile_definitions(${target} PRIVATE __USE_MINGW_ANSI_STDIO=1 WIN32_LEAN_AND_MEAN NOMINMAX)
+  endif()
+endfunction()
+
+# zel_glob_sources(<var> <dir>): the *.cpp files of <dir> and of its platform sub-folder
+# (<dir>/win32 in the Windows builds, <dir>/posix natively).
+function(zel_glob_sources var dir)
+  file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/${ZEL_PLATFORM_DIR}/*.cpp ${dir}/${ZEL_PLATFORM_DIR}/*.c)
+  set(${var} ${_src} PARENT_SCOPE)
+endfunction()
+
+# zel_add_test_exe(<name> SOURCES ... LIBS ... [TIMEOUT s] [ARGS ...])
+# One GoogleTest program and one CTest entry for it (one process start: cheap under Wine).
+function(zel_add_test_exe name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
+  if(NOT ZEL_BUILD_TESTS OR NOT T_SOURCES)
+    return()
+  endif()
+  # The win32 build has no emulator for its programs: its checks are added on their own.
+  if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  zel_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} zel_gtest_main)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no ${T_ARGS})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# zel_install_deliverable(<target> win32|win64): installs the target into dist/ from the
+# build that ships it (the DLLs from win32, Quorvel from win64).
+function(zel_install_deliverable target build)
+  if(NOT WIN32)
+    return()
+  endif()
+  if((build STREQUAL "win32" AND CMAKE_SIZEOF_VOID_P EQUAL 4) OR
+     (build STREQUAL "win64" AND CMAKE_SIZEOF_VOID_P EQUAL 8))
+    install(TARGETS ${target} RUNTIME DESTINATION . LIBRARY DESTINATION .)
+  endif()
+endfunction()

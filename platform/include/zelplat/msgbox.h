@@ -1,0 +1,35 @@
+// Modal message boxes, with a hook so that tests never block on one.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace zelplat {
+
+// Flags and results carry the Win32 values, so callers pass them through unchanged.
+enum : unsigned {
+  kMbOk = 0x00000000u,
+  kMbOkCancel = 0x00000001u,
+  kMbYesNo = 0x00000004u,
+  kMbIconError = 0x00000010u,
+  kMbIconQuestion = 0x00000020u,
+  kMbIconWarning = 0x00000030u,
+  kMbIconInformation = 0x00000040u,
+};
+enum : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
+
+// Returns the button the user chose.
+using MessageBoxHook = std::function<int(const std::string &text, const std::string &caption, unsigned flags)>;
+
+// Shows a modal box owned by the window that has the keyboard focus in the calling thread
+// (Linux: writes "caption: text" to stderr and answers OK/Yes).
+// With a hook installed, the hook answers instead and nothing is shown.
+// With the environment variable ZEL_MESSAGEBOX_LOG naming a file (and no hook), the box is
+// appended to that file as one line "caption|text|flags" (line feeds as \n) and answered OK:
+// this lets a test record the boxes of a library it loads by file name.
+int ShowMessageBox(const std::string &text, const std::string &caption, unsigned flags);
+
+// Installs a hook (an empty function removes it); returns the previous one.
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
+
+}  // namespace zelplat

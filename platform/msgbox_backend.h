@@ -1,0 +1,6 @@
+#pragma once
+#include <string>
+
+namespace zelplat::detail {
+int ShowNativeMessageBox(const std::string &text, const std::string &caption, unsigned flags);
+}

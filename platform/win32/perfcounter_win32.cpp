@@ -1,0 +1,33 @@
+#include <windows.h>
+
+#include "zelplat/perfcounter.h"
+
+namespace zelplat {
+namespace {
+class PerformanceCounter final : public CounterSource {
+ public:
+  bool Frequency(std::int64_t &frequency) const override {
+    LARGE_INTEGER f;
+    if (!QueryPerformanceFrequency(&f) || f.QuadPart <= 0) {
+      return false;
+    }
+    frequency = f.QuadPart;
+    return true;
+  }
+  bool Counter(std::int64_t &count) const override {
+    LARGE_INTEGER c;
+    if (!QueryPerformanceCounter(&c)) {
+      return false;
+    }
+    count = c.QuadPart;
+    return true;
+  }
+};
+}  // namespace
+
+const CounterSource &SystemCounter() {
+  static const PerformanceCounter counter;
+  return counter;
+}
+
+}  // namespace zelplat

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release and runs them; prints each "_ZCLString"/"<name>_Other"
+# pair as a ratio to its baseline (BM_X_ZCLString against BM_X_StdString and so on).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)" >/dev/null
+out=build/bench/bench-results.json
+build/bench/bench/zel_bench --benchmark_format=console --benchmark_out="$out" --benchmark_out_format=json "$@"
+python3 - "$out" <<'PY'
+import json, sys
+runs = {b["name"]: b["cpu_time"] for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
+baselines = {"ZCLString": "StdString"}
+print("\nratios (lower is better):")
+for name, t in sorted(runs.items()):
+    for ours, base in baselines.items():
+        if name.endswith("_" + ours):
+            other = name[: -len(ours)] + base
+            if other in runs and runs[other] > 0:
+                print(f"  {name[:-len(ours)-1]:<28} {t / runs[other]:6.2f} x {base}")
+PY

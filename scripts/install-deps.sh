@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what the three builds and their tests need on a Debian machine (run as root).
+# Idempotent: installing an installed package changes nothing.
+set -euo pipefail
+if [ "$(id -u)" -ne 0 ]; then
+  exec sudo "$0" "$@"
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends \
+  ca-certificates cmake ninja-build gcc g++ make python3 binutils file \
+  googletest libgtest-dev libgmock-dev libbenchmark-dev \
+  clang libclang-rt-14-dev \
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 \
+  wine64 xvfb xauth

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds and runs every test of all builds: native (ASan + UBSan), native-tsan,
+# win64 (under Wine, GUI tests on Xvfb) and win32 (export tables of the shipped DLLs).
+# Exits non-zero when any build or test fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+status=0
+passed=0
+failed=0
+log=$(mktemp)
+
+run_ctest() {  # preset, then the command prefix (if any)
+  local preset=$1; shift
+  echo "== test $preset"
+  "$@" ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+  if [ -n "$line" ]; then
+    local f t
+    f=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+    t=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+    passed=$((passed + t - f)); failed=$((failed + f))
+  fi
+  [ "$rc" -eq 0 ] || { echo "!! $preset tests failed"; status=1; }
+}
+
+for p in native native-tsan win64 win32; do
+  echo "== build $p"
+  if ! { cmake --preset "$p" >/dev/null && cmake --build --preset "$p" -j "$jobs"; } >"$log" 2>&1; then
+    tail -n 60 "$log"; echo "!! $p build failed"; status=1; failed=$((failed + 1))
+    eval "built_${p//-/_}=0"
+  else
+    eval "built_${p//-/_}=1"
+  fi
+done
+
+[ "${built_native:-0}" = 1 ] && run_ctest native
+[ "${built_native_tsan:-0}" = 1 ] && run_ctest native-tsan
+if [ "${built_win64:-0}" = 1 ]; then
+  # A Wine prefix of the build tree's own, made once before the tests start.
+  export WINEPREFIX=$PWD/build/win64/wineprefix
+  cmake/wine64-run.sh wineboot --init >/dev/null 2>&1 || true
+  /usr/lib/wine/wineserver -w 2>/dev/null || true
+  run_ctest win64 xvfb-run -a -s "-screen 0 1280x1024x24"
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  unset WINEPREFIX
+fi
+[ "${built_win32:-0}" = 1 ] && run_ctest win32 env CTEST_OUTPUT_ON_FAILURE=1
+
+rm -f "$log"
+echo "all builds: $passed passed, $failed failed"
+exit $status
