@@ -1,0 +1,39 @@
+// The Windows directory, the current folder and the Windows search path for files.
+#pragma once
+
+#include <string>
+
+#ifdef _WIN32
+// <windows.h> maps these names to its A/W functions; take it in first and drop the mapping, so
+// that the names below stay ours whatever the include order.
+#include <windows.h>
+#undef GetWindowsDirectory
+#undef SearchPath
+#endif
+
+namespace zelplat {
+
+// The Windows directory without a trailing separator (GetWindowsDirectoryA).
+// Linux: the folder named by the environment variable ZEL_WINDOWS_DIR when it is set and not
+// empty, else /etc/zelwindows.
+std::string GetWindowsDirectory();
+
+// The process's current folder without a trailing separator.
+std::string GetCurrentDir();
+
+// Looks for a file as SearchPathA(NULL, fileName, NULL, ...) does. A name with a folder part is
+// only tested where it points (relative to the current folder). A bare name is looked for in
+// the host program's folder, the current folder, the system folders, the Windows folder and the
+// folders of PATH, in this order. On success fullPath is the absolute path of the first match.
+// Linux: the system folders are "system32" and "system" inside the Windows directory, and
+// matching follows the file system's case rules.
+bool SearchPath(const std::string &fileName, std::string &fullPath);
+
+// A file name in Windows form (backslashes) as the platform's file functions take it: Linux
+// turns every backslash into a slash; Windows returns it unchanged.
+std::string NativePath(const std::string &path);
+
+// True for a name without any folder part (no slash, no backslash, no drive).
+bool IsBareFileName(const std::string &path);
+
+}  // namespace zelplat

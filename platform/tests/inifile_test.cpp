@@ -1,0 +1,159 @@
+#include "zelplat/inifile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zelplat_ini_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string Path(const std::string &name) const { return (dir_ / name).string(); }
+  void Put(const std::string &name, const std::string &text) const {
+    std::ofstream(Path(name), std::ios::binary) << text;
+  }
+  std::string Get(const std::string &name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  fs::path dir_;
+};
+
+TEST(ParseIniInteger, Forms) {
+  struct {
+    const char *text;
+    bool ok;
+    int value;
+  } cases[] = {
+      {"0", true, 0},           {"125", true, 125},      {"-7", true, -7},          {"+3", true, 3},
+      {"  42", true, 42},       {"$1F", true, 31},       {"0x1f", true, 31},        {"0XFF", true, 255},
+      {"$FFFFFFFF", true, -1},  {"-$10", true, -16},     {"2147483647", true, 2147483647},
+      {"-2147483648", true, -2147483647 - 1},            {"2147483648", false, 0},  {"", false, 0},
+      {"12a", false, 0},        {"0x", false, 0},        {"$", false, 0},           {"0xG1", false, 0},
+      {"1 2", false, 0},        {"$100000000", false, 0}, {"-", false, 0},
+  };
+  for (const auto &c : cases) {
+    int v = 99;
+    EXPECT_EQ(zelplat::ParseIniInteger(c.text, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+TEST_F(IniFileTest, ReadsWithProfileRules) {
+  Put("a.ini",
+      "; comment\r\n"
+      "orphan=1\r\n"
+      "[Main]\r\n"
+      "  Name =  some value  \r\n"
+      "Quoted=\"  spaced \"\r\n"
+      "Single='x'\r\n"
+      "Num=0x10\r\n"
+      "Bad=12z\r\n"
+      "Flag=2\r\n"
+      "Off=0\r\n"
+      "name=second\r\n"
+      "[other]\n"
+      "k=v\n"
+      "[MAIN]\r\n"
+      "Late=1\r\n");
+  zelplat::IniFile ini(Path("a.ini"));
+  EXPECT_EQ(ini.ReadString("main", "NAME", "d"), "some value");
+  EXPECT_EQ(ini.ReadString("Main", "Quoted", "d"), "  spaced ");
+  EXPECT_EQ(ini.ReadString("Main", "Single", "d"), "x");
+  EXPECT_EQ(ini.ReadString("Main", "orphan", "d"), "d");
+  EXPECT_EQ(ini.ReadString("Main", "Late", "d"), "d");  // the first of repeated sections counts
+  EXPECT_EQ(ini.ReadString("OTHER", "K", "d"), "v");
+  EXPECT_EQ(ini.ReadInteger("Main", "Num", 5), 16);
+  EXPECT_EQ(ini.ReadInteger("Main", "Bad", 5), 5);
+  EXPECT_EQ(ini.ReadInteger("Main", "Missing", -3), -3);
+  EXPECT_TRUE(ini.ReadBool("Main", "Flag", false));
+  EXPECT_FALSE(ini.ReadBool("Main", "Off", true));
+  EXPECT_TRUE(ini.ReadBool("Main", "Missing", true));
+  EXPECT_TRUE(ini.SectionExists("other"));
+  EXPECT_FALSE(ini.SectionExists("none"));
+}
+
+TEST_F(IniFileTest, MissingFileReadsEmpty) {
+  zelplat::IniFile ini(Path("nothere.ini"));
+  EXPECT_EQ(ini.ReadString("S", "K", "def"), "def");
+  EXPECT_EQ(ini.ReadInteger("S", "K", 7), 7);
+  EXPECT_FALSE(ini.SectionExists("S"));
+  EXPECT_EQ(ini.FileName(), Path("nothere.ini"));
+}
+
+TEST_F(IniFileTest, WritesCreateReplaceAndKeepTheRest) {
+  zelplat::IniFile ini(Path("w.ini"));
+  EXPECT_TRUE(ini.WriteInteger("ZEL", "A", 1));
+  EXPECT_TRUE(ini.WriteString("ZEL", "B", "two"));
+  EXPECT_EQ(Get("w.ini"), "[ZEL]\r\nA=1\r\nB=two\r\n");
+  EXPECT_TRUE(ini.WriteBool("zel", "a", true));  // replaces A in place, names compare without case
+  EXPECT_TRUE(ini.WriteString("Next", "K", "v"));
+  EXPECT_EQ(Get("w.ini"), "[ZEL]\r\na=1\r\nB=two\r\n\r\n[Next]\r\nK=v\r\n");
+
+  Put("u.ini", "; keep me\n[S]\nx=1\n\n[T]\ny=2\n");
+  zelplat::IniFile unix(Path("u.ini"));
+  EXPECT_TRUE(unix.WriteString("S", "z", "3"));
+  EXPECT_EQ(Get("u.ini"), "; keep me\n[S]\nx=1\nz=3\n\n[T]\ny=2\n");
+  // No temporary file is left behind.
+  int files = 0;
+  for (const auto &e : fs::directory_iterator(dir_)) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 2);
+}
+
+TEST_F(IniFileTest, RefusesWritesThatWouldBreakTheFile) {
+  Put("r.ini", "[S]\nk=1\n");
+  zelplat::IniFile ini(Path("r.ini"));
+  EXPECT_FALSE(ini.WriteString("S", "k", "1\n[Evil]"));
+  EXPECT_FALSE(ini.WriteString("S", "a=b", "1"));
+  EXPECT_FALSE(ini.WriteString("S]", "k", "1"));
+  EXPECT_FALSE(ini.WriteString("", "k", "1"));
+  EXPECT_FALSE(ini.WriteString("S", "", "1"));
+  EXPECT_EQ(Get("r.ini"), "[S]\nk=1\n");
+}
+
+TEST_F(IniFileTest, FailedWriteKeepsTheOldFile) {
+  zelplat::IniFile ini(Path("nodir/x.ini"));
+  EXPECT_FALSE(ini.WriteString("S", "k", "1"));
+}
+
+TEST_F(IniFileTest, BareNameLivesInTheWindowsDirectory) {
+#ifndef _WIN32
+  setenv("ZEL_WINDOWS_DIR", dir_.string().c_str(), 1);
+  zelplat::IniFile ini("bare.ini");
+  EXPECT_TRUE(ini.WriteInteger("S", "k", 4));
+  EXPECT_EQ(Get("bare.ini"), "[S]\r\nk=4\r\n");
+  EXPECT_EQ(ini.ReadInteger("s", "K", 0), 4);
+  // Windows form of a path.
+  Put("win.ini", "[S]\r\nk=9\r\n");
+  zelplat::IniFile win(dir_.string() + "\\win.ini");
+  EXPECT_EQ(win.ReadInteger("S", "k", 0), 9);
+  unsetenv("ZEL_WINDOWS_DIR");
+#else
+  GTEST_SKIP() << "the Windows directory is the system's own";
+#endif
+}
+
+}  // namespace

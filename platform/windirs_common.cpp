@@ -1,0 +1,9 @@
+#include "zelplat/windirs.h"
+
+namespace zelplat {
+
+bool IsBareFileName(const std::string &path) {
+  return path.find_first_of("\\/:") == std::string::npos;
+}
+
+}  // namespace zelplat
