@@ -1,0 +1,159 @@
+// IPv4 sockets for the drivers: TCP streams with time-outs, a TCP listener, UDP datagrams and
+// the list of the machine's own addresses. Windows: Winsock 2, started on first use.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zelplat {
+
+enum class NetStatus {
+  kOk,       // the call did its work
+  kTimeout,  // nothing happened within the time-out
+  kClosed,   // the peer closed the connection (or the socket is not open)
+  kError,    // the socket layer reported an error
+};
+
+// Milliseconds of a monotonic clock (the socket stack's tick); never wraps.
+std::uint64_t TickCountMs();
+
+// An IPv4 address and port, resolved.
+struct Endpoint {
+  std::uint32_t address = 0;  // host byte order
+  std::uint16_t port = 0;
+};
+
+// Resolves a host name or dotted address (IPv4); false when it cannot be resolved.
+bool Resolve(const std::string &host, std::uint16_t port, Endpoint &out);
+std::string AddressText(std::uint32_t address);  // dotted decimal
+
+// The machine's own IPv4 addresses in dotted text: those the host name resolves to, then those
+// of the network interfaces that are up; loopback addresses are left out, no duplicates.
+std::vector<std::string> GetLocalAddresses();
+// Tests replace the list (an empty function restores the system's); returns the previous hook.
+using LocalAddressHook = std::function<std::vector<std::string>()>;
+LocalAddressHook SetLocalAddressHook(LocalAddressHook hook);
+
+// One TCP socket. Move-only; closed by the destructor.
+// Reads and writes may run on two threads at once; Close() only when no other thread uses it.
+class TcpSocket {
+ public:
+  TcpSocket() = default;
+  ~TcpSocket();
+  TcpSocket(TcpSocket &&other) noexcept;
+  TcpSocket &operator=(TcpSocket &&other) noexcept;
+  TcpSocket(const TcpSocket &) = delete;
+  TcpSocket &operator=(const TcpSocket &) = delete;
+
+  // Connects within timeout_ms (name resolution not included); false with a reason.
+  bool Connect(const std::string &host, std::uint16_t port, unsigned long timeout_ms, std::string *error = nullptr);
+  bool IsOpen() const { return handle_ != kNone; }
+  bool SetNoDelay(bool no_delay);
+  // Writes every byte within timeout_ms; false on an error or at the time-out.
+  bool WriteAll(const void *data, std::size_t size, unsigned long timeout_ms);
+  // Waits up to timeout_ms for bytes and reads those there (at most capacity) into buffer.
+  // kOk with got > 0; kTimeout; kClosed when the peer closed; kError.
+  NetStatus ReadSome(void *buffer, std::size_t capacity, unsigned long timeout_ms, std::size_t &got);
+  // Ends both directions (wakes a read on another thread); the socket stays allocated.
+  void Shutdown();
+  void Close();
+  std::string PeerAddress() const;
+
+ private:
+  friend class TcpListener;
+  static constexpr std::intptr_t kNone = -1;
+  std::intptr_t handle_ = kNone;
+};
+
+// A TCP connection with an input buffer, in the manner of a client component: one reader thread
+// (FillInput, TakeInput, ReadLine) and one writer thread (Write, WriteLine) may use it at once;
+// Connected() is safe from any thread; Connect and Disconnect only while no other thread uses it.
+class TcpConnection {
+ public:
+  static constexpr unsigned long kWriteTimeoutMs = 5000;
+
+  TcpConnection() = default;
+  explicit TcpConnection(TcpSocket socket);  // an accepted peer
+
+  bool Connect(const std::string &host, std::uint16_t port, unsigned long timeout_ms, std::string *error = nullptr);
+  bool Connected() const { return connected_.load(); }
+  bool SetNagle(bool use_nagle);
+
+  // Writes all bytes; on a failure or a write that does not finish within kWriteTimeoutMs the
+  // connection is shut down and counts as down (a part-written frame would break the stream).
+  bool Write(const void *data, std::size_t size);
+  bool WriteLine(const std::string &text);  // text + CR LF
+
+  // Waits up to timeout_ms for bytes and appends them to the input buffer (at most 64 KiB a
+  // call). kClosed/kError mark the connection down.
+  NetStatus FillInput(unsigned long timeout_ms);
+  std::size_t InputSize() const { return input_.size(); }
+  // Copies and removes the first size bytes of the input buffer (size <= InputSize()).
+  void TakeInput(void *out, std::size_t size);
+
+  // Line read: the text before the terminator, terminator removed (with "\n" a CR before it as
+  // well). More than max_length characters without a terminator: the first max_length come as
+  // the line. kTimeout: line empty, nothing consumed. kClosed/kError: the connection is down.
+  NetStatus ReadLine(const std::string &terminator, unsigned long timeout_ms, std::size_t max_length,
+                     std::string &line);
+  // Reads and drops what has already arrived, without waiting.
+  void DiscardArrivedInput();
+
+  void Disconnect();
+  std::string PeerAddress() const { return socket_.PeerAddress(); }
+
+ private:
+  TcpSocket socket_;
+  std::atomic<bool> connected_{false};
+  std::string input_;
+};
+
+class TcpListener {
+ public:
+  TcpListener() = default;
+  ~TcpListener();
+  TcpListener(const TcpListener &) = delete;
+  TcpListener &operator=(const TcpListener &) = delete;
+
+  // Listens on all local addresses; port 0 picks a free one. False with a reason (port in use).
+  bool Listen(std::uint16_t port, std::string *error = nullptr);
+  bool IsOpen() const { return handle_ != -1; }
+  std::uint16_t LocalPort() const;
+  // Waits up to timeout_ms for a peer. kOk fills peer.
+  NetStatus Accept(unsigned long timeout_ms, TcpSocket &peer);
+  void Close();
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+// One UDP socket. SendTo and ReceiveFrom may run on two threads at once.
+class UdpSocket {
+ public:
+  static constexpr std::size_t kMaxDatagram = 65535;
+
+  UdpSocket() = default;
+  ~UdpSocket();
+  UdpSocket(const UdpSocket &) = delete;
+  UdpSocket &operator=(const UdpSocket &) = delete;
+
+  // Binds to the dotted address ("0.0.0.0": all) and port (0: any). False with a reason.
+  bool Bind(const std::string &address, std::uint16_t port, std::string *error = nullptr);
+  bool IsOpen() const { return handle_ != -1; }
+  bool SetBroadcast(bool enabled);
+  std::uint16_t LocalPort() const;
+  bool SendTo(const void *data, std::size_t size, const Endpoint &to);
+  // Waits up to timeout_ms for one datagram. kOk fills got and the sender.
+  NetStatus ReceiveFrom(void *buffer, std::size_t capacity, unsigned long timeout_ms, std::size_t &got,
+                        Endpoint &from);
+  void Close();
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+}  // namespace zelplat

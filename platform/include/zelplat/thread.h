@@ -1,0 +1,58 @@
+// One small thread class for the drivers' worker threads.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace zelplat {
+
+// Design Notes
+// - Life cycle: constructed suspended (no system thread yet) -> Resume() starts the body once ->
+//   RequestStop() sets an atomic flag -> Join() waits, with a bound, until the body has returned.
+// - The body runs on the new thread and must look at StopRequested() at least every ~100 ms:
+//   every blocking call in a body has a time-out, or waits through SleepUnlessStopped(), which
+//   the stop request wakes at once.
+// - The shared state (flags, the "finished" mark and its condition variable) is guarded by one
+//   mutex inside the class; the stop flag is also an atomic so that the body can poll it cheaply.
+// - The destructor requests the stop and waits until the body has returned, so a Thread is never
+//   freed while its body still runs. A thread that was never resumed is freed without waiting.
+// - Waiting is on the body's end, not on the system thread's exit, so that a join also works in
+//   a library's unload notification (Windows holds the loader lock there, and the system thread
+//   cannot finish exiting until it is released).
+class Thread {
+ public:
+  using Body = std::function<void(Thread &self)>;
+
+  explicit Thread(Body body);
+  ~Thread();
+  Thread(const Thread &) = delete;
+  Thread &operator=(const Thread &) = delete;
+
+  // Starts the body. False when the thread was already resumed or the system refused a thread.
+  bool Resume();
+  bool Resumed() const;
+
+  // Asks the body to return; does not wait.
+  void RequestStop();
+  bool StopRequested() const;
+
+  // True once the body has returned (false while suspended).
+  bool Finished() const;
+
+  // Waits up to timeout_ms for the body to return; true when it has (or the thread was never
+  // resumed). Does not request the stop itself.
+  bool Join(unsigned long timeout_ms);
+
+  // RequestStop, then Join without a bound of its own (the bodies bound it).
+  void Stop();
+
+  // For the body: sleeps up to ms, returns early (false) when the stop is requested.
+  bool SleepUnlessStopped(unsigned long ms);
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace zelplat

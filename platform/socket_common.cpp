@@ -1,0 +1,171 @@
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "socket_backend.h"
+#include "zelplat/socket.h"
+
+namespace zelplat {
+namespace {
+std::mutex g_hook_lock;
+LocalAddressHook g_hook;
+
+constexpr std::size_t kFillChunk = 64 * 1024;
+}  // namespace
+
+std::string AddressText(std::uint32_t address) {
+  return std::to_string((address >> 24) & 0xFF) + "." + std::to_string((address >> 16) & 0xFF) + "." +
+         std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
+}
+
+LocalAddressHook SetLocalAddressHook(LocalAddressHook hook) {
+  std::lock_guard<std::mutex> guard(g_hook_lock);
+  LocalAddressHook previous = std::move(g_hook);
+  g_hook = std::move(hook);
+  return previous;
+}
+
+std::vector<std::string> GetLocalAddresses() {
+  LocalAddressHook hook;
+  {
+    std::lock_guard<std::mutex> guard(g_hook_lock);
+    hook = g_hook;
+  }
+  if (hook) {
+    return hook();
+  }
+  std::vector<std::string> out;
+  for (std::uint32_t address : detail::SystemLocalAddresses()) {
+    if ((address >> 24) == 127 || address == 0) {
+      continue;  // loopback never is the sender of another machine's datagram
+    }
+    std::string text = AddressText(address);
+    if (std::find(out.begin(), out.end(), text) == out.end()) {
+      out.push_back(std::move(text));
+    }
+  }
+  return out;
+}
+
+TcpConnection::TcpConnection(TcpSocket socket) : socket_(std::move(socket)) {
+  connected_.store(socket_.IsOpen());
+}
+
+bool TcpConnection::Connect(const std::string &host, std::uint16_t port, unsigned long timeout_ms,
+                            std::string *error) {
+  Disconnect();
+  if (!socket_.Connect(host, port, timeout_ms, error)) {
+    return false;
+  }
+  connected_.store(true);
+  return true;
+}
+
+bool TcpConnection::SetNagle(bool use_nagle) { return socket_.SetNoDelay(!use_nagle); }
+
+bool TcpConnection::Write(const void *data, std::size_t size) {
+  if (!connected_.load()) {
+    return false;
+  }
+  if (!socket_.WriteAll(data, size, kWriteTimeoutMs)) {
+    connected_.store(false);
+    socket_.Shutdown();
+    return false;
+  }
+  return true;
+}
+
+bool TcpConnection::WriteLine(const std::string &text) {
+  std::string line = text + "\r\n";
+  return Write(line.data(), line.size());
+}
+
+NetStatus TcpConnection::FillInput(unsigned long timeout_ms) {
+  if (!connected_.load()) {
+    return NetStatus::kClosed;
+  }
+  char chunk[4096];
+  std::size_t total = 0;
+  unsigned long wait = timeout_ms;
+  // After the first bytes take what else is already there, without waiting.
+  while (total < kFillChunk) {
+    std::size_t got = 0;
+    NetStatus status = socket_.ReadSome(chunk, sizeof chunk, wait, got);
+    if (status == NetStatus::kOk) {
+      input_.append(chunk, got);
+      total += got;
+      wait = 0;
+      continue;
+    }
+    if (status == NetStatus::kTimeout) {
+      return total > 0 ? NetStatus::kOk : NetStatus::kTimeout;
+    }
+    connected_.store(false);
+    return total > 0 ? NetStatus::kOk : status;
+  }
+  return NetStatus::kOk;
+}
+
+void TcpConnection::TakeInput(void *out, std::size_t size) {
+  size = std::min(size, input_.size());
+  std::memcpy(out, input_.data(), size);
+  input_.erase(0, size);
+}
+
+NetStatus TcpConnection::ReadLine(const std::string &terminator, unsigned long timeout_ms, std::size_t max_length,
+                                  std::string &line) {
+  line.clear();
+  const std::uint64_t deadline = TickCountMs() + timeout_ms;
+  std::size_t searched = 0;
+  for (;;) {
+    if (!terminator.empty()) {
+      std::size_t from = searched >= terminator.size() ? searched - terminator.size() + 1 : 0;
+      std::size_t at = input_.find(terminator, from);
+      if (at != std::string::npos && at <= max_length) {
+        line = input_.substr(0, at);
+        input_.erase(0, at + terminator.size());
+        if (terminator == "\n" && !line.empty() && line.back() == '\r') {
+          line.pop_back();
+        }
+        return NetStatus::kOk;
+      }
+      searched = input_.size();
+    }
+    if (input_.size() > max_length || (terminator.empty() && input_.size() >= max_length)) {
+      line = input_.substr(0, max_length);
+      input_.erase(0, max_length);
+      return NetStatus::kOk;
+    }
+    std::uint64_t now = TickCountMs();
+    if (now >= deadline) {
+      return NetStatus::kTimeout;
+    }
+    NetStatus status = FillInput(static_cast<unsigned long>(deadline - now));
+    if (status == NetStatus::kClosed || status == NetStatus::kError) {
+      return status;
+    }
+  }
+}
+
+void TcpConnection::DiscardArrivedInput() {
+  input_.clear();
+  while (connected_.load()) {
+    char chunk[4096];
+    std::size_t got = 0;
+    NetStatus status = socket_.ReadSome(chunk, sizeof chunk, 0, got);
+    if (status != NetStatus::kOk) {
+      if (status != NetStatus::kTimeout) {
+        connected_.store(false);
+      }
+      return;
+    }
+  }
+}
+
+void TcpConnection::Disconnect() {
+  connected_.store(false);
+  socket_.Close();
+  input_.clear();
+}
+
+}  // namespace zelplat

@@ -1,0 +1,451 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <iphlpapi.h>
+#include <windows.h>
+
+#include <cstring>
+
+#include "../socket_backend.h"
+#include "zelplat/socket.h"
+
+#ifndef SIO_UDP_CONNRESET
+#define SIO_UDP_CONNRESET _WSAIOW(IOC_VENDOR, 12)
+#endif
+
+namespace zelplat {
+namespace {
+
+// Winsock is started once, on the first use of any socket, and left running for the process.
+bool EnsureWinsock() {
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return started;
+}
+
+SOCKET S(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
+
+// 1 ready, 0 time-out, -1 error.
+int WaitFor(SOCKET s, bool for_write, unsigned long timeout_ms) {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(s, &set);
+  fd_set except;
+  FD_ZERO(&except);
+  FD_SET(s, &except);
+  timeval tv;
+  tv.tv_sec = static_cast<long>(timeout_ms / 1000);
+  tv.tv_usec = static_cast<long>((timeout_ms % 1000) * 1000);
+  int n = select(0, for_write ? nullptr : &set, for_write ? &set : nullptr, &except, &tv);
+  if (n == SOCKET_ERROR) {
+    return -1;
+  }
+  return n > 0 ? 1 : 0;
+}
+
+sockaddr_in ToSockaddr(const Endpoint &e) {
+  sockaddr_in sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(e.address);
+  sa.sin_port = htons(e.port);
+  return sa;
+}
+
+std::uint16_t PortOf(SOCKET s) {
+  sockaddr_in sa;
+  int len = sizeof sa;
+  if (getsockname(s, reinterpret_cast<sockaddr *>(&sa), &len) != 0) {
+    return 0;
+  }
+  return ntohs(sa.sin_port);
+}
+
+void SetError(std::string *error, const char *what) {
+  if (error != nullptr) {
+    *error = std::string(what) + ": error " + std::to_string(WSAGetLastError());
+  }
+}
+
+bool ParseDotted(const std::string &text, std::uint32_t &out) {
+  in_addr a;
+  if (inet_pton(AF_INET, text.c_str(), &a) != 1) {
+    return false;
+  }
+  out = ntohl(a.s_addr);
+  return true;
+}
+
+}  // namespace
+
+std::uint64_t TickCountMs() { return GetTickCount64(); }
+
+bool Resolve(const std::string &host, std::uint16_t port, Endpoint &out) {
+  if (!EnsureWinsock()) {
+    return false;
+  }
+  std::uint32_t address = 0;
+  if (ParseDotted(host, address)) {
+    out.address = address;
+    out.port = port;
+    return true;
+  }
+  addrinfo hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_INET;
+  addrinfo *list = nullptr;
+  if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || list == nullptr) {
+    return false;
+  }
+  out.address = ntohl(reinterpret_cast<sockaddr_in *>(list->ai_addr)->sin_addr.s_addr);
+  out.port = port;
+  freeaddrinfo(list);
+  return true;
+}
+
+namespace detail {
+std::vector<std::uint32_t> SystemLocalAddresses() {
+  std::vector<std::uint32_t> out;
+  if (!EnsureWinsock()) {
+    return out;
+  }
+  char name[256] = {0};
+  if (gethostname(name, sizeof name - 1) == 0) {
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_INET;
+    addrinfo *list = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &list) == 0) {
+      for (addrinfo *p = list; p != nullptr; p = p->ai_next) {
+        out.push_back(ntohl(reinterpret_cast<sockaddr_in *>(p->ai_addr)->sin_addr.s_addr));
+      }
+      freeaddrinfo(list);
+    }
+  }
+  ULONG size = 16 * 1024;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::vector<unsigned char> buffer(size);
+    auto *adapters = reinterpret_cast<IP_ADAPTER_ADDRESSES *>(buffer.data());
+    ULONG rc = GetAdaptersAddresses(AF_INET, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
+                                    nullptr, adapters, &size);
+    if (rc == ERROR_BUFFER_OVERFLOW) {
+      continue;
+    }
+    if (rc == NO_ERROR) {
+      for (IP_ADAPTER_ADDRESSES *a = adapters; a != nullptr; a = a->Next) {
+        if (a->OperStatus != IfOperStatusUp) {
+          continue;
+        }
+        for (IP_ADAPTER_UNICAST_ADDRESS *u = a->FirstUnicastAddress; u != nullptr; u = u->Next) {
+          if (u->Address.lpSockaddr != nullptr && u->Address.lpSockaddr->sa_family == AF_INET) {
+            out.push_back(ntohl(reinterpret_cast<sockaddr_in *>(u->Address.lpSockaddr)->sin_addr.s_addr));
+          }
+        }
+      }
+    }
+    break;
+  }
+  return out;
+}
+}  // namespace detail
+
+// ---- TcpSocket
+
+TcpSocket::~TcpSocket() { Close(); }
+
+TcpSocket::TcpSocket(TcpSocket &&other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
+
+TcpSocket &TcpSocket::operator=(TcpSocket &&other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = kNone;
+  }
+  return *this;
+}
+
+bool TcpSocket::Connect(const std::string &host, std::uint16_t port, unsigned long timeout_ms, std::string *error) {
+  Close();
+  Endpoint to;
+  if (!Resolve(host, port, to)) {
+    if (error != nullptr) {
+      *error = "cannot resolve " + host;
+    }
+    return false;
+  }
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) {
+    SetError(error, "socket");
+    return false;
+  }
+  u_long nonblocking = 1;
+  ioctlsocket(s, FIONBIO, &nonblocking);
+  sockaddr_in sa = ToSockaddr(to);
+  int rc = connect(s, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+  if (rc != 0 && WSAGetLastError() != WSAEWOULDBLOCK) {
+    SetError(error, "connect");
+    closesocket(s);
+    return false;
+  }
+  if (rc != 0) {
+    fd_set writable;
+    FD_ZERO(&writable);
+    FD_SET(s, &writable);
+    fd_set failed;
+    FD_ZERO(&failed);
+    FD_SET(s, &failed);
+    timeval tv;
+    tv.tv_sec = static_cast<long>(timeout_ms / 1000);
+    tv.tv_usec = static_cast<long>((timeout_ms % 1000) * 1000);
+    int n = select(0, nullptr, &writable, &failed, &tv);
+    int so_error = 0;
+    int len = sizeof so_error;
+    if (n <= 0 || !FD_ISSET(s, &writable) ||
+        getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&so_error), &len) != 0 || so_error != 0) {
+      if (error != nullptr) {
+        *error = n == 0 ? "connect: timed out" : "connect: error " + std::to_string(so_error);
+      }
+      closesocket(s);
+      return false;
+    }
+  }
+  nonblocking = 0;
+  ioctlsocket(s, FIONBIO, &nonblocking);
+  handle_ = static_cast<std::intptr_t>(s);
+  return true;
+}
+
+bool TcpSocket::SetNoDelay(bool no_delay) {
+  BOOL on = no_delay ? TRUE : FALSE;
+  return IsOpen() && setsockopt(S(handle_), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on), sizeof on) == 0;
+}
+
+bool TcpSocket::WriteAll(const void *data, std::size_t size, unsigned long timeout_ms) {
+  if (!IsOpen()) {
+    return false;
+  }
+  // A blocking send bounded by the send time-out; after a time-out the socket is given up.
+  DWORD timeout = timeout_ms == 0 ? 1 : static_cast<DWORD>(timeout_ms);
+  setsockopt(S(handle_), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char *>(&timeout), sizeof timeout);
+  const char *p = static_cast<const char *>(data);
+  while (size > 0) {
+    int chunk = size > 0x10000 ? 0x10000 : static_cast<int>(size);
+    int n = send(S(handle_), p, chunk, 0);
+    if (n == SOCKET_ERROR || n <= 0) {
+      return false;
+    }
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+NetStatus TcpSocket::ReadSome(void *buffer, std::size_t capacity, unsigned long timeout_ms, std::size_t &got) {
+  got = 0;
+  if (!IsOpen()) {
+    return NetStatus::kClosed;
+  }
+  int ready = WaitFor(S(handle_), false, timeout_ms);
+  if (ready == 0) {
+    return NetStatus::kTimeout;
+  }
+  if (ready < 0) {
+    return NetStatus::kError;
+  }
+  int cap = capacity > 0x10000 ? 0x10000 : static_cast<int>(capacity);
+  int n = recv(S(handle_), static_cast<char *>(buffer), cap, 0);
+  if (n > 0) {
+    got = static_cast<std::size_t>(n);
+    return NetStatus::kOk;
+  }
+  if (n == 0) {
+    return NetStatus::kClosed;
+  }
+  int err = WSAGetLastError();
+  if (err == WSAEWOULDBLOCK || err == WSAEINTR) {
+    return NetStatus::kTimeout;
+  }
+  return (err == WSAECONNRESET || err == WSAECONNABORTED || err == WSAESHUTDOWN) ? NetStatus::kClosed
+                                                                               : NetStatus::kError;
+}
+
+void TcpSocket::Shutdown() {
+  if (IsOpen()) {
+    shutdown(S(handle_), SD_BOTH);
+  }
+}
+
+void TcpSocket::Close() {
+  if (IsOpen()) {
+    closesocket(S(handle_));
+    handle_ = kNone;
+  }
+}
+
+std::string TcpSocket::PeerAddress() const {
+  sockaddr_in sa;
+  int len = sizeof sa;
+  if (!IsOpen() || getpeername(S(handle_), reinterpret_cast<sockaddr *>(&sa), &len) != 0) {
+    return std::string();
+  }
+  return AddressText(ntohl(sa.sin_addr.s_addr));
+}
+
+// ---- TcpListener
+
+TcpListener::~TcpListener() { Close(); }
+
+bool TcpListener::Listen(std::uint16_t port, std::string *error) {
+  Close();
+  if (!EnsureWinsock()) {
+    SetError(error, "WSAStartup");
+    return false;
+  }
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) {
+    SetError(error, "socket");
+    return false;
+  }
+  // No other socket may take over this port while we listen on it.
+  BOOL on = TRUE;
+  setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char *>(&on), sizeof on);
+  sockaddr_in sa = ToSockaddr(Endpoint{0, port});
+  if (bind(s, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
+    SetError(error, "bind");
+    closesocket(s);
+    return false;
+  }
+  if (listen(s, SOMAXCONN) != 0) {
+    SetError(error, "listen");
+    closesocket(s);
+    return false;
+  }
+  handle_ = static_cast<std::intptr_t>(s);
+  return true;
+}
+
+std::uint16_t TcpListener::LocalPort() const { return IsOpen() ? PortOf(S(handle_)) : 0; }
+
+NetStatus TcpListener::Accept(unsigned long timeout_ms, TcpSocket &peer) {
+  if (!IsOpen()) {
+    return NetStatus::kClosed;
+  }
+  int ready = WaitFor(S(handle_), false, timeout_ms);
+  if (ready == 0) {
+    return NetStatus::kTimeout;
+  }
+  if (ready < 0) {
+    return NetStatus::kError;
+  }
+  SOCKET s = accept(S(handle_), nullptr, nullptr);
+  if (s == INVALID_SOCKET) {
+    return NetStatus::kTimeout;
+  }
+  peer.Close();
+  peer.handle_ = static_cast<std::intptr_t>(s);
+  return NetStatus::kOk;
+}
+
+void TcpListener::Close() {
+  if (IsOpen()) {
+    closesocket(S(handle_));
+    handle_ = -1;
+  }
+}
+
+// ---- UdpSocket
+
+UdpSocket::~UdpSocket() { Close(); }
+
+bool UdpSocket::Bind(const std::string &address, std::uint16_t port, std::string *error) {
+  Close();
+  if (!EnsureWinsock()) {
+    SetError(error, "WSAStartup");
+    return false;
+  }
+  std::uint32_t a = 0;
+  if (!ParseDotted(address, a)) {
+    if (error != nullptr) {
+      *error = "not an IPv4 address: " + address;
+    }
+    return false;
+  }
+  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  if (s == INVALID_SOCKET) {
+    SetError(error, "socket");
+    return false;
+  }
+  BOOL on = TRUE;
+  setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char *>(&on), sizeof on);
+  sockaddr_in sa = ToSockaddr(Endpoint{a, port});
+  if (bind(s, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
+    SetError(error, "bind");
+    closesocket(s);
+    return false;
+  }
+  // An ICMP "port unreachable" for an earlier datagram must not fail the next receive.
+  BOOL report = FALSE;
+  DWORD returned = 0;
+  WSAIoctl(s, SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr, nullptr);
+  handle_ = static_cast<std::intptr_t>(s);
+  return true;
+}
+
+bool UdpSocket::SetBroadcast(bool enabled) {
+  BOOL on = enabled ? TRUE : FALSE;
+  return IsOpen() && setsockopt(S(handle_), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char *>(&on), sizeof on) == 0;
+}
+
+std::uint16_t UdpSocket::LocalPort() const { return IsOpen() ? PortOf(S(handle_)) : 0; }
+
+bool UdpSocket::SendTo(const void *data, std::size_t size, const Endpoint &to) {
+  if (!IsOpen() || size > kMaxDatagram) {
+    return false;
+  }
+  sockaddr_in sa = ToSockaddr(to);
+  int n = sendto(S(handle_), static_cast<const char *>(data), static_cast<int>(size), 0,
+                 reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+  return n == static_cast<int>(size);
+}
+
+NetStatus UdpSocket::ReceiveFrom(void *buffer, std::size_t capacity, unsigned long timeout_ms, std::size_t &got,
+                                 Endpoint &from) {
+  got = 0;
+  if (!IsOpen()) {
+    return NetStatus::kClosed;
+  }
+  int ready = WaitFor(S(handle_), false, timeout_ms);
+  if (ready == 0) {
+    return NetStatus::kTimeout;
+  }
+  if (ready < 0) {
+    return NetStatus::kError;
+  }
+  sockaddr_in sa;
+  int len = sizeof sa;
+  int cap = capacity > kMaxDatagram ? static_cast<int>(kMaxDatagram) : static_cast<int>(capacity);
+  int n = recvfrom(S(handle_), static_cast<char *>(buffer), cap, 0, reinterpret_cast<sockaddr *>(&sa), &len);
+  if (n == SOCKET_ERROR) {
+    int err = WSAGetLastError();
+    if (err == WSAEMSGSIZE) {
+      n = cap;  // the datagram was cut to the buffer
+    } else {
+      return (err == WSAECONNRESET || err == WSAEWOULDBLOCK || err == WSAEINTR) ? NetStatus::kTimeout
+                                                                                 : NetStatus::kError;
+    }
+  }
+  got = static_cast<std::size_t>(n);
+  from.address = ntohl(sa.sin_addr.s_addr);
+  from.port = ntohs(sa.sin_port);
+  return NetStatus::kOk;
+}
+
+void UdpSocket::Close() {
+  if (IsOpen()) {
+    closesocket(S(handle_));
+    handle_ = -1;
+  }
+}
+
+}  // namespace zelplat

@@ -1,0 +1,71 @@
+// Listening side of the direct TCP mode: accepts any number of peers, queues the frames they
+// send and writes every frame the host sends to each of them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Ctcpcanmessage.h"
+#include "zelplat/socket.h"
+#include "zelplat/thread.h"
+
+class C_Dll_Error_Msgs;
+
+// Design Notes
+// - Threads: the host's thread runs Start, SendMsg and the destructor. Start launches one accept
+//   thread, which waits for peers (100 ms accept time-out), switches Nagle off on each, and runs
+//   one peer thread per peer. A peer thread waits up to 100 ms for bytes, hands every whole
+//   15-byte frame to the receive queue (whose own lock it takes per frame) and ends when its
+//   peer leaves or the stop is requested.
+// - Locks: mc_PeerLock guards mc_Peers, the peers that are connected now. SendMsg copies that
+//   list under the lock and writes outside it, so no lock is held across a socket call; a peer
+//   is a shared object, so its socket stays valid while SendMsg writes to it. mc_PeerLock is
+//   never held together with the queue's lock. mc_AllPeers (every peer whose thread has not been
+//   joined yet) belongs to the accept thread until it has been joined, then to the destructor.
+// - Flags: mq_Connected is atomic (the driver's timer reads it).
+// - Stop: the destructor stops and joins the accept thread, then stops and joins every peer
+//   thread (each within ~100 ms), then closes the sockets.
+class C_TcpServer {
+ public:
+  static constexpr std::int32_t hs32_ERR_NO_PEER = -8;
+  static constexpr std::int32_t hs32_ERR_LISTEN = -10;
+
+  explicit C_TcpServer(C_Dll_Error_Msgs *const opc_ErrorMsgs);
+  ~C_TcpServer();
+  C_TcpServer(const C_TcpServer &) = delete;
+  C_TcpServer &operator=(const C_TcpServer &) = delete;
+
+  // Listens on all local addresses; 0, or -10 (reported) when listening cannot start.
+  std::int32_t Start(const std::uint16_t ou16_Port, C_TCPCANRecvQueue *const opc_Queue, const std::string &orc_Name);
+  // Writes the frame to every connected peer: 0, or -8 when no peer is connected.
+  std::int32_t SendMsg(const C_TCPCANMessage &orc_Message);
+  // The machine's own IPv4 addresses, one per line; returns 0.
+  std::int32_t GetLocalAddresses(std::vector<std::string> &orc_Addresses) const;
+
+  bool GetConnected() const { return mq_Connected.load(); }
+  // The port listened on (useful with port 0, which picks a free one); 0 when not listening.
+  std::uint16_t GetListenPort() const { return mc_Listener.LocalPort(); }
+
+ private:
+  struct T_Peer;
+
+  void prv_AcceptLoop(zelplat::Thread &orc_Thread);
+  void prv_PeerLoop(T_Peer &orc_Peer);
+  void prv_ReapFinishedPeers();
+
+  std::uint16_t mu16_Port = 80U;
+  C_TCPCANRecvQueue *mpc_Queue = nullptr;
+  std::string mc_Name;
+  C_Dll_Error_Msgs *const mpc_ErrorMsgs;
+  std::atomic<bool> mq_Connected{false};
+
+  zelplat::TcpListener mc_Listener;
+  std::unique_ptr<zelplat::Thread> mpc_AcceptThread;
+  std::mutex mc_PeerLock;
+  std::vector<std::shared_ptr<T_Peer>> mc_Peers;     // guarded by mc_PeerLock
+  std::vector<std::shared_ptr<T_Peer>> mc_AllPeers;  // accept thread, then destructor
+};
