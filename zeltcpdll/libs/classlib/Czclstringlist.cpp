@@ -1,0 +1,191 @@
+#include "Czclstringlist.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "Zclfileio.h"
+
+namespace ZELCL {
+
+namespace {
+
+const char kNoBuffer[] = "C_ZCLStringList::LoadFromFile: could not allocate buffer for file";
+const char kNoRead[] = "C_ZCLStringList::LoadFromFile: could not read file";
+const char kNoCreate[] = "C_ZCLStringList::SaveToFile: could not create file";
+const char kNoWrite[] = "C_ZCLStringList::SaveToFile: could not write to file";
+
+// The text after the first "=" of a line; empty when it has none.
+C_ZCLString AfterEquals(const C_ZCLString &line) {
+  const unsigned long at = line.Pos("=");
+  return at == 0 ? C_ZCLString() : line.SubString(at + 1, line.Length() - at);
+}
+
+// A line up to its first NUL byte: the text type holds C strings.
+C_ZCLString MakeLine(const char *start, std::size_t count) {
+  const void *nul = std::memchr(start, '\0', count);
+  if (nul != nullptr) count = static_cast<std::size_t>(static_cast<const char *>(nul) - start);
+  return C_ZCLString(start, static_cast<unsigned int>(count));
+}
+
+bool StartsWith(const C_ZCLString &text, const C_ZCLString &prefix) {
+  return text.Length() >= prefix.Length() &&
+         std::string(text.data(), prefix.Length()) == std::string(prefix.data(), prefix.Length());
+}
+
+}  // namespace
+
+std::uint32_t C_ZCLStringList::Add(const C_ZCLString &line) {
+  Strings.Insert(Strings.Length(), line);
+  return static_cast<std::uint32_t>(Strings.Length() - 1);
+}
+
+std::uint32_t C_ZCLStringList::Append(const C_ZCLString &line) { return Add(line); }
+
+void C_ZCLStringList::Clear() { Strings.SetLength(0); }
+
+void C_ZCLStringList::Delete(std::uint32_t index) {
+  if (index > 0x7FFFFFFFu) {
+    throw "ZCLDynamicArray::Delete at Invalid Position !";
+  }
+  Strings.Delete(static_cast<std::int32_t>(index));
+}
+
+void C_ZCLStringList::Insert(std::uint32_t index, const C_ZCLString &line) {
+  if (index > 0x7FFFFFFFu) {
+    throw "ZCLDynamicArray::Insert at Invalid Position !";
+  }
+  Strings.Insert(static_cast<std::int32_t>(index), line);
+}
+
+void C_ZCLStringList::Exchange(std::uint32_t index1, std::uint32_t index2) {
+  const C_ZCLString temp = Strings[static_cast<std::int32_t>(index1)];
+  Strings[static_cast<std::int32_t>(index1)] = Strings[static_cast<std::int32_t>(index2)];
+  Strings[static_cast<std::int32_t>(index2)] = temp;
+}
+
+std::int32_t C_ZCLStringList::IndexOf(const C_ZCLString &line) const {
+  for (std::int32_t i = 0; i < Strings.Length(); ++i) {
+    if (Strings[i].AnsiCompareIC(line) == 0) return i;
+  }
+  return -1;
+}
+
+std::uint32_t C_ZCLStringList::GetCount() const { return static_cast<std::uint32_t>(Strings.Length()); }
+
+C_ZCLString C_ZCLStringList::GetText() const {
+  std::string text;
+  for (std::int32_t i = 0; i < Strings.Length(); ++i) {
+    text.append(Strings[i].data(), Strings[i].Length());
+    text += "\r\n";
+  }
+  return C_ZCLString(text.data(), static_cast<unsigned int>(text.size()));
+}
+
+void C_ZCLStringList::LoadFromFile(const C_ZCLString &fileName) {
+  Clear();
+  const std::string name(fileName.data(), fileName.Length());
+  std::FILE *file = zclfile::Open(name, "rb");
+  if (file == nullptr) {
+    // A missing file is an empty list; one that is there but cannot be opened is an error.
+    if (zclfile::EntryExists(name)) {
+      throw kNoRead;
+    }
+    return;
+  }
+  long size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    size = std::ftell(file);
+  }
+  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+    std::fclose(file);
+    throw kNoRead;
+  }
+  std::string buffer;
+  try {
+    buffer.resize(static_cast<std::size_t>(size) + 1);
+  } catch (const std::bad_alloc &) {
+    std::fclose(file);
+    throw kNoBuffer;
+  } catch (const std::length_error &) {
+    std::fclose(file);
+    throw kNoBuffer;
+  }
+  const std::size_t got = size > 0 ? std::fread(&buffer[0], 1, static_cast<std::size_t>(size), file) : 0;
+  const bool failed = got < static_cast<std::size_t>(size) || std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    throw kNoRead;
+  }
+  buffer.resize(static_cast<std::size_t>(size));
+
+  // CR or LF ends a line; an LF straight after that CR or LF belongs to the same line end.
+  std::size_t start = 0;
+  std::size_t i = 0;
+  const std::size_t n = buffer.size();
+  while (i < n) {
+    const char c = buffer[i];
+    if (c == '\r' || c == '\n') {
+      Add(MakeLine(buffer.data() + start, i - start));
+      ++i;
+      if (i < n && buffer[i] == '\n') ++i;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < n) {
+    Add(MakeLine(buffer.data() + start, n - start));
+  }
+}
+
+void C_ZCLStringList::SaveToFile(const C_ZCLString &fileName) const {
+  const C_ZCLString text = GetText();
+  switch (zclfile::ReplaceFileContents(std::string(fileName.data(), fileName.Length()),
+                                       std::string(text.data(), text.Length()))) {
+    case zclfile::E_WriteResult::eOK:
+      return;
+    case zclfile::E_WriteResult::eCREATE_FAILED:
+      throw kNoCreate;
+    case zclfile::E_WriteResult::eWRITE_FAILED:
+      break;
+  }
+  throw kNoWrite;
+}
+
+C_ZCLString C_ZCLStringList::Values(const C_ZCLString &name) const {
+  const C_ZCLString key = name.UpperCase() + "=";
+  for (std::int32_t i = 0; i < Strings.Length(); ++i) {
+    const C_ZCLString &line = Strings[i];
+    if (line.IsEmpty()) continue;
+    if (C_ZCLString(line.data(), 1).UpperCase() == C_ZCLString(key.data(), 1) && StartsWith(line.UpperCase(), key)) {
+      return AfterEquals(line);
+    }
+  }
+  return C_ZCLString();
+}
+
+std::int32_t C_ZCLStringList::IndexOfName(const C_ZCLString &name) const {
+  const C_ZCLString key = name.UpperCase() + "=";
+  for (std::int32_t i = 0; i < Strings.Length(); ++i) {
+    if (StartsWith(Strings[i].UpperCase(), key)) return i;
+  }
+  return -1;
+}
+
+C_ZCLString C_ZCLStringList::ValueFromIndex(std::uint32_t index) const {
+  return AfterEquals(Strings[static_cast<std::int32_t>(index)]);
+}
+
+void C_ZCLStringList::AddStrings(const C_ZCLStringList *other) {
+  const std::int32_t count = other->Strings.Length();
+  for (std::int32_t i = 0; i < count; ++i) {
+    // Copy first: the other list may be this one, and Add may move its lines.
+    const C_ZCLString line = other->Strings[i];
+    Add(line);
+  }
+}
+
+}  // namespace ZELCL
