@@ -1,0 +1,199 @@
+#include "zelplat/socket.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+using zelplat::NetStatus;
+using Clock = std::chrono::steady_clock;
+
+long MsSince(Clock::time_point start) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// A connected pair on loopback: a client connection and the accepted server side.
+struct Pair {
+  zelplat::TcpListener listener;
+  zelplat::TcpConnection client;
+  std::unique_ptr<zelplat::TcpConnection> server_owner;
+  zelplat::TcpConnection *server_ptr = nullptr;
+  zelplat::TcpConnection &server() { return *server_ptr; }
+
+  void Open() {
+    ASSERT_TRUE(listener.Listen(0));
+    ASSERT_TRUE(client.Connect("127.0.0.1", listener.LocalPort(), 2000));
+    zelplat::TcpSocket accepted;
+    ASSERT_EQ(listener.Accept(2000, accepted), NetStatus::kOk);
+    server_owner = std::make_unique<zelplat::TcpConnection>(std::move(accepted));
+    server_ptr = server_owner.get();
+    ASSERT_TRUE(server_ptr->Connected());
+  }
+};
+
+TEST(SocketTest, TcpBytesBothWaysAndPeerAddress) {
+  Pair p;
+  p.Open();
+  EXPECT_TRUE(p.client.SetNagle(false));
+  ASSERT_TRUE(p.client.Write("hello", 5));
+  while (p.server().InputSize() < 5) {
+    ASSERT_EQ(p.server().FillInput(2000), NetStatus::kOk);
+  }
+  char got[5];
+  p.server().TakeInput(got, 5);
+  EXPECT_EQ(std::string(got, 5), "hello");
+  EXPECT_EQ(p.server().PeerAddress(), "127.0.0.1");
+  EXPECT_EQ(p.server().FillInput(50), NetStatus::kTimeout);
+}
+
+TEST(SocketTest, ReadLineCases) {
+  struct Case {
+    const char *sent;
+    const char *terminator;
+    std::size_t max_length;
+    std::vector<std::string> lines;  // read one after the other
+  } cases[] = {
+      {"abc\r\ndef\r\n", "\r\n", 256, {"abc", "def"}},
+      {"status\r\nnext\n", "\n", 256, {"status", "next"}},  // LF: a CR before it goes too
+      {"login: -> ", "-> ", 256, {"login: "}},
+      {"0123456789\n", "\n", 4, {"0123", "4567", "89"}},    // over-long: cut at the maximum
+      {"\r\n", "\r\n", 256, {""}},
+  };
+  for (const Case &c : cases) {
+    Pair p;
+    p.Open();
+    std::string text = c.sent;
+    ASSERT_TRUE(p.client.Write(text.data(), text.size()));
+    for (const std::string &expected : c.lines) {
+      std::string line;
+      ASSERT_EQ(p.server().ReadLine(c.terminator, 2000, c.max_length, line), NetStatus::kOk) << c.sent;
+      EXPECT_EQ(line, expected) << c.sent;
+    }
+  }
+}
+
+TEST(SocketTest, ReadLineTimesOutKeepingThePartAndFailsOnClose) {
+  Pair p;
+  p.Open();
+  ASSERT_TRUE(p.client.Write("par", 3));
+  std::string line = "x";
+  const auto start = Clock::now();
+  EXPECT_EQ(p.server().ReadLine("\n", 100, 256, line), NetStatus::kTimeout);
+  EXPECT_GE(MsSince(start), 90);
+  EXPECT_EQ(line, "");
+  ASSERT_TRUE(p.client.Write("tial\n", 5));
+  ASSERT_EQ(p.server().ReadLine("\n", 2000, 256, line), NetStatus::kOk);
+  EXPECT_EQ(line, "partial");
+  p.client.Disconnect();
+  EXPECT_EQ(p.server().ReadLine("\n", 2000, 256, line), NetStatus::kClosed);
+  EXPECT_FALSE(p.server().Connected());
+}
+
+TEST(SocketTest, DiscardArrivedInputDropsOnlyWhatIsThere) {
+  Pair p;
+  p.Open();
+  ASSERT_TRUE(p.client.Write("junk", 4));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  p.server().DiscardArrivedInput();
+  ASSERT_TRUE(p.client.Write("ok\n", 3));
+  std::string line;
+  ASSERT_EQ(p.server().ReadLine("\n", 2000, 256, line), NetStatus::kOk);
+  EXPECT_EQ(line, "ok");
+}
+
+TEST(SocketTest, WriteToAPeerThatNeverReadsEndsAtTheTimeOut) {
+  zelplat::TcpListener listener;
+  ASSERT_TRUE(listener.Listen(0));
+  zelplat::TcpSocket client;
+  ASSERT_TRUE(client.Connect("127.0.0.1", listener.LocalPort(), 2000));
+  zelplat::TcpSocket accepted;
+  ASSERT_EQ(listener.Accept(2000, accepted), NetStatus::kOk);
+  std::vector<char> big(64 * 1024 * 1024, 'x');
+  const auto start = Clock::now();
+  EXPECT_FALSE(client.WriteAll(big.data(), big.size(), 300));
+  EXPECT_LT(MsSince(start), 5000);
+}
+
+TEST(SocketTest, ListenRefusesAPortInUseAndConnectToAClosedPortFails) {
+  zelplat::TcpListener first;
+  ASSERT_TRUE(first.Listen(0));
+  zelplat::TcpListener second;
+  std::string error;
+  EXPECT_FALSE(second.Listen(first.LocalPort(), &error));
+  EXPECT_FALSE(error.empty());
+
+  zelplat::TcpListener probe;
+  ASSERT_TRUE(probe.Listen(0));
+  const std::uint16_t closed_port = probe.LocalPort();
+  probe.Close();
+  zelplat::TcpConnection connection;
+  const auto start = Clock::now();
+  EXPECT_FALSE(connection.Connect("127.0.0.1", closed_port, 500, &error));
+  EXPECT_LT(MsSince(start), 3000);
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_FALSE(connection.Write("x", 1));
+}
+
+TEST(SocketTest, AcceptTimesOut) {
+  zelplat::TcpListener listener;
+  ASSERT_TRUE(listener.Listen(0));
+  zelplat::TcpSocket peer;
+  const auto start = Clock::now();
+  EXPECT_EQ(listener.Accept(100, peer), NetStatus::kTimeout);
+  EXPECT_GE(MsSince(start), 90);
+  EXPECT_FALSE(peer.IsOpen());
+}
+
+TEST(SocketTest, UdpDatagramsOnLoopback) {
+  zelplat::UdpSocket a;
+  zelplat::UdpSocket b;
+  ASSERT_TRUE(a.Bind("0.0.0.0", 0));
+  ASSERT_TRUE(a.SetBroadcast(true));
+  ASSERT_TRUE(b.Bind("127.0.0.1", 0));
+  zelplat::Endpoint to;
+  ASSERT_TRUE(zelplat::Resolve("127.0.0.1", b.LocalPort(), to));
+  ASSERT_TRUE(a.SendTo("datagram", 8, to));
+  char buffer[64];
+  std::size_t got = 0;
+  zelplat::Endpoint from;
+  ASSERT_EQ(b.ReceiveFrom(buffer, sizeof buffer, 2000, got, from), NetStatus::kOk);
+  EXPECT_EQ(std::string(buffer, got), "datagram");
+  EXPECT_EQ(zelplat::AddressText(from.address), "127.0.0.1");
+  EXPECT_EQ(from.port, a.LocalPort());
+  EXPECT_EQ(b.ReceiveFrom(buffer, sizeof buffer, 50, got, from), NetStatus::kTimeout);
+
+  zelplat::UdpSocket c;
+  EXPECT_FALSE(c.Bind("0.0.0.0", a.LocalPort()));  // in use
+  EXPECT_FALSE(c.Bind("not an address", 0));
+}
+
+TEST(SocketTest, ResolveAndAddressText) {
+  zelplat::Endpoint e;
+  ASSERT_TRUE(zelplat::Resolve("127.0.0.1", 80, e));
+  EXPECT_EQ(e.address, 0x7F000001u);
+  EXPECT_EQ(e.port, 80);
+  EXPECT_EQ(zelplat::AddressText(0xC0A80A01u), "192.168.10.1");
+  EXPECT_FALSE(zelplat::Resolve("", 80, e));
+}
+
+TEST(SocketTest, LocalAddressesLeaveLoopbackOutAndTheHookReplacesThem) {
+  for (const std::string &a : zelplat::GetLocalAddresses()) {
+    EXPECT_NE(a.rfind("127.", 0), 0u) << a;
+  }
+  zelplat::SetLocalAddressHook([] { return std::vector<std::string>{"10.1.2.3", "10.1.2.4"}; });
+  EXPECT_EQ(zelplat::GetLocalAddresses(), (std::vector<std::string>{"10.1.2.3", "10.1.2.4"}));
+  zelplat::SetLocalAddressHook(nullptr);
+}
+
+TEST(SocketTest, TickCountIsMonotonic) {
+  const std::uint64_t a = zelplat::TickCountMs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::uint64_t b = zelplat::TickCountMs();
+  EXPECT_GE(b - a, 15u);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "zelplat/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+
+#include "zelplat/sleep.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+long MsSince(Clock::time_point start) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+TEST(ThreadTest, SuspendedUntilResumedAndFreedWithoutWaiting) {
+  std::atomic<int> runs{0};
+  {
+    zelplat::Thread thread([&](zelplat::Thread &) { ++runs; });
+    zelplat::SleepMs(20);
+    EXPECT_EQ(runs.load(), 0);
+    EXPECT_FALSE(thread.Resumed());
+    EXPECT_TRUE(thread.Join(0));  // nothing to wait for
+  }
+  EXPECT_EQ(runs.load(), 0);
+}
+
+TEST(ThreadTest, RunsOnceAndJoins) {
+  std::atomic<int> runs{0};
+  zelplat::Thread thread([&](zelplat::Thread &) { ++runs; });
+  ASSERT_TRUE(thread.Resume());
+  EXPECT_FALSE(thread.Resume());  // resumed once only
+  EXPECT_TRUE(thread.Join(5000));
+  EXPECT_TRUE(thread.Finished());
+  EXPECT_EQ(runs.load(), 1);
+}
+
+TEST(ThreadTest, StopWakesTheSleepAndJoinIsBounded) {
+  std::atomic<bool> woke_early{false};
+  zelplat::Thread thread([&](zelplat::Thread &self) {
+    woke_early = !self.SleepUnlessStopped(60000);
+  });
+  ASSERT_TRUE(thread.Resume());
+  EXPECT_FALSE(thread.Join(50));  // still sleeping: the join gives up at its bound
+  const auto start = Clock::now();
+  thread.RequestStop();
+  EXPECT_TRUE(thread.Join(5000));
+  EXPECT_LT(MsSince(start), 2000);
+  EXPECT_TRUE(woke_early.load());
+}
+
+TEST(ThreadTest, PollingBodyEndsAfterStopAndDestructorJoins) {
+  std::atomic<int> passes{0};
+  const auto start = Clock::now();
+  {
+    zelplat::Thread thread([&](zelplat::Thread &self) {
+      while (!self.StopRequested()) {
+        ++passes;
+        zelplat::SleepMs(5);
+      }
+    });
+    ASSERT_TRUE(thread.Resume());
+    zelplat::SleepMs(30);
+  }  // destructor: stop and join
+  EXPECT_GT(passes.load(), 0);
+  EXPECT_LT(MsSince(start), 3000);
+}
+
+TEST(ThreadTest, ExceptionInBodyDoesNotEscape) {
+  zelplat::Thread thread([](zelplat::Thread &) { throw std::runtime_error("boom"); });
+  ASSERT_TRUE(thread.Resume());
+  EXPECT_TRUE(thread.Join(5000));
+}
+
+}  // namespace
