@@ -8,6 +8,10 @@ using ZELCL::C_ZCLString;
 
 namespace ZELCMONPROTOCOL {
 
+C_CMONProtocolCANopen::C_CMONProtocolCANopen() = default;
+
+C_CMONProtocolCANopen::~C_CMONProtocolCANopen() = default;
+
 namespace {
 
 struct CodeText {

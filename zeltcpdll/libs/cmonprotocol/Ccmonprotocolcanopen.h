@@ -11,6 +11,9 @@ namespace ZELCMONPROTOCOL {
 
 class ZCL_EXPORT C_CMONProtocolCANopen : public C_CMONProtocolBase {
  public:
+  C_CMONProtocolCANopen();
+  ~C_CMONProtocolCANopen() override;
+
   ZELCL::C_ZCLString MessageToString(const T_ZELCAN_Msg_RX &message) const override;
   ZELCL::C_ZCLString GetProtocolName() const override;
 };

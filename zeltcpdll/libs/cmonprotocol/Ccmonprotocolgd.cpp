@@ -8,6 +8,10 @@ using ZELCL::C_ZCLString;
 
 namespace ZELCMONPROTOCOL {
 
+C_CMONProtocolGD::C_CMONProtocolGD() = default;
+
+C_CMONProtocolGD::~C_CMONProtocolGD() = default;
+
 namespace {
 
 const char *StatusName(uint8_t code) {

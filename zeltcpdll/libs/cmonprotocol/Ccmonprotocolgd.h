@@ -13,6 +13,9 @@ namespace ZELCMONPROTOCOL {
 
 class ZCL_EXPORT C_CMONProtocolGD : public C_CMONProtocolBase {
  public:
+  C_CMONProtocolGD();
+  ~C_CMONProtocolGD() override;
+
   ZELCL::C_ZCLString MessageToString(const T_ZELCAN_Msg_RX &message) const override;
   ZELCL::C_ZCLString GetProtocolName() const override;
 };

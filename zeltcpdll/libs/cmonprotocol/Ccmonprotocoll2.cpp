@@ -8,6 +8,10 @@ using ZELCL::C_ZCLString;
 
 namespace ZELCMONPROTOCOL {
 
+C_CMONProtocolL2::C_CMONProtocolL2() = default;
+
+C_CMONProtocolL2::~C_CMONProtocolL2() = default;
+
 C_ZCLString C_CMONProtocolL2::MessageToString(const T_ZELCAN_Msg_RX &message) const {
   const unsigned count = message.u8_DLC < 8U ? message.u8_DLC : 8U;
   C_ZCLString text;

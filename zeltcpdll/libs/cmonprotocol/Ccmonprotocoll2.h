@@ -13,6 +13,9 @@ namespace ZELCMONPROTOCOL {
 
 class ZCL_EXPORT C_CMONProtocolL2 : public C_CMONProtocolBase {
  public:
+  C_CMONProtocolL2();
+  ~C_CMONProtocolL2() override;
+
   ZELCL::C_ZCLString MessageToString(const T_ZELCAN_Msg_RX &message) const override;
   ZELCL::C_ZCLString GetProtocolName() const override;
 };

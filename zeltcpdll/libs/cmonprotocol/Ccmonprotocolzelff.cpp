@@ -8,6 +8,10 @@ using ZELCL::C_ZCLString;
 
 namespace ZELCMONPROTOCOL {
 
+C_CMONProtocolZELFF::C_CMONProtocolZELFF() = default;
+
+C_CMONProtocolZELFF::~C_CMONProtocolZELFF() = default;
+
 namespace {
 
 enum : uint8_t {

@@ -10,6 +10,9 @@ namespace ZELCMONPROTOCOL {
 
 class ZCL_EXPORT C_CMONProtocolZELFF : public C_CMONProtocolBase {
  public:
+  C_CMONProtocolZELFF();
+  ~C_CMONProtocolZELFF() override;
+
   ZELCL::C_ZCLString MessageToString(const T_ZELCAN_Msg_RX &message) const override;
   ZELCL::C_ZCLString GetProtocolName() const override;
 };
