@@ -1,0 +1,148 @@
+// Shared fixture of the driver tests: a temporary working folder and Windows directory, the
+// stand-in vendor library served through the binding's loader, and the message boxes recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CPCLib.h"
+#include "fakecpc/FakeCpc.h"
+#include "zelcpc2.h"
+#include "zelplat/msgbox.h"
+#include "zelplat/windirs.h"
+
+namespace zelcpc2test {
+
+namespace fs = std::filesystem;
+
+// Serves the stand-in library; can refuse the load or lack one entry point.
+class C_FakeLoader final : public I_CPCLibLoader {
+ public:
+  void *Load(const char *fileName) override {
+    ++loads;
+    lastName = fileName;
+    if (refuse) {
+      return nullptr;
+    }
+    ++held;
+    return &token_;
+  }
+  void *FindEntry(void *library, const char *name) override {
+    ++lookups;
+    if (library != &token_ || missing.count(name) != 0) {
+      return nullptr;
+    }
+    return FakeCpc_EntryByName(name);
+  }
+  void Release(void *library) override {
+    EXPECT_EQ(library, &token_);
+    ++releases;
+    --held;
+  }
+
+  bool refuse = false;
+  std::set<std::string> missing;
+  int loads = 0;
+  int lookups = 0;
+  int releases = 0;
+  int held = 0;
+  std::string lastName;
+
+ private:
+  int token_ = 0;
+};
+
+inline std::vector<std::string> FakeLog() {
+  std::string text(static_cast<size_t>(FakeCpc_GetLog(nullptr, 0)) + 1, '\0');
+  FakeCpc_GetLog(text.data(), static_cast<std::int32_t>(text.size()));
+  text.resize(text.size() - 1);
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+inline std::string ReadFile(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class CpcTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    base_ = fs::temp_directory_path() / (std::string("zelcpc2_") + info->test_suite_name() + "_" + info->name());
+    fs::remove_all(base_);
+    fs::create_directories(base_ / "cwd");
+    fs::create_directories(base_ / "win");
+    oldCwd_ = fs::current_path();
+    fs::current_path(base_ / "cwd");
+#ifndef _WIN32
+    setenv("ZEL_WINDOWS_DIR", (base_ / "win").string().c_str(), 1);
+#endif
+    windowsDir_ = zelplat::GetWindowsDirectory();
+    fs::remove(fs::path(windowsDir_) / "cpcconf.ini");
+    FakeCpc_Reset();
+    previousLoader_ = CPCLib_SetLoader(&loader);
+    CAN_Exit();
+    zelcpc2::AccessConfigFile(zelcpc2::kIniFileName, zelcpc2::kIniModeRead);  // no file: the defaults
+    FakeCpc_Reset();
+    previousHook_ = zelplat::SetMessageBoxHook([this](const std::string &text, const std::string &caption, unsigned) {
+      boxes.push_back(text);
+      captions.push_back(caption);
+      return zelplat::kIdOk;
+    });
+  }
+
+  void TearDown() override {
+    CAN_Exit();
+    zelplat::SetMessageBoxHook(previousHook_);
+    CPCLib_SetLoader(previousLoader_);
+    EXPECT_EQ(loader.held, 0) << "the library is still held";
+    std::error_code ec;
+    fs::remove(fs::path(windowsDir_) / "cpcconf.ini", ec);
+    fs::current_path(oldCwd_);
+#ifndef _WIN32
+    unsetenv("ZEL_WINDOWS_DIR");
+#endif
+    fs::remove_all(base_, ec);
+  }
+
+  void WriteCpcConf(const std::string &text) const {
+    std::ofstream(fs::path(windowsDir_) / "cpcconf.ini", std::ios::binary) << text;
+  }
+  void WriteIni(const std::string &text) const {
+    std::ofstream(base_ / "cwd" / "zelcpc2.ini", std::ios::binary) << text;
+  }
+  fs::path IniPath() const { return base_ / "cwd" / "zelcpc2.ini"; }
+
+  std::vector<std::uint8_t> InitParams() const {
+    std::vector<std::uint8_t> p(16);
+    FakeCpc_GetInitParams(p.data());
+    return p;
+  }
+
+  C_FakeLoader loader;
+  std::vector<std::string> boxes;
+  std::vector<std::string> captions;
+  fs::path base_;
+  std::string windowsDir_;
+
+ private:
+  fs::path oldCwd_;
+  I_CPCLibLoader *previousLoader_ = nullptr;
+  zelplat::MessageBoxHook previousHook_;
+};
+
+}  // namespace zelcpc2test
