@@ -108,6 +108,9 @@ NetStatus TcpConnection::FillInput(unsigned long timeout_ms) {
 
 void TcpConnection::TakeInput(void *out, std::size_t size) {
   size = std::min(size, input_.size());
+  if (size == 0) {
+    return;
+  }
   std::memcpy(out, input_.data(), size);
   input_.erase(0, size);
 }
