@@ -1,0 +1,173 @@
+#include "Ctcpclient.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Cdllerrormsgs.h"
+#include "Looppeers.h"
+
+namespace {
+using namespace looppeers;
+
+T_Host Loopback(std::uint16_t port) { return T_Host{"127.0.0.1", port}; }
+
+std::string Refused(std::uint16_t port) { return "zeltcp|Could not connect to host 127.0.0.1::" + std::to_string(port) + "!"; }
+std::string Lost(std::uint16_t port) { return "zeltcp|Lost connection to host 127.0.0.1::" + std::to_string(port) + "!"; }
+
+class TcpClientTest : public ::testing::Test {
+ protected:
+  BoxRecorder boxes_;
+  C_Dll_Error_Msgs errors_{nullptr};
+  C_TCPCANRecvQueue queue_;
+  C_TcpClient client_{&errors_};
+};
+
+TEST_F(TcpClientTest, ThreeHostsSecondDownGivesTwoConnections) {
+  TcpHostPeer first;
+  TcpHostPeer third;
+  const std::uint16_t down = ClosedTcpPort();
+  const std::vector<T_Host> hosts{Loopback(first.Port()), Loopback(down), Loopback(third.Port())};
+  ASSERT_EQ(client_.Connect(&hosts, &queue_, "zeltcp"), 0);
+  EXPECT_TRUE(client_.GetConnected());
+  EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{Refused(down)});
+
+  auto a = first.Accept();
+  auto c = third.Accept();
+  ASSERT_TRUE(a && c);
+  // Every connected host gets the frame.
+  EXPECT_EQ(client_.SendMsg(Message(0x42, 0x24)), 0);
+  EXPECT_EQ(a->Read(15), Frame(0x42, 0x24));
+  EXPECT_EQ(c->Read(15), Frame(0x42, 0x24));
+}
+
+TEST_F(TcpClientTest, NoReachableHostGivesMinus8) {
+  const std::uint16_t p1 = ClosedTcpPort();
+  const std::uint16_t p2 = ClosedTcpPort();
+  const std::vector<T_Host> hosts{Loopback(p1), Loopback(p2)};
+  EXPECT_EQ(client_.Connect(&hosts, &queue_, "zeltcp"), -8);
+  EXPECT_FALSE(client_.GetConnected());
+  EXPECT_EQ(boxes_.Boxes(), (std::vector<std::string>{Refused(p1), Refused(p2)}));
+
+  const std::vector<T_Host> none;
+  EXPECT_EQ(client_.Connect(&none, &queue_, "zeltcp"), -8);
+  EXPECT_EQ(client_.Connect(nullptr, &queue_, "zeltcp"), -8);
+  EXPECT_EQ(boxes_.Boxes().size(), 2u);  // no message for an empty list
+  EXPECT_EQ(client_.SendMsg(Message(1)), 0);
+}
+
+TEST_F(TcpClientTest, ReceivedBytesBecomeFramesAcrossReads) {
+  TcpHostPeer host;
+  const std::vector<T_Host> hosts{Loopback(host.Port())};
+  ASSERT_EQ(client_.Connect(&hosts, &queue_, "zeltcp"), 0);
+  auto peer = host.Accept();
+  ASSERT_TRUE(peer);
+  std::vector<std::uint8_t> bytes = Frame(0x100, 1);
+  std::vector<std::uint8_t> second = Frame(0x200, 2);
+  bytes.push_back(second[0]);  // 16 bytes: one frame, one byte waits
+  ASSERT_TRUE(peer->Send(bytes));
+  C_TCPCANMessage m;
+  ASSERT_TRUE(TakeWithin(queue_, m));
+  EXPECT_EQ(m.u32_ID, 0x100u);
+  EXPECT_FALSE(TakeWithin(queue_, m, 150));
+  ASSERT_TRUE(peer->Send(std::vector<std::uint8_t>(second.begin() + 1, second.end())));
+  ASSERT_TRUE(TakeWithin(queue_, m));
+  EXPECT_EQ(m.u32_ID, 0x200u);
+  EXPECT_EQ(m.au8_Data[0], 2);
+}
+
+TEST_F(TcpClientTest, OnlyHostClosingIsReportedOnceAtTheNextSend) {
+  TcpHostPeer host;
+  const std::vector<T_Host> hosts{Loopback(host.Port())};
+  ASSERT_EQ(client_.Connect(&hosts, &queue_, "zeltcp"), 0);
+  auto peer = host.Accept();
+  ASSERT_TRUE(peer);
+  peer->Close();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the receive thread sees the end
+  EXPECT_TRUE(client_.GetConnected());  // noticed only by a send
+  EXPECT_EQ(client_.SendMsg(Message(1)), -9);
+  EXPECT_FALSE(client_.GetConnected());
+  EXPECT_EQ(client_.SendMsg(Message(2)), 0);
+  EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{Lost(host.Port())});
+}
+
+TEST_F(TcpClientTest, OneOfTwoHostsLostKeepsTheOther) {
+  TcpHostPeer h1;
+  TcpHostPeer h2;
+  const std::vector<T_Host> hosts{Loopback(h1.Port()), Loopback(h2.Port())};
+  ASSERT_EQ(client_.Connect(&hosts, &queue_, "zeltcp"), 0);
+  auto p1 = h1.Accept();
+  auto p2 = h2.Accept();
+  ASSERT_TRUE(p1 && p2);
+  p1->Close();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(client_.SendMsg(Message(7, 7)), 0);
+  EXPECT_TRUE(client_.GetConnected());
+  EXPECT_EQ(p2->Read(15), Frame(7, 7));
+  EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{Lost(h1.Port())});
+
+  EXPECT_EQ(client_.DisconnectHost(5), -5);
+  EXPECT_EQ(client_.DisconnectAll(), 0);
+  EXPECT_FALSE(client_.GetConnected());
+  EXPECT_TRUE(p2->Read(1, 2000).empty());  // the host sees the end
+}
+
+TEST_F(TcpClientTest, ReconnectDropsTheOldConnectionsFirst) {
+  TcpHostPeer host;
+  const std::vector<T_Host> hosts{Loopback(host.Port())};
+  ASSERT_EQ(client_.Connect(&hosts, &queue_, "zeltcp"), 0);
+  auto old_peer = host.Accept();
+  ASSERT_EQ(client_.Connect(&hosts, &queue_, "zeltcp"), 0);
+  auto new_peer = host.Accept();
+  ASSERT_TRUE(old_peer && new_peer);
+  EXPECT_TRUE(old_peer->Read(1, 2000).empty());
+  EXPECT_EQ(client_.SendMsg(Message(3, 3)), 0);
+  EXPECT_EQ(new_peer->Read(15), Frame(3, 3));
+}
+
+TEST(TcpClientRecvThreadTest, StartRefusesNullPointersAndStopWithoutStartIsHarmless) {
+  C_TcpClientRecvThread thread;
+  C_TCPCANRecvQueue queue;
+  zelplat::TcpConnection connection;
+  EXPECT_EQ(thread.Start(nullptr, &queue, 0), -10);
+  EXPECT_EQ(thread.Start(&connection, nullptr, 0), -10);
+  EXPECT_FALSE(thread.GetRunning());
+  thread.Stop();
+}
+
+TEST(TcpClientRecvThreadTest, TimeOutEndsASilentLinkAndFramesPostponeIt) {
+  TcpHostPeer host;
+  zelplat::TcpConnection connection;
+  ASSERT_TRUE(connection.Connect("127.0.0.1", host.Port(), 2000));
+  auto peer = host.Accept();
+  ASSERT_TRUE(peer);
+  C_TCPCANRecvQueue queue;
+  C_TcpClientRecvThread thread;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(thread.Start(&connection, &queue, 400), 0);
+  EXPECT_TRUE(thread.GetRunning());
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  ASSERT_TRUE(peer->Send(Frame(9, 9)));  // resets the deadline
+  C_TCPCANMessage m;
+  ASSERT_TRUE(TakeWithin(queue, m));
+  ASSERT_TRUE(WaitUntil([&] { return !thread.GetRunning(); }, 5000));
+  const long elapsed = MsSince(start);
+  EXPECT_GE(elapsed, 600);   // 250 + 400 at the least
+  EXPECT_LT(elapsed, 3000);
+  EXPECT_TRUE(connection.Connected());  // the time-out leaves the connection open
+  thread.Stop();
+}
+
+TEST(TcpClientRecvThreadTest, ClosedConnectionEndsTheThread) {
+  TcpHostPeer host;
+  zelplat::TcpConnection connection;
+  ASSERT_TRUE(connection.Connect("127.0.0.1", host.Port(), 2000));
+  auto peer = host.Accept();
+  C_TCPCANRecvQueue queue;
+  C_TcpClientRecvThread thread;
+  ASSERT_EQ(thread.Start(&connection, &queue, 0), 0);
+  peer->Close();
+  EXPECT_TRUE(WaitUntil([&] { return !thread.GetRunning(); }));
+}
+
+}  // namespace
