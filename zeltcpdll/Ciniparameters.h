@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -59,3 +60,21 @@ struct T_IniParameters {
 
 // Transport modes.
 enum : std::uint16_t { hu16_MODE_TCP_DIRECT = 0U, hu16_MODE_GATEWAY = 1U, hu16_MODE_UDP = 2U };
+
+namespace zelplat {
+class IniFile;
+}
+
+// Longest list that a count key may ask for; larger counts are cut to it.
+constexpr int32_t hs32_MAX_LIST_ENTRIES = 2048;
+
+// Reads the whole configuration from the file: the driver section's error-box flag and the
+// sections "CHANNEL_0", "CHANNEL_1", ... up to the first missing one. Never throws; what
+// cannot be read takes its default. oru32_Tick gives the millisecond tick for the client ids.
+void LoadIniParameters(const zelplat::IniFile &orc_File, const std::string &orc_DriverSection,
+                       std::uint32_t ou32_Tick, T_IniParameters &orc_Parameters);
+
+// Writes the whole configuration; false at the first write that fails (the keys written
+// before it stay written).
+bool SaveIniParameters(zelplat::IniFile &orc_File, const std::string &orc_DriverSection,
+                       const T_IniParameters &orc_Parameters);

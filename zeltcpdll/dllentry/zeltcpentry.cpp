@@ -1,1 +1,0 @@
-// Library entry of zeltcp. The driver object and the exported CAN-DLL functions join here.
