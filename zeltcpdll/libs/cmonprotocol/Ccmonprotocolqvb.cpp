@@ -694,6 +694,8 @@ bool AddResponse(C_QVBText &t) {
 
 C_CMONProtocolQVB::C_CMONProtocolQVB() : C_CMONProtocolBase(), mu32_SendID(kDefaultSendID) {}
 
+C_CMONProtocolQVB::~C_CMONProtocolQVB() = default;
+
 uint32_t C_CMONProtocolQVB::GetSendID() const { return mu32_SendID; }
 
 void C_CMONProtocolQVB::SetSendID(const uint32_t sendID) { mu32_SendID = sendID; }

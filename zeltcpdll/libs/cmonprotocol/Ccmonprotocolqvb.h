@@ -22,6 +22,7 @@ namespace ZELCMONPROTOCOL {
 class ZCL_EXPORT C_CMONProtocolQVB : public C_CMONProtocolBase {
  public:
   C_CMONProtocolQVB();
+  ~C_CMONProtocolQVB() override;
 
   ZELCL::C_ZCLString MessageToString(const T_ZELCAN_Msg_RX &message) const override;
   ZELCL::C_ZCLString GetProtocolName() const override;
