@@ -98,7 +98,7 @@ class IFiles {
   virtual bool CreateFolder(const std::string &path) = 0;
   // Copies file into folder under its own name; never overwrites.
   virtual CopyResult CopyInto(const std::string &file, const std::string &folder) = 0;
-  virtual bool DeleteFile(const std::string &path) = 0;
+  virtual bool Delete(const std::string &path) = 0;
   // Whole file as UTF-8 text (a BOM is not expected); nothing when it cannot be read.
   virtual std::optional<std::string> ReadText(const std::string &path) = 0;
   // Creates the file anew with exactly this text (UTF-8, no BOM).

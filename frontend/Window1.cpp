@@ -166,7 +166,7 @@ bool Window1::Relocate(const std::string &chosen) {
   const std::string copy = JoinPath(appData, FileNameOf(chosen));
   CopyResult result = files.CopyInto(chosen, appData);
   // An older copy of the same name is replaced; any other failure is reported.
-  if (result == CopyResult::TargetExists && files.DeleteFile(copy)) {
+  if (result == CopyResult::TargetExists && files.Delete(copy)) {
     result = files.CopyInto(chosen, appData);
   }
   if (result != CopyResult::Ok) {
@@ -182,7 +182,7 @@ void Window1::Event_Close() {
   if (!RelocatedFile) {
     return;
   }
-  if (!m.files.DeleteFile(UpdateFileName)) {
+  if (!m.files.Delete(UpdateFileName)) {
     m.dialogs.ShowMessage("Could not delete " + UpdateFileName);
   }
 }

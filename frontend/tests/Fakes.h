@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,7 @@ struct FakeFiles : IFiles {
     files[Key(target)] = files[Key(file)];
     return CopyResult::Ok;
   }
-  bool DeleteFile(const std::string &p) override {
+  bool Delete(const std::string &p) override {
     ops.push_back("delete " + p);
     if (deleteFails.count(Key(p))) return false;
     return files.erase(Key(p)) != 0;
