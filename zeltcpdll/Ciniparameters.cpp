@@ -144,6 +144,34 @@ void ReadChannel(const C_SectionReader &orc_Reader, T_IniParameterSet &orc_Set) 
   orc_Set.u16_UdpListeningPort = rc_R.U16("UDP_LISTENING_PORT", c_Default.u16_UdpListeningPort);
 }
 
+// The channel keys; a section counts as present only when it holds at least one key (of ours:
+// the INI layer has no key listing).
+const char *const hapcn_CHANNEL_KEYS[] = {
+    "TCP_MODE", "NUM_ID_RANGES", "NUM_HOSTS", "NUM_UDP_HOSTS", "LOCAL_MESSAGE_FILTERS", "REMOTE_MESSAGE_FILTERS",
+    "TCP_LISTEN_PORT_ENABLED", "TCP_LISTEN_PORT", "UDP_LISTENING_PORT", "AUTORESETONBUSOFF",
+    "AUTORETRYTXAFTERBUSOFF", "RESETBUSOFFTIMEOUT", "TCP_SERVER_ADDR", "TCP_SERVER_PORT", "CLIENT_GROUT_ID",
+    "CLIENT_ID", "CLIENT_INTERFACE_ID", "CLIENT_DEVICE_TYPE", "CLIENT_DEVICE_PROGRAM", "SELECTED_REMOTE_CLIENT_ID",
+    "SELECTED_REMOTE_CLIENT_NAME", "PROXY_ENABLED", "PROXY_IP", "PROXY_PORT", "TRAVIK_USER", "TRAVIK_PSWD",
+    "TCPDIRECT_CMD_TIMEOUT", "TRAVIK_RX_TIMEOUT", "ID_LOW", "ID_HIGH", "ID_TYPE", "HOST_IP", "HOST_PORT",
+    "UDP_HOST_IP"};
+
+bool KeyPresent(const zelplat::IniFile &orc_File, const std::string &orc_Section, const char *const opcn_Key) {
+  return orc_File.ReadString(orc_Section, opcn_Key, "\x01") != "\x01" ||
+         orc_File.ReadString(orc_Section, opcn_Key, "\x02") != "\x02";
+}
+
+bool SectionPresent(const zelplat::IniFile &orc_File, const std::string &orc_Section) {
+  if (!orc_File.SectionExists(orc_Section)) {
+    return false;
+  }
+  for (const char *const pcn_Key : hapcn_CHANNEL_KEYS) {
+    if (KeyPresent(orc_File, orc_Section, pcn_Key)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string Hex32(const std::uint32_t ou32_Value) {
   char acn_Text[16];
   (void)std::snprintf(acn_Text, sizeof(acn_Text), "0x%08x", static_cast<unsigned>(ou32_Value));
@@ -158,7 +186,7 @@ void LoadIniParameters(const zelplat::IniFile &orc_File, const std::string &orc_
     orc_Parameters.q_ErrorBoxesEnabled = orc_File.ReadInteger(orc_DriverSection, "DLL_ERROR_MESSAGES_ENABLED", 1) != 0;
     for (std::uint32_t u32_Channel = 0U; u32_Channel < 256U; ++u32_Channel) {
       const std::string c_Section = "CHANNEL_" + std::to_string(u32_Channel);
-      if (!orc_File.SectionExists(c_Section)) {
+      if (!SectionPresent(orc_File, c_Section)) {
         break;
       }
       T_IniParameterSet c_Set;
