@@ -10,7 +10,7 @@ build/bench/bench/zel_bench --benchmark_format=console --benchmark_out="$out" --
 python3 - "$out" <<'PY'
 import json, sys
 runs = {b["name"]: b["cpu_time"] for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
-baselines = {"ZCLString": "StdString"}
+baselines = {"ZCLString": "StdString", "Interp": "L2Text"}  # interpreters: goal at most 5 x
 print("\nratios (lower is better):")
 for name, t in sorted(runs.items()):
     for ours, base in baselines.items():
