@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "Ccmonformat.h"
+#include "Cmoninterpreters.h"
 #include "Cmonmsg.h"
+#include "Czclinifile.h"
 
 using ZELCL::C_ZCLString;
 using ZELCMONPROTOCOL::C_CMONProtocolBase;
@@ -113,6 +120,43 @@ TEST(CmonBase, FormsMatchPrintf) {
     std::snprintf(buffer, sizeof buffer, "%X", v);
     EXPECT_EQ(s, buffer);
   }
+}
+
+std::string ReadAll(const std::filesystem::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// The interpreters without parameters answer both INI operations with 0 and leave the file,
+// the INI object and their texts as they were.
+TEST(CmonBase, ParameterOperationsTouchNothing) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      ("cmonbase_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / "zeltcp.ini";
+  const std::string content = "[ZELTCP]\r\nDEBUG_FILE_MODE=1\r\n";
+  std::ofstream(file, std::ios::binary) << content;
+  const T_ZELCAN_Msg_RX msg = cmontest::Msg(0x605, {0x40, 0x00, 0x10, 0x00});
+  {
+    ZELCL::C_ZCLIniFile ini(file.string().c_str());
+    for (const cmontest::InterpreterEntry &entry : cmontest::Interpreters()) {
+      SCOPED_TRACE(entry.name);
+      const cmontest::InterpreterPtr p = entry.make();
+      const C_ZCLString before = p->MessageToString(msg);
+      EXPECT_EQ(p->SaveParamsToIni(ini, "ZELTCP"), 0);
+      EXPECT_EQ(p->LoadParamsFromIni(ini, "ZELTCP"), 0);
+      EXPECT_EQ(p->LoadParamsFromIni(ini, "NO_SUCH_SECTION"), 0);
+      EXPECT_EQ(p->MessageToString(msg), before);
+    }
+    EXPECT_EQ(ini.ReadInteger("ZELTCP", "DEBUG_FILE_MODE", -1), 1);
+    EXPECT_FALSE(ini.SectionExists("NO_SUCH_SECTION"));
+  }
+  EXPECT_EQ(ReadAll(file), content);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace
