@@ -39,48 +39,13 @@ void ProgressBar::SetValue(double value) {
   SendMessageW(hwnd, PBM_SETPOS, static_cast<WPARAM>(std::trunc(mValue)), 0);
 }
 
-std::wstring TextArea::ToDisplay(const std::string &text) {
-  std::string utf8 = std::move(mPendingUtf8);
-  mPendingUtf8.clear();
-  utf8 += text;
-  // Hold back a sequence that is not complete yet.
-  std::size_t cut = utf8.size();
-  for (std::size_t back = 1; back <= 3 && back <= utf8.size(); ++back) {
-    const unsigned char c = static_cast<unsigned char>(utf8[utf8.size() - back]);
-    if ((c & 0xC0) == 0x80) {
-      continue;  // continuation byte
-    }
-    if (c >= 0xC0) {
-      const std::size_t need = c >= 0xF0 ? 4 : (c >= 0xE0 ? 3 : 2);
-      if (need > back) {
-        cut = utf8.size() - back;
-      }
-    }
-    break;
-  }
-  mPendingUtf8 = utf8.substr(cut);
-  utf8.resize(cut);
-  const std::wstring wide = Widen(utf8);
-  std::wstring out;
-  out.reserve(wide.size() + wide.size() / 16);
-  for (wchar_t c : wide) {
-    if (c == L'\n' && !mLastWasCr) {
-      out += L'\r';
-    }
-    out += c;
-    mLastWasCr = c == L'\r';
-  }
-  return out;
-}
-
 void TextArea::SetText(const std::string &text) {
-  mPendingUtf8.clear();
-  mLastWasCr = false;
-  SetWindowTextW(hwnd, ToDisplay(text).c_str());
+  mFeed.Reset();
+  SetWindowTextW(hwnd, Widen(mFeed.Next(text)).c_str());
 }
 
 void TextArea::AppendText(const std::string &text) {
-  const std::wstring add = ToDisplay(text);
+  const std::wstring add = Widen(mFeed.Next(text));
   if (add.empty()) {
     return;
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Desktop.h"
+#include "TextFeed.h"
 
 namespace quorvel::win {
 
@@ -47,9 +48,7 @@ class TextArea : public ITextArea {
   void AppendText(const std::string &text) override;
 
  private:
-  std::wstring ToDisplay(const std::string &text);
-  std::string mPendingUtf8;
-  bool mLastWasCr = false;
+  TextFeed mFeed;
 };
 
 }  // namespace quorvel::win
