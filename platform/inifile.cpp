@@ -46,7 +46,7 @@ struct Line {
 
 struct Content {
   std::vector<Line> lines;
-  std::string eol = "\r\n";  // the file's own line end; new files get CR LF
+  bool crlf = true;  // the file's own line end; new files get CR LF
 };
 
 Line Classify(const std::string &text) {
@@ -91,7 +91,7 @@ Content Load(const std::string &path) {
   }
   size_t firstLf = data.find('\n');
   if (firstLf != std::string::npos && (firstLf == 0 || data[firstLf - 1] != '\r')) {
-    c.eol = "\n";
+    c.crlf = false;
   }
   size_t start = 0;
   while (start < data.size()) {
@@ -253,7 +253,7 @@ bool IniFile::WriteString(const std::string &section, const std::string &key, co
   std::string out;
   for (size_t i = 0; i < c.lines.size(); ++i) {
     out += c.lines[i].text;
-    out += c.eol;
+    out += c.crlf ? "\r\n" : "\n";
   }
   return detail::ReplaceFileContent(path, out);
 }
