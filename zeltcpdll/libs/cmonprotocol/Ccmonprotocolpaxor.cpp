@@ -389,6 +389,8 @@ bool AppendResponse(fmt::PxoText &t, const uint8_t *d, uint8_t dlc) {
 
 C_CMONProtocolPAXOR::C_CMONProtocolPAXOR() : C_CMONProtocolPAXOR_EKU(), mu16_BaseID(0x600) {}
 
+C_CMONProtocolPAXOR::~C_CMONProtocolPAXOR() = default;
+
 uint16_t C_CMONProtocolPAXOR::GetBaseID() { return mu16_BaseID; }
 
 void C_CMONProtocolPAXOR::SetBaseID(const uint16_t baseID) { mu16_BaseID = baseID; }

@@ -22,6 +22,7 @@ namespace ZELCMONPROTOCOL {
 class ZCL_EXPORT C_CMONProtocolPAXOR : public C_CMONProtocolPAXOR_EKU {
  public:
   C_CMONProtocolPAXOR();
+  ~C_CMONProtocolPAXOR() override;
 
   ZELCL::C_ZCLString MessageToString(const T_ZELCAN_Msg_RX &message) const override;
   ZELCL::C_ZCLString GetProtocolName() const override;

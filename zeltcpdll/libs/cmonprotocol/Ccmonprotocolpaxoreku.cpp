@@ -42,6 +42,8 @@ fmt::PxoText &fmt::PxoText::ByteList(const uint8_t *bytes, unsigned count) {
 
 C_CMONProtocolPAXOR_EKU::C_CMONProtocolPAXOR_EKU() : C_CMONProtocolBase(), mu16_ListOffset(0) {}
 
+C_CMONProtocolPAXOR_EKU::~C_CMONProtocolPAXOR_EKU() = default;
+
 C_ZCLString C_CMONProtocolPAXOR_EKU::prv_PXOIndexToString(const uint16_t index, bool flag) const {
   C_ZCLString text;
   fmt::AppendIndex(text.AsStdString(), mq_Decimal, index);

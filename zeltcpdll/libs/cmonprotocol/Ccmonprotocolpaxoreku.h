@@ -15,6 +15,7 @@ namespace ZELCMONPROTOCOL {
 class ZCL_EXPORT C_CMONProtocolPAXOR_EKU : public C_CMONProtocolBase {
  public:
   C_CMONProtocolPAXOR_EKU();
+  ~C_CMONProtocolPAXOR_EKU() override;
 
   // "INDEX %d" or "INDEX %X" of the index by the decimal flag; the flag argument changes
   // nothing.

@@ -546,6 +546,8 @@ bool AppendEkuResponse(fmt::PxoText &t, const T_ZELCAN_Msg_RX &message) {
 
 C_CMONProtocolZORP_IP_EKU::C_CMONProtocolZORP_IP_EKU() : C_CMONProtocolPAXOR_EKU() {}
 
+C_CMONProtocolZORP_IP_EKU::~C_CMONProtocolZORP_IP_EKU() = default;
+
 C_ZCLString C_CMONProtocolZORP_IP_EKU::GetProtocolName() const { return C_ZCLString("ZEL ZORP-IP!/EKU"); }
 
 C_ZCLString C_CMONProtocolZORP_IP_EKU::MessageToString(const T_ZELCAN_Msg_RX &message) const {

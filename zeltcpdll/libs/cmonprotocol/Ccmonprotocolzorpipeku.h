@@ -21,6 +21,7 @@ namespace ZELCMONPROTOCOL {
 class ZCL_EXPORT C_CMONProtocolZORP_IP_EKU : public C_CMONProtocolPAXOR_EKU {
  public:
   C_CMONProtocolZORP_IP_EKU();
+  ~C_CMONProtocolZORP_IP_EKU() override;
 
   ZELCL::C_ZCLString MessageToString(const T_ZELCAN_Msg_RX &message) const override;
   ZELCL::C_ZCLString GetProtocolName() const override;
