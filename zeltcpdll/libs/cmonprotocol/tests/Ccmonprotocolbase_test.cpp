@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -13,6 +14,16 @@
 #include "Cmoninterpreters.h"
 #include "Cmonmsg.h"
 #include "Czclinifile.h"
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 using ZELCL::C_ZCLString;
 using ZELCMONPROTOCOL::C_CMONProtocolBase;
@@ -119,6 +130,34 @@ TEST(CmonBase, FormsMatchPrintf) {
     ZELCMONPROTOCOL::fmt::AppendHex(s, v, 1);
     std::snprintf(buffer, sizeof buffer, "%X", v);
     EXPECT_EQ(s, buffer);
+  }
+}
+
+// Every interpreter, every data length 0 to 255 and both flags: the record lies alone on the
+// heap with its time stamp poisoned, so that ASan reports any read past the eight data bytes.
+TEST(CmonBase, EveryInterpreterStaysInsideTheDataBytes) {
+  const T_ZELCAN_Msg_RX samples[] = {
+      cmontest::Msg(0x000, {0x01, 0x05}),       cmontest::Msg(0x085, {1, 2, 3, 4, 5, 6, 7, 8}),
+      cmontest::Msg(0x585, {0x00, 1, 2, 3}),    cmontest::Msg(0x605, {0x23, 0x00, 0x10, 0x00, 1, 2, 3, 4}),
+      cmontest::Msg(0x483, {0x00, 0x00, 0x10}), cmontest::Msg(0x482, {0x8F, 0x01}),
+      cmontest::Msg(0x612, {0x35, 0x05, 0x80, 0xC7, 0, 0, 0x2D, 0x05}), cmontest::Msg(0x6FF, {0, 0, 0, 0x01}),
+  };
+  for (const cmontest::InterpreterEntry &entry : cmontest::Interpreters()) {
+    SCOPED_TRACE(entry.name);
+    const cmontest::InterpreterPtr p = entry.make();
+    for (const T_ZELCAN_Msg_RX &sample : samples) {
+      for (int dlc = 0; dlc <= 255; ++dlc) {
+        std::unique_ptr<T_ZELCAN_Msg_RX> record(new T_ZELCAN_Msg_RX(sample));
+        record->u8_DLC = static_cast<uint8_t>(dlc);
+        ASAN_POISON_MEMORY_REGION(&record->u64_TimeStamp, sizeof record->u64_TimeStamp);
+        p->SetDecimal(true);
+        const C_ZCLString dec = p->MessageToString(*record);
+        p->SetDecimal(false);
+        const C_ZCLString hex = p->MessageToString(*record);
+        ASAN_UNPOISON_MEMORY_REGION(&record->u64_TimeStamp, sizeof record->u64_TimeStamp);
+        EXPECT_EQ(dec.IsEmpty(), hex.IsEmpty());  // recognised in both forms or in neither
+      }
+    }
   }
 }
 
