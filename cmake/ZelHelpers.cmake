@@ -9,6 +9,10 @@ endif()
 # Common warnings and definitions for our own targets.
 function(zel_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # No STB_GNU_UNIQUE symbols: they would keep a shared library loaded after dlclose.
+    target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  endif()
   if(WIN32)
     # C99 printf family under mingw, so that %lli, %zu and exponents print as on Linux.
     target_compile_definitions(${target} PRIVATE __USE_MINGW_ANSI_STDIO=1 WIN32_LEAN_AND_MEAN NOMINMAX)

@@ -455,7 +455,10 @@ int32_t C_CANDLLTcp::prv_SendFrame(const uint8_t ou8_Channel, const C_TCPCANMess
     }
   }
   if (mpc_UdpClient) {
-    s32_Failure = ((s32_Failure != 0) || (mpc_UdpClient->SendMsg(orc_Frame) != 0)) ? 1 : 0;
+    const int32_t s32_UdpResult = mpc_UdpClient->SendMsg(orc_Frame);
+    if (s32_UdpResult != 0) {
+      s32_Failure = s32_UdpResult;
+    }
   }
   rc_Status.s32_TxError = (s32_Failure != 0) ? 1 : 0;
   return 0;
