@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -91,6 +92,43 @@ TEST(SocketTest, ReadLineTimesOutKeepingThePartAndFailsOnClose) {
   p.client.Disconnect();
   EXPECT_EQ(p.server().ReadLine("\n", 2000, 256, line), NetStatus::kClosed);
   EXPECT_FALSE(p.server().Connected());
+}
+
+TEST(SocketTest, HugeLineComesInPiecesOfTheMaximum) {
+  Pair p;
+  p.Open();
+  std::thread writer([&] {
+    std::string junk(128 * 1024, 'j');
+    p.client.Write(junk.data(), junk.size());
+  });
+  std::string line;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(p.server().ReadLine("\n", 2000, 256, line), NetStatus::kOk);
+    EXPECT_EQ(line, std::string(256, 'j'));
+  }
+  // What is buffered stays bounded by the maximum and one read chunk.
+  EXPECT_LE(p.server().InputSize(), 256u + 64u * 1024u);
+  writer.join();
+}
+
+TEST(SocketTest, TricklingPeerCannotStretchALineRead) {
+  Pair p;
+  p.Open();
+  std::atomic<bool> trickle{true};
+  std::thread writer([&] {
+    while (trickle) {
+      p.client.Write("x", 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  std::string line;
+  const auto start = Clock::now();
+  EXPECT_EQ(p.server().ReadLine("\n", 200, 4096, line), NetStatus::kTimeout);
+  const long elapsed = MsSince(start);
+  trickle = false;
+  writer.join();
+  EXPECT_GE(elapsed, 190);
+  EXPECT_LT(elapsed, 1500);
 }
 
 TEST(SocketTest, DiscardArrivedInputDropsOnlyWhatIsThere) {
