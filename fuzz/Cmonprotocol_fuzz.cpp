@@ -1,7 +1,8 @@
 // libFuzzer target: arbitrary message records (any identifier, flags, data length 0 to 255,
 // data) through every interpreter, in both number forms. Fails on a crash, an exception, a
 // read outside the record or past its eight data bytes (the time stamp is poisoned), a text
-// that is not printable, and an empty Layer 2 text.
+// that is not printable (unless the interpreter's texts carry message bytes as they are), and
+// an empty Layer 2 text.
 #include <sanitizer/asan_interface.h>
 
 #include <cstddef>
@@ -53,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       for (bool decimal : {false, true}) {
         interpreters[i]->SetDecimal(decimal);
         const ZELCL::C_ZCLString text = interpreters[i]->MessageToString(*record);
-        CheckText(text);
+        if (!cmontest::Interpreters()[i].rawBytes) {
+          CheckText(text);
+        }
         if (i == 0 && text.IsEmpty()) {
           std::abort();  // the Layer 2 text is never empty
         }
