@@ -391,6 +391,9 @@ TEST(CmonQvb, GetResponses) {
        "RES Node 007 get_version_number VER: 1.23/258"},
       {Res({0x07, 0x20, 0x02, 'V', '0', '9', 0xFF, 0xFF}), "RES Node  07 get_version_number VER: V.09/65535",
        "RES Node 007 get_version_number VER: V.09/65535"},
+      // The version characters are the message bytes as they are.
+      {Res({0x07, 0x20, 0x02, 0x0A, 0x7F, 0xE9, 0x00, 0x01}), "RES Node  07 get_version_number VER: \n.\x7F\xE9/1",
+       "RES Node 007 get_version_number VER: \n.\x7F\xE9/1"},
       // A three-byte answer: D3 as the record holds it.
       {Res({0x07, 0x20, 0x02, 0x1A}, 3), "RES Node  07 get_version_number VER:1A",
        "RES Node 007 get_version_number VER:26"},
