@@ -221,6 +221,8 @@ class Quorvel {
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(Text(GetDlgItem(dlg, IDOK)), L"Select Update File");
     EXPECT_EQ(Text(GetDlgItem(dlg, IDCANCEL)), L"Cancel");
+    EXPECT_EQ(Text(GetDlgItem(dlg, 0x442)), L"Select An Update File");  // the file name's label
+    EXPECT_EQ(Text(GetDlgItem(dlg, 0x470)), L"zafe_sup");               // the only file type
     if (name.empty()) {
       Press(dlg, IDCANCEL);
     } else {
