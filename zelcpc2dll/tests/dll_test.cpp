@@ -224,7 +224,8 @@ const char kCaption[] = "CAN Setup   zelcpc2.dll  DLL-Version: 1.05r0";
 
 HWND WaitForDialog(int timeoutMs) {
   for (int waited = 0; waited < timeoutMs; waited += 20) {
-    if (HWND h = FindWindowA("#32770", kCaption)) {
+    // Visible once WM_INITDIALOG has filled it.
+    if (HWND h = FindWindowA("#32770", kCaption); h != nullptr && IsWindowVisible(h)) {
       return h;
     }
     Sleep(20);

@@ -165,10 +165,10 @@ INT_PTR CALLBACK SetupDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_INITDIALOG: {
       auto *state = reinterpret_cast<T_DialogState *>(lParam);
       SetWindowLongPtrA(dlg, DWLP_USER, lParam);
-      SetWindowTextA(dlg, state->caption->c_str());
       SizeAndCentre(dlg);
       CreateControls(dlg);
       FieldsToControls(dlg, *state->fields);
+      SetWindowTextA(dlg, state->caption->c_str());
       SetFocus(GetDlgItem(dlg, ids::kEChannel));
       return FALSE;
     }
