@@ -391,6 +391,16 @@ TEST_F(Init, ResetReturnsToTheConfiguredFilter) {
   EXPECT_EQ(p[2], 0x00);
   EXPECT_EQ(p[6], 0xFF);
   EXPECT_EQ(loader.loads, 2);
+  Lines expected = kInitSequence;
+  expected.push_back("CPC_CloseChannel 0");
+  expected.insert(expected.end(), kInitSequence.begin(), kInitSequence.end());
+  EXPECT_EQ(FakeLog(), expected);
+  // Exit closes the channel and releases the library.
+  EXPECT_EQ(CAN_Exit(), 0);
+  EXPECT_EQ(FakeLog().back(), "CPC_CloseChannel 0");
+  EXPECT_EQ(loader.held, 0);
+  EXPECT_EQ(zelcpc2::ChannelHandle(), -1);
+  EXPECT_FALSE(zelcpc2::IsInitialised());
 }
 
 TEST_F(Init, ExitWithoutChannel) {
