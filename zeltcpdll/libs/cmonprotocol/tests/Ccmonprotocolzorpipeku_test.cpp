@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "Cmonmsg.h"
+#include "Czclinifile.h"
 
 using cmontest::B;
 using cmontest::Msg;
 using cmontest::TextCase;
+using ZELCL::C_ZCLIniFile;
 using ZELCL::C_ZCLString;
 using ZELCMONPROTOCOL::C_CMONProtocolBase;
 using ZELCMONPROTOCOL::C_CMONProtocolZORP_IP_EKU;
@@ -46,9 +50,30 @@ void CheckTable(const TextCase *cases, size_t count) {
 
 #define CHECK_TABLE(cases) CheckTable(cases, sizeof(cases) / sizeof(cases[0]))
 
-TEST(CmonZorpIp, NameAndParameters) {
+TEST(CmonZorpIp, NameAndNoParameters) {
   std::unique_ptr<C_CMONProtocolBase> ze(new C_CMONProtocolZORP_IP_EKU());
   EXPECT_EQ("ZEL ZORP-IP!/EKU", Text(ze->GetProtocolName()));
+
+  // No INI keys: both operations answer 0 and the file stays as it was.
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "cmonzorpipeku_ini";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "zeltcp.ini").string();
+  const std::string content = "[ZELTCP]\r\nPP_PXO_BASE_ID=0x700\r\n";
+  std::ofstream(path, std::ios::binary) << content;
+  {
+    C_ZCLIniFile ini(path.c_str());
+    EXPECT_EQ(0, ze->SaveParamsToIni(ini, "ZELTCP"));
+    EXPECT_EQ(0, ze->LoadParamsFromIni(ini, "ZELTCP"));
+    EXPECT_FALSE(ini.ValueExists("ZELTCP", "PP_PXO_LIST_OFFSET"));
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream read;
+  read << in.rdbuf();
+  in.close();
+  EXPECT_EQ(content, read.str());
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
 }
 
 TEST(CmonZorpIp, SingleFrames) {
