@@ -168,7 +168,7 @@ std::string ReadAll(const std::filesystem::path &path) {
   return content.str();
 }
 
-// The interpreters without parameters answer both INI operations with 0 and leave the file,
+// The interpreters without parameters (the base's operations) answer both INI operations with 0 and leave the file,
 // the INI object and their texts as they were.
 TEST(CmonBase, ParameterOperationsTouchNothing) {
   const std::filesystem::path folder =
@@ -181,7 +181,13 @@ TEST(CmonBase, ParameterOperationsTouchNothing) {
   const T_ZELCAN_Msg_RX msg = cmontest::Msg(0x605, {0x40, 0x00, 0x10, 0x00});
   {
     ZELCL::C_ZCLIniFile ini(file.string().c_str());
-    for (const cmontest::InterpreterEntry &entry : cmontest::Interpreters()) {
+    const cmontest::InterpreterEntry withoutParameters[] = {
+        {"L2", &cmontest::Make<ZELCMONPROTOCOL::C_CMONProtocolL2>},
+        {"CANopen", &cmontest::Make<ZELCMONPROTOCOL::C_CMONProtocolCANopen>},
+        {"ZELFF", &cmontest::Make<ZELCMONPROTOCOL::C_CMONProtocolZELFF>},
+        {"GD", &cmontest::Make<ZELCMONPROTOCOL::C_CMONProtocolGD>},
+    };
+    for (const cmontest::InterpreterEntry &entry : withoutParameters) {
       SCOPED_TRACE(entry.name);
       const cmontest::InterpreterPtr p = entry.make();
       const C_ZCLString before = p->MessageToString(msg);
