@@ -307,9 +307,8 @@ bool TcpListener::Listen(std::uint16_t port, std::string *error) {
     SetError(error, "socket");
     return false;
   }
-  // No other socket may take over this port while we listen on it.
-  BOOL on = TRUE;
-  setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char *>(&on), sizeof on);
+  // Default bind rules: a port another socket listens on is refused, while connections of an
+  // earlier listener left in TIME_WAIT do not block a reopening (SO_EXCLUSIVEADDRUSE would).
   sockaddr_in sa = ToSockaddr(Endpoint{0, port});
   if (bind(s, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
     SetError(error, "bind");
@@ -376,8 +375,6 @@ bool UdpSocket::Bind(const std::string &address, std::uint16_t port, std::string
     SetError(error, "socket");
     return false;
   }
-  BOOL on = TRUE;
-  setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char *>(&on), sizeof on);
   sockaddr_in sa = ToSockaddr(Endpoint{a, port});
   if (bind(s, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
     SetError(error, "bind");

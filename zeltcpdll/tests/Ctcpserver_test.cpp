@@ -121,6 +121,21 @@ TEST_F(TcpServerTest, PortInUseReportsAndReturnsMinus10) {
   EXPECT_EQ(boxes_.Boxes().size(), 1u);
 }
 
+TEST_F(TcpServerTest, ReopensOnTheSamePortAfterClosingConnectedPeers) {
+  std::uint16_t port = 0;
+  for (int round = 0; round < 2; ++round) {
+    auto server = std::make_unique<C_TcpServer>(&errors_);
+    ASSERT_EQ(server->Start(port, &queue_, "zeltcp"), 0) << "round " << round;
+    port = server->GetListenPort();
+    TcpPeer peer;
+    ASSERT_TRUE(peer.ConnectTo(port));
+    ASSERT_TRUE(WaitUntil([&] { return server->GetConnected(); }));
+    server.reset();  // the server closes first: its side of the connection waits in TIME_WAIT
+    EXPECT_TRUE(peer.Read(1, 2000).empty());
+  }
+  EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
 TEST_F(TcpServerTest, LocalAddressesReplaceTheList) {
   zelplat::SetLocalAddressHook([] { return std::vector<std::string>{"10.0.0.7", "10.0.0.8"}; });
   C_TcpServer unstarted(nullptr);
