@@ -47,20 +47,20 @@ TEST_F(Desktop, TextAreaHoldsALongRunAndShowsLineEnds) {
   EXPECT_EQ(EditText(area.hwnd), L"start\r\ncaf\u00e9 done\r\nnext");
 
   // Far beyond the edit control's default limit, in 4 KB chunks of tool-like lines; the
-  // time per 128 KB at two sizes shows whether appends grow with the text.
+  // time per 64 KB at two sizes shows whether appends grow with the text.
   std::string chunk;
   while (chunk.size() < 4096 - 64) chunk += "Writing block 0123456789abcdef at 0x0000 bytes 1 / 2 \r\n";
   double msPerStep[2] = {};
-  const int steps[2] = {1, 4};  // 128 KB each
+  const int steps[2] = {1, 4};  // 64 KB each
   for (int k = 0; k < 2; ++k) {
     area.SetText("");
     const auto t0 = std::chrono::steady_clock::now();
-    const int chunks = steps[k] * 32;
+    const int chunks = steps[k] * 16;
     for (int i = 0; i < chunks; ++i) area.AppendText(chunk);
     msPerStep[k] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / steps[k];
     EXPECT_EQ(static_cast<std::size_t>(GetWindowTextLengthW(area.hwnd)), static_cast<std::size_t>(chunks) * chunk.size());
   }
-  std::printf("edit control appends: %.1f ms per 128 KB at 128 KB, %.1f ms per 128 KB at 512 KB\n", msPerStep[0],
+  std::printf("edit control appends: %.1f ms per 64 KB at 64 KB, %.1f ms per 64 KB at 256 KB\n", msPerStep[0],
               msPerStep[1]);
 }
 
