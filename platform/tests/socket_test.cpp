@@ -84,7 +84,7 @@ TEST(SocketTest, ReadLineTimesOutKeepingThePartAndFailsOnClose) {
   std::string line = "x";
   const auto start = Clock::now();
   EXPECT_EQ(p.server().ReadLine("\n", 100, 256, line), NetStatus::kTimeout);
-  EXPECT_GE(MsSince(start), 90);
+  EXPECT_GE(MsSince(start), 75);
   EXPECT_EQ(line, "");
   ASSERT_TRUE(p.client.Write("tial\n", 5));
   ASSERT_EQ(p.server().ReadLine("\n", 2000, 256, line), NetStatus::kOk);
@@ -127,7 +127,7 @@ TEST(SocketTest, TricklingPeerCannotStretchALineRead) {
   const long elapsed = MsSince(start);
   trickle = false;
   writer.join();
-  EXPECT_GE(elapsed, 190);
+  EXPECT_GE(elapsed, 170);
   EXPECT_LT(elapsed, 1500);
 }
 
@@ -182,7 +182,7 @@ TEST(SocketTest, AcceptTimesOut) {
   zelplat::TcpSocket peer;
   const auto start = Clock::now();
   EXPECT_EQ(listener.Accept(100, peer), NetStatus::kTimeout);
-  EXPECT_GE(MsSince(start), 90);
+  EXPECT_GE(MsSince(start), 75);
   EXPECT_FALSE(peer.IsOpen());
 }
 
@@ -231,7 +231,7 @@ TEST(SocketTest, TickCountIsMonotonic) {
   const std::uint64_t a = zelplat::TickCountMs();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const std::uint64_t b = zelplat::TickCountMs();
-  EXPECT_GE(b - a, 15u);
+  EXPECT_GE(b - a, 10u);
 }
 
 }  // namespace

@@ -171,3 +171,57 @@ TEST(TcpClientRecvThreadTest, ClosedConnectionEndsTheThread) {
 }
 
 }  // namespace
+
+namespace {
+using namespace looppeers;
+
+TEST(TcpClientStressTest, HostsPushWhileTheHostThreadSends) {
+  constexpr int kHosts = 3;
+  constexpr int kFrames = 400;
+  C_TCPCANRecvQueue queue;
+  C_TcpClient client(nullptr);
+  std::vector<std::unique_ptr<TcpHostPeer>> listeners;
+  std::vector<T_Host> hosts;
+  for (int h = 0; h < kHosts; ++h) {
+    listeners.push_back(std::make_unique<TcpHostPeer>());
+    hosts.push_back(T_Host{"127.0.0.1", listeners.back()->Port()});
+  }
+  ASSERT_EQ(client.Connect(&hosts, &queue, "zeltcp"), 0);
+  std::vector<std::unique_ptr<TcpPeer>> peers;
+  for (auto &l : listeners) {
+    peers.push_back(l->Accept());
+    ASSERT_TRUE(peers.back());
+  }
+  std::vector<std::thread> pushers;
+  std::vector<std::size_t> received(kHosts, 0);
+  for (int h = 0; h < kHosts; ++h) {
+    pushers.emplace_back([&, h] {
+      for (int i = 0; i < kFrames; ++i) {
+        peers[h]->Send(Frame(static_cast<std::uint32_t>(h << 16 | i), 0));
+      }
+      // Each host also reads what the host thread sends.
+      received[h] = peers[h]->Read(15 * kFrames, 10000).size();
+    });
+  }
+  for (int i = 0; i < kFrames; ++i) {
+    EXPECT_EQ(client.SendMsg(Message(static_cast<std::uint32_t>(i))), 0);
+    (void)client.GetConnected();
+  }
+  std::vector<int> next(kHosts, 0);
+  for (int n = 0; n < kHosts * kFrames; ++n) {
+    C_TCPCANMessage m;
+    ASSERT_TRUE(TakeWithin(queue, m)) << n;
+    const int h = static_cast<int>(m.u32_ID >> 16);
+    ASSERT_LT(h, kHosts);
+    EXPECT_EQ(static_cast<int>(m.u32_ID & 0xFFFF), next[h]);
+    ++next[h];
+  }
+  for (std::thread &t : pushers) {
+    t.join();
+  }
+  for (std::size_t r : received) {
+    EXPECT_EQ(r, 15u * kFrames);
+  }
+}
+
+}  // namespace
