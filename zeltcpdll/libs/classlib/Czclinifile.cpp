@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "Zclfileio.h"
 
@@ -52,38 +53,57 @@ C_ZCLIniFile::~C_ZCLIniFile() noexcept(false) {
 bool C_ZCLIniFile::prv_Load(const C_ZCLString &fileName) {
   C_ZCLStringList lines;
   lines.LoadFromFile(fileName);
+  const std::int32_t count = lines.Strings.Length();
+
+  // First pass: trim every line and count sections and keys, so that the arrays are sized
+  // once (growing them one by one copies every key again and again).
+  std::vector<std::int32_t> keyCounts;
+  for (std::int32_t i = 0; i < count; ++i) {
+    C_ZCLString &line = lines.Strings[i];
+    line = line.Trim();
+    if (line.IsEmpty() || line[1] == ';') continue;
+    if (line[1] == '[') {
+      keyCounts.push_back(0);
+    } else if (line[1] != '=' && line.Pos("=") != 0) {
+      // Keys in front of the first header: a section without a name, written back the same way.
+      if (keyCounts.empty()) keyCounts.push_back(0);
+      ++keyCounts.back();
+    }
+  }
+  const std::int32_t first = mc_Sections.Length();
+  mc_Sections.SetLength(first + static_cast<std::int32_t>(keyCounts.size()));
+  for (std::size_t s = 0; s < keyCounts.size(); ++s) {
+    mc_Sections[first + static_cast<std::int32_t>(s)].c_Keys.SetLength(keyCounts[s]);
+  }
+
+  // Second pass: fill them in file order.
   C_ZCLString comment;
-  C_ZCLIniSection *current = nullptr;
-  for (std::int32_t i = 0; i < lines.Strings.Length(); ++i) {
-    const C_ZCLString line = lines.Strings[i].Trim();
+  std::int32_t section = first - 1;
+  std::int32_t key = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const C_ZCLString &line = lines.Strings[i];
     if (line.IsEmpty()) continue;
-    const char first = line[1];
-    if (first == ';') {
+    const char character = line[1];
+    if (character == ';') {
       comment += line;
       comment += "\n";
-    } else if (first == '[') {
+    } else if (character == '[') {
       C_ZCLString name = line.SubString(2, line.Length() - 1);
       const unsigned long close = name.Pos("]");
       if (close != 0) name.Delete(close, 1);
-      mc_Sections.Grow(1);
-      current = &mc_Sections[mc_Sections.HighIndex()];
-      current->c_Name = name;
-      current->c_Comment = comment;
+      ++section;
+      key = 0;
+      mc_Sections[section].c_Name = name;
+      mc_Sections[section].c_Comment = comment;
       comment = C_ZCLString();
     } else {
-      C_ZCLString key;
+      C_ZCLString name;
       C_ZCLString value;
-      prv_GetNextPair(line, key, value);
-      if (key.IsEmpty()) continue;
-      if (current == nullptr) {
-        // Keys in front of the first header: a section without a name, written back the same way.
-        mc_Sections.Grow(1);
-        current = &mc_Sections[mc_Sections.HighIndex()];
-      }
-      ZCLDynamicArray<C_ZCLIniKey> &keys = current->c_Keys;
-      keys.Grow(1);
-      C_ZCLIniKey &entry = keys[keys.HighIndex()];
-      entry.c_Name = key;
+      prv_GetNextPair(line, name, value);
+      if (name.IsEmpty()) continue;
+      if (section < first) section = first;  // the section without a name
+      C_ZCLIniKey &entry = mc_Sections[section].c_Keys[key++];
+      entry.c_Name = name;
       entry.c_Value = value;
       entry.c_Comment = comment;
       comment = C_ZCLString();

@@ -122,22 +122,29 @@ void C_ZCLStringList::LoadFromFile(const C_ZCLString &fileName) {
   buffer.resize(static_cast<std::size_t>(size));
 
   // CR or LF ends a line; an LF straight after that CR or LF belongs to the same line end.
-  std::size_t start = 0;
-  std::size_t i = 0;
+  // The first pass counts the lines so that the array is sized once.
   const std::size_t n = buffer.size();
-  while (i < n) {
-    const char c = buffer[i];
-    if (c == '\r' || c == '\n') {
-      Add(MakeLine(buffer.data() + start, i - start));
-      ++i;
-      if (i < n && buffer[i] == '\n') ++i;
-      start = i;
-    } else {
-      ++i;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::int32_t line = 0;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < n) {
+      const char c = buffer[i];
+      if (c == '\r' || c == '\n') {
+        if (pass == 1) Strings[line] = MakeLine(buffer.data() + start, i - start);
+        ++line;
+        ++i;
+        if (i < n && buffer[i] == '\n') ++i;
+        start = i;
+      } else {
+        ++i;
+      }
     }
-  }
-  if (start < n) {
-    Add(MakeLine(buffer.data() + start, n - start));
+    if (start < n) {
+      if (pass == 1) Strings[line] = MakeLine(buffer.data() + start, n - start);
+      ++line;
+    }
+    if (pass == 0) Strings.SetLength(line);
   }
 }
 
