@@ -140,6 +140,11 @@ TEST(ZclIniFile, ByteExactRewrites) {
   C_ZCLIniFile ini(dir.File("u.ini").c_str());
   EXPECT_EQ(ini.ReadInteger("", "c", 0), 3);
   EXPECT_EQ(ini.ReadInteger("S", "c", 0), 0);
+  // Keys in front of the first header form the section without a name.
+  WriteBytes(dir.File("p.ini"), "a=1\r\n[S]\r\nb=2\r\n");
+  C_ZCLIniFile pre(dir.File("p.ini").c_str());
+  EXPECT_EQ(pre.ReadInteger("", "a", 0), 1);
+  EXPECT_EQ(pre.ReadInteger("S", "a", 0), 0);
 }
 
 TEST(ZclIniFile, WritesAndWriteBack) {
