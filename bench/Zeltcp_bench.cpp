@@ -1,0 +1,236 @@
+// zeltcp over loopback TCP: throughput against plain sockets, round-trip latency, the cost of
+// an idle wait, and the memory of a queued frame. Two instances of the library run in this
+// process (the second from a copy of the file), each with its own zeltcp.ini.
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+#include <malloc.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Ccandlltypes.h"
+#include "Ctcpcanmessage.h"
+#include "zelplat/socket.h"
+
+namespace {
+
+using PF_Ch = int32_t (*)(uint8_t);
+using PF_Tx = int32_t (*)(uint8_t, T_ZELCAN_Msg_TX *);
+using PF_Rx = int32_t (*)(uint8_t, T_ZELCAN_Msg_RX *);
+using PF_RxT = int32_t (*)(uint8_t, int32_t, T_ZELCAN_Msg_RX *);
+
+struct Instance {
+  void *handle = nullptr;
+  PF_Ch init = nullptr, exit = nullptr;
+  PF_Tx send = nullptr;
+  PF_Rx read = nullptr;
+  PF_RxT read_timeout = nullptr;
+};
+
+std::uint16_t FreePort() {
+  zelplat::TcpListener l;
+  l.Listen(0);
+  return l.LocalPort();
+}
+
+// Loads a copy of the library from its own folder, with that folder's INI text.
+Instance Load(const std::string &name, const std::string &ini) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zeltcp_bench_" + name);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "zeltcp.ini") << ini;
+  const std::filesystem::path lib = dir / "zeltcp.so";
+  std::filesystem::copy_file(ZELTCP_DLL_PATH, lib, std::filesystem::copy_options::overwrite_existing);
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  Instance in;
+  in.handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::filesystem::current_path(previous);
+  if (in.handle == nullptr) return in;
+  in.init = reinterpret_cast<PF_Ch>(dlsym(in.handle, "CANext_Init"));
+  in.exit = reinterpret_cast<PF_Ch>(dlsym(in.handle, "CANext_Exit"));
+  in.send = reinterpret_cast<PF_Tx>(dlsym(in.handle, "CANext_Send_Msg"));
+  in.read = reinterpret_cast<PF_Rx>(dlsym(in.handle, "CANext_Read_Msg"));
+  in.read_timeout = reinterpret_cast<PF_RxT>(dlsym(in.handle, "CANext_Read_Msg_Timeout"));
+  return in;
+}
+
+void Unload(Instance &in) {
+  if (in.handle != nullptr) {
+    in.exit(0);
+    dlclose(in.handle);
+  }
+  in.handle = nullptr;
+}
+
+constexpr int kFrames = 200000;
+
+// One instance listens, the other connects to it; frames from the listening one's sends to
+// the other one's reads.
+void BM_Throughput_Zeltcp(benchmark::State &state) {
+  const std::uint16_t port = FreePort();
+  Instance a = Load("a", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
+                             std::to_string(port) + "\n");
+  Instance b = Load("b", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" +
+                             std::to_string(port) + "\n");
+  if (a.handle == nullptr || b.handle == nullptr || a.init(0) != 0 || b.init(0) != 0) {
+    state.SkipWithError("cannot open the two instances");
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the listener accepts
+  for (auto _ : state) {
+    std::thread sender([&] {
+      T_ZELCAN_Msg_TX tx{0x123, 0, 8, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}};
+      for (int i = 0; i < kFrames; ++i) {
+        tx.u32_ID = static_cast<uint32_t>(i & 0x7FF);
+        a.send(0, &tx);
+      }
+    });
+    int got = 0;
+    T_ZELCAN_Msg_RX rx;
+    while (got < kFrames && b.read_timeout(0, 2000, &rx) == 0) ++got;
+    sender.join();
+    if (got != kFrames) state.SkipWithError("frames lost");
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+  Unload(b);
+  Unload(a);
+}
+BENCHMARK(BM_Throughput_Zeltcp)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same frames over plain sockets: one 15-byte write a frame, the reader cuts 15 bytes.
+void BM_Throughput_PlainSockets(benchmark::State &state) {
+  zelplat::TcpListener listener;
+  listener.Listen(0);
+  zelplat::TcpConnection writer;
+  writer.Connect("127.0.0.1", listener.LocalPort(), 2000);
+  writer.SetNagle(false);
+  zelplat::TcpSocket accepted;
+  listener.Accept(2000, accepted);
+  zelplat::TcpConnection reader(std::move(accepted));
+  for (auto _ : state) {
+    std::thread sender([&] {
+      C_TCPCANMessage m;
+      m.u8_Type = 'C';
+      uint8_t b[15];
+      for (int i = 0; i < kFrames; ++i) {
+        m.u32_ID = static_cast<uint32_t>(i & 0x7FF);
+        m.GetAsBuffer(b);
+        writer.Write(b, 15);
+      }
+    });
+    int got = 0;
+    uint8_t b[15];
+    C_TCPCANMessage m;
+    while (got < kFrames) {
+      if (reader.InputSize() < 15 && reader.FillInput(2000) != zelplat::NetStatus::kOk) break;
+      while (reader.InputSize() >= 15) {
+        reader.TakeInput(b, 15);
+        m.SetFromBuffer(b);
+        ++got;
+      }
+    }
+    sender.join();
+    if (got != kFrames) state.SkipWithError("frames lost");
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_Throughput_PlainSockets)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Send, echo by a plain peer, read with time-out: median and 99th percentile in microseconds.
+void BM_RoundTrip_Zeltcp(benchmark::State &state) {
+  const std::uint16_t port = FreePort();
+  Instance a = Load("rt", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
+                              std::to_string(port) + "\n");
+  if (a.handle == nullptr || a.init(0) != 0) {
+    state.SkipWithError("cannot open");
+    return;
+  }
+  zelplat::TcpConnection echo;
+  echo.Connect("127.0.0.1", port, 2000);
+  echo.SetNagle(false);
+  std::atomic<bool> stop{false};
+  std::thread echoer([&] {
+    uint8_t b[15];
+    while (!stop) {
+      if (echo.InputSize() < 15 && echo.FillInput(50) == zelplat::NetStatus::kClosed) break;
+      while (echo.InputSize() >= 15) {
+        echo.TakeInput(b, 15);
+        echo.Write(b, 15);
+      }
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::vector<double> us;
+  T_ZELCAN_Msg_TX tx{0x100, 0, 8, 0, 0, {}};
+  T_ZELCAN_Msg_RX rx;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    a.send(0, &tx);
+    if (a.read_timeout(0, 1000, &rx) != 0) {
+      state.SkipWithError("no echo");
+      break;
+    }
+    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  stop = true;
+  echoer.join();
+  if (!us.empty()) {
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+  }
+  Unload(a);
+}
+BENCHMARK(BM_RoundTrip_Zeltcp)->Iterations(5000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// A read that waits 1 s on an idle channel: CPU time of the waiting thread.
+void BM_IdleWait_Zeltcp(benchmark::State &state) {
+  Instance a = Load("idle", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\n");
+  if (a.handle == nullptr) {
+    state.SkipWithError("cannot load");
+    return;
+  }
+  double cpu_share = 0.0;
+  for (auto _ : state) {
+    timespec c0{}, c1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+    const auto t0 = std::chrono::steady_clock::now();
+    T_ZELCAN_Msg_RX rx;
+    a.read_timeout(0, 1000, &rx);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+    const double cpu = (c1.tv_sec - c0.tv_sec) + (c1.tv_nsec - c0.tv_nsec) / 1e9;
+    cpu_share = cpu / wall;
+  }
+  state.counters["cpu_percent_of_core"] = cpu_share * 100.0;
+  Unload(a);
+}
+BENCHMARK(BM_IdleWait_Zeltcp)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Heap bytes per frame held in the receive queue.
+void BM_QueueMemory_PerFrame(benchmark::State &state) {
+  constexpr std::size_t kQueued = 1000000;
+  double per_frame = 0.0;
+  for (auto _ : state) {
+    const std::size_t before = mallinfo2().uordblks;
+    {
+      C_TCPCANRecvQueue q;
+      C_TCPCANMessage m;
+      for (std::size_t i = 0; i < kQueued; ++i) q.Append(m);
+      per_frame = static_cast<double>(mallinfo2().uordblks - before) / kQueued;
+    }
+  }
+  state.counters["bytes_per_frame"] = per_frame;
+}
+BENCHMARK(BM_QueueMemory_PerFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
