@@ -13,3 +13,5 @@ apt-get install -y -qq --no-install-recommends \
   clang libclang-rt-14-dev \
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 \
   wine64 xvfb xauth
+# The 32-bit Wine under qemu user-mode emulation, for the tests of the shipped 32-bit DLLs.
+bash "$(dirname "$0")/setup-i386.sh"

@@ -1,0 +1,51 @@
+#!/bin/sh
+# Runs a 32-bit Windows program under the 32-bit Wine (an i386 program, started through qemu
+# user-mode emulation registered with binfmt_misc; see scripts/setup-i386.sh).
+# The prefix is a 64-bit one inside the build tree, made by the native 64-bit Wine; its
+# wineserver runs natively too, so that only the program itself is emulated.
+# Exits 77 (reported by CTest as skipped) with the reason when 32-bit programs cannot run here.
+here=$(cd "$(dirname "$0")" && pwd)
+src=$(dirname "$here")
+
+skip() {
+  echo "SKIPPED: the 32-bit Windows tests cannot run here: $1"
+  exit 77
+}
+if [ -f "$src/build/i386-unavailable" ]; then
+  skip "$(cat "$src/build/i386-unavailable")"
+fi
+bm=/proc/sys/fs/binfmt_misc
+grep -qx enabled "$bm/qemu-i386" 2>/dev/null ||
+  skip "no enabled qemu-i386 entry in $bm (run scripts/setup-i386.sh as root)"
+[ -x /usr/lib/wine/wine ] || skip "no 32-bit Wine in /usr/lib/wine/wine (run scripts/setup-i386.sh as root)"
+[ -x /usr/lib/wine/wine64 ] || skip "no 64-bit Wine in /usr/lib/wine/wine64"
+
+if [ -z "${WINEPREFIX:-}" ]; then
+  # The build tree: the nearest parent folder holding CMakeCache.txt.
+  d=$PWD
+  while [ "$d" != "/" ] && [ ! -f "$d/CMakeCache.txt" ]; do d=$(dirname "$d"); done
+  [ -f "$d/CMakeCache.txt" ] || d=$PWD
+  WINEPREFIX="$d/wineprefix32"
+fi
+export WINEPREFIX
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEARCH=win64
+mkdir -p "$WINEPREFIX"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+fi
+# The 64-bit Wine fills syswow64 only when it finds the 32-bit DLLs beside its own; Debian keeps
+# them apart. Links to the 32-bit Wine's DLLs stand for the copies.
+dlls=/usr/lib/i386-linux-gnu/wine/i386-windows
+wow=$WINEPREFIX/drive_c/windows/syswow64
+if [ -d "$dlls" ] && [ ! -e "$wow/kernel32.dll" ]; then
+  mkdir -p "$wow"
+  for f in "$dlls"/*; do
+    [ -e "$wow/$(basename "$f")" ] || ln -s "$f" "$wow/"
+  done
+fi
+# qemu maps the guest into a reserved range: 0x90000000 bytes hold Wine's fixed areas (up to
+# its shared user data at 0x7ffe0000) and keep its address-space scans short.
+export QEMU_RESERVED_VA=0x90000000
+exec /usr/lib/wine/wine "$@"
