@@ -31,6 +31,9 @@ std::string TextFeed::Next(const std::string &chunk) {
   out.reserve(cut + cut / 16);
   for (std::size_t i = 0; i < cut; ++i) {
     const char c = in[i];
+    if (c == '\0') {
+      continue;  // the text area's text ends at a zero: drop it, show the rest
+    }
     if (c == '\n' && !mLastWasCr) {
       out += '\r';
     }

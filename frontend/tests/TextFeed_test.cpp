@@ -19,6 +19,8 @@ TEST(TextFeed, LineEndsAndCutSequences) {
       {{"\xF0\x9F\x98", "\x80!"}, {"", "\xF0\x9F\x98\x80!"}},
       {{"ok\xC3\xA4"}, {"ok\xC3\xA4"}},             // complete at the end: nothing held
       {{"bad\x80"}, {"bad\x80"}},                   // stray continuation byte passes on
+      {{std::string("a\0b\n", 4)}, {"ab\r\n"}},   // a zero byte would end the shown text there
+      {{std::string("o\0k\0", 4)}, {"ok"}},          // UTF-16 text of ASCII stays readable
   };
   for (const Case &c : cases) {
     TextFeed feed;
