@@ -122,6 +122,10 @@ int32_t C_CANDLLTcp::Exit() {
   }
   mc_DeviceLists.clear();
   mpc_Timer.reset();
+  // The protocol-file writer is deleted after Exit: the reporter lets go of it first.
+  if (mpc_ErrorMsgs) {
+    mpc_ErrorMsgs->SetProtocolWriter(nullptr);
+  }
   return 0;
 }
 
