@@ -18,6 +18,8 @@ const char kInvalidDigit[] = "";
 
 const char *const kWhiteSpace = " \t\n\v\f\r";
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Characters of a text up to its first NUL (a null pointer counts as the empty text).
 std::string TextOf(const char *text) { return text != nullptr ? std::string(text) : std::string(); }
 
@@ -169,7 +171,7 @@ int C_ZCLString::vprintf(const char *format, va_list args) {
   std::string text;
   const int length = Format(text, format, args);
   if (length > 0) {
-    m_Text.swap(text);
+    m_Text.assign(text.c_str());  // up to a NUL that "%c" may have put in
   }
   return length;
 }
@@ -178,7 +180,7 @@ int C_ZCLString::cat_vprintf(const char *format, va_list args) {
   std::string text;
   const int length = Format(text, format, args);
   if (length > 0) {
-    m_Text.append(text);
+    m_Text.append(text.c_str());
   }
   return length;
 }
@@ -423,15 +425,33 @@ double C_ZCLString::ToDouble() const {
   if (comma != std::string::npos) {
     text[comma] = '.';
   }
-  char *end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (value != 0.0) {
-    return value;
+  // Only the decimal form (white space, sign, digits with "." and exponent) is converted:
+  // strtod on its own would also take hexadecimal numbers, "inf" and "nan".
+  const char *p = text.c_str();
+  while (*p != '\0' && std::strchr(kWhiteSpace, *p) != nullptr) ++p;
+  if (*p == '+' || *p == '-') ++p;
+  const char *const mantissa = p;
+  while (IsDigit(*p)) ++p;
+  bool digits = p != mantissa;
+  if (*p == '.') {
+    ++p;
+    const char *const fraction = p;
+    while (IsDigit(*p)) ++p;
+    digits = digits || p != fraction;
   }
-  if (end == text.c_str()) {
+  if (!digits) {
     throw kNoDouble;
   }
-  return value;
+  if (*p == 'e' || *p == 'E') {
+    const char *q = p + 1;
+    if (*q == '+' || *q == '-') ++q;
+    if (IsDigit(*q)) {
+      while (IsDigit(*q)) ++q;
+      p = q;
+    }
+  }
+  text.resize(static_cast<std::size_t>(p - text.c_str()));
+  return std::strtod(text.c_str(), nullptr);
 }
 
 }  // namespace ZELCL

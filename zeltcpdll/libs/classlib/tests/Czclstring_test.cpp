@@ -74,6 +74,10 @@ TEST(ZclStringConvert, ToDoubleTable) {
   } cases[] = {
       {"12abc", false, 12.0}, {"3,5", false, 3.5}, {"  2.25", false, 2.25}, {"0", false, 0.0},
       {"-1e3", false, -1000.0}, {"abc", true, 0}, {"", true, 0}, {",", true, 0}, {"0,0,1", false, 0.0},
+      // Decimal numbers only, alike on every run time.
+      {"0x10", false, 0.0}, {"0x1p3", false, 0.0}, {"inf", true, 0}, {"-nan", true, 0}, {"infinity", true, 0},
+      {"+.5", false, 0.5}, {".", true, 0}, {"-", true, 0}, {"1e", false, 1.0}, {"2e+", false, 2.0},
+      {"1.5E2x", false, 150.0}, {"5.", false, 5.0}, {" \t-0", false, 0.0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
@@ -137,6 +141,12 @@ TEST(ZclStringFormat, PrintfFamily) {
   EXPECT_STREQ(s.cat_sprintf("%zu", sizeof(int)).c_str(), "002.5|1.000000e+004");
   EXPECT_EQ(s.cat_printf("%s", ""), 0);
   EXPECT_STREQ(s.c_str(), "002.5|1.000000e+004");
+  // A NUL from "%c" ends the text: formatting puts no NUL into the string.
+  EXPECT_EQ(s.printf("a%cb", 0), 3);
+  EXPECT_EQ(s.Length(), 1u);
+  EXPECT_EQ(s.cat_printf("%cz", 0), 2);
+  EXPECT_EQ(s.Length(), 1u);
+  EXPECT_STREQ(s.c_str(), "a");
   // Long results need no fixed buffer.
   const std::string longText(5000, 'q');
   EXPECT_EQ(s.printf("%s!", longText.c_str()), 5001);
