@@ -13,6 +13,14 @@ bool IsSeparator(char c) {
 bool IsDriveRoot(const std::string &p) {
   return p.size() == 3 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':' && IsSeparator(p[2]);
 }
+// "\\server\share", the root of a network share.
+bool IsShareRoot(const std::string &p) {
+  if (p.size() < 5 || !IsSeparator(p[0]) || !IsSeparator(p[1]) || IsSeparator(p[2])) {
+    return false;
+  }
+  const std::size_t cut = p.find_first_of("\\/", 2);
+  return cut != std::string::npos && cut + 1 < p.size() && p.find_first_of("\\/", cut + 1) == std::string::npos;
+}
 }  // namespace
 
 std::size_t FindNoCase(const std::string &text, const std::string &word, std::size_t from) {
@@ -66,7 +74,7 @@ std::string ParentFolder(const std::string &path) {
   while (p.size() > 1 && IsSeparator(p.back()) && !IsDriveRoot(p)) {
     p.pop_back();
   }
-  if (IsDriveRoot(p)) {
+  if (IsDriveRoot(p) || IsShareRoot(p)) {
     return p;
   }
   if (p.size() == 2 && p[1] == ':') {

@@ -13,7 +13,8 @@ bool ContainsNoCase(const std::string &text, const std::string &word);
 // and none of < > " | ? * (and ':' only after the drive letter).
 bool IsValidNativePath(const std::string &path);
 
-// "C:\a\b\c.x" -> "C:\a\b"; the parent of "C:\a" is "C:\"; a drive root is its own parent.
+// "C:\a\b\c.x" -> "C:\a\b"; the parent of "C:\a" is "C:\"; a drive root or a share root
+// ("\\server\share") is its own parent.
 std::string ParentFolder(const std::string &path);
 // Last component: "C:\a\b.x" -> "b.x".
 std::string FileNameOf(const std::string &path);

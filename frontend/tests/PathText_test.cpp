@@ -43,6 +43,9 @@ TEST(PathText, ParentNameJoin) {
   EXPECT_EQ(ParentFolder("C:\\Tools\\Quorvel\\"), "C:\\Tools");
   EXPECT_EQ(ParentFolder("C:\\Tools"), "C:\\");
   EXPECT_EQ(ParentFolder("C:\\"), "C:\\");  // a drive root has no parent: the root itself
+  EXPECT_EQ(ParentFolder("\\\\srv\\share\\Quorvel"), "\\\\srv\\share");
+  EXPECT_EQ(ParentFolder("\\\\srv\\share"), "\\\\srv\\share");  // so is a share root
+  EXPECT_EQ(ParentFolder("\\\\srv\\share\\"), "\\\\srv\\share");
   EXPECT_EQ(ParentFolder("C:\\pkgs\\a b.zafe_sup"), "C:\\pkgs");
   EXPECT_EQ(FileNameOf("C:\\pkgs\\a b.zafe_sup"), "a b.zafe_sup");
   EXPECT_EQ(JoinPath("C:\\", "PCAN"), "C:\\PCAN");
