@@ -49,13 +49,14 @@ if [ "${built_win64:-0}" = 1 ]; then
 fi
 [ "${built_win32:-0}" = 1 ] && run_ctest win32 env CTEST_OUTPUT_ON_FAILURE=1
 
-# libFuzzer targets (clang): about 60 s in all; a crash or a failed build fails the run.
+# libFuzzer targets (clang): 30 s each; a crash or a failed build fails the run.
 echo "== fuzz"
 if { cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$jobs"; } >"$log" 2>&1; then
   targets=(build/fuzz/fuzz/*_fuzz)
   for t in "${targets[@]}"; do
-    mkdir -p "build/fuzz/corpus/$(basename "$t")"
-    if "$t" -max_total_time=$((60 / ${#targets[@]})) "build/fuzz/corpus/$(basename "$t")" >"$log" 2>&1; then
+    corpus="$PWD/build/fuzz/corpus/$(basename "$t")"  # absolute: a target may change its directory
+    mkdir -p "$corpus"
+    if "$t" -max_total_time=30 "$corpus" >"$log" 2>&1; then
       passed=$((passed + 1)); echo "fuzz $(basename "$t"): $(grep -E '^Done [0-9]+ runs' "$log")"
     else
       tail -n 40 "$log"; echo "!! fuzz $(basename "$t") failed"; status=1; failed=$((failed + 1))
