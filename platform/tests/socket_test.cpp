@@ -9,6 +9,15 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 namespace {
 using zelplat::NetStatus;
 using Clock = std::chrono::steady_clock;
@@ -174,6 +183,65 @@ TEST(SocketTest, ListenRefusesAPortInUseAndConnectToAClosedPortFails) {
   EXPECT_LT(MsSince(start), 3000);
   EXPECT_FALSE(connection.Connected());
   EXPECT_FALSE(connection.Write("x", 1));
+}
+
+// A plain socket of the test's own, for what the layer does not offer (urgent data).
+struct RawClient {
+#ifdef _WIN32
+  SOCKET s = INVALID_SOCKET;
+  ~RawClient() { if (s != INVALID_SOCKET) closesocket(s); }
+#else
+  int s = -1;
+  ~RawClient() { if (s >= 0) close(s); }
+#endif
+  bool Connect(std::uint16_t port) {
+    s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(0x7F000001u);
+    sa.sin_port = htons(port);
+    return connect(s, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0;  // loopback: at once
+  }
+  bool Send(const char *data, int size, int flags) { return send(s, data, size, flags) == size; }
+};
+
+TEST(SocketTest, UrgentByteNeitherBlocksAReadNorEntersTheStream) {
+  zelplat::TcpListener listener;
+  ASSERT_TRUE(listener.Listen(0));
+  RawClient peer;
+  ASSERT_TRUE(peer.Connect(listener.LocalPort()));
+  zelplat::TcpSocket accepted;
+  ASSERT_EQ(listener.Accept(2000, accepted), NetStatus::kOk);
+  zelplat::TcpConnection server(std::move(accepted));
+  ASSERT_TRUE(peer.Send("!", 1, MSG_OOB));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  std::atomic<bool> done{false};
+  NetStatus status = NetStatus::kOk;
+  std::thread reader([&] {
+    status = server.FillInput(100);
+    done = true;
+  });
+  const auto start = Clock::now();
+  while (!done && MsSince(start) < 2000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const bool bounded = done.load();
+  if (!bounded) {
+    peer.Send("x", 1, 0);  // frees a read stuck in the socket call
+  }
+  reader.join();
+  ASSERT_TRUE(bounded) << "a read blocked on an urgent byte";
+  EXPECT_EQ(status, NetStatus::kTimeout);
+  EXPECT_EQ(server.InputSize(), 0u);
+
+  ASSERT_TRUE(peer.Send("abc", 3, 0));
+  while (server.InputSize() < 3) {
+    ASSERT_EQ(server.FillInput(2000), NetStatus::kOk);
+  }
+  char got[3];
+  server.TakeInput(got, 3);
+  EXPECT_EQ(std::string(got, 3), "abc");
 }
 
 TEST(SocketTest, AcceptTimesOut) {

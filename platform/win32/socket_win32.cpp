@@ -26,18 +26,16 @@ bool EnsureWinsock() {
 
 SOCKET S(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
 
-// 1 ready, 0 time-out, -1 error.
+// 1 ready, 0 time-out, -1 error. No exception set: urgent data would wake it while the
+// blocking recv that follows has nothing to read and would wait without a bound.
 int WaitFor(SOCKET s, bool for_write, unsigned long timeout_ms) {
   fd_set set;
   FD_ZERO(&set);
   FD_SET(s, &set);
-  fd_set except;
-  FD_ZERO(&except);
-  FD_SET(s, &except);
   timeval tv;
   tv.tv_sec = static_cast<long>(timeout_ms / 1000);
   tv.tv_usec = static_cast<long>((timeout_ms % 1000) * 1000);
-  int n = select(0, for_write ? nullptr : &set, for_write ? &set : nullptr, &except, &tv);
+  int n = select(0, for_write ? nullptr : &set, for_write ? &set : nullptr, nullptr, &tv);
   if (n == SOCKET_ERROR) {
     return -1;
   }
