@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "Zclfileio.h"
 
@@ -68,8 +69,20 @@ bool EntryExists(const std::string &name) {
 }
 
 E_WriteResult ReplaceFileContents(const std::string &name, const std::string &bytes) {
-  const std::string target = Native(name);
+  std::string target = Native(name);
   if (target.empty()) {
+    return E_WriteResult::eCREATE_FAILED;
+  }
+  // Through a symbolic link the file it points to is replaced, not the link.
+  if (char *resolved = ::realpath(target.c_str(), nullptr)) {
+    target = resolved;
+    std::free(resolved);
+  }
+  // What could not be opened for writing (a folder, a read-only file) is not replaced either.
+  const int probe = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (probe >= 0) {
+    ::close(probe);
+  } else if (errno != ENOENT) {
     return E_WriteResult::eCREATE_FAILED;
   }
   std::string temp = target + ".XXXXXX";

@@ -135,9 +135,35 @@ TEST(ZclStringList, SaveFailures) {
   EXPECT_EQ(ThrownText([&] { list.SaveToFile(""); }), "C_ZCLStringList::SaveToFile: could not create file");
   // Replacing a folder fails: the folder stays as it was.
   std::filesystem::create_directories(dir.Path() / "sub" / "inner");
-  EXPECT_NE(ThrownText([&] { list.SaveToFile(dir.File("sub").c_str()); }), "<none>");
+  EXPECT_EQ(ThrownText([&] { list.SaveToFile(dir.File("sub").c_str()); }),
+            "C_ZCLStringList::SaveToFile: could not create file");
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "sub" / "inner"));
+  // A read-only file is not replaced (unless the user may write to it anyway, as root may).
+  const std::string readOnly = dir.File("ro.txt");
+  WriteBytes(readOnly, "keep\r\n");
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
+  if (!std::ofstream(readOnly, std::ios::app)) {
+    EXPECT_EQ(ThrownText([&] { list.SaveToFile(readOnly.c_str()); }),
+              "C_ZCLStringList::SaveToFile: could not create file");
+    EXPECT_EQ(ReadBytes(readOnly), "keep\r\n");
+  }
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
 }
+
+#ifndef _WIN32
+TEST(ZclStringList, SaveThroughSymbolicLink) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "real");
+  const std::string target = dir.File("real/f.txt");
+  WriteBytes(target, "old\r\n");
+  std::filesystem::create_symlink(target, dir.Path() / "link.txt");
+  C_ZCLStringList list;
+  list.Add("new");
+  list.SaveToFile(dir.File("link.txt").c_str());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "link.txt"));
+  EXPECT_EQ(ReadBytes(target), "new\r\n");
+}
+#endif
 
 TEST(ZclStringList, WindowsPathForm) {
   TempDir dir;

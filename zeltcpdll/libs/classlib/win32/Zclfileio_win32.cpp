@@ -35,6 +35,12 @@ E_WriteResult ReplaceFileContents(const std::string &name, const std::string &by
   if (name.empty()) {
     return E_WriteResult::eCREATE_FAILED;
   }
+  // What could not be opened for writing (a folder, a read-only file) is not replaced either.
+  const DWORD attributes = GetFileAttributesA(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    return E_WriteResult::eCREATE_FAILED;
+  }
   const std::size_t delimiter = name.find_last_of("\\/:");
   std::string folder = delimiter == std::string::npos ? std::string(".") : name.substr(0, delimiter + 1);
   char temp[MAX_PATH + 16];
