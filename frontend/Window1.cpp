@@ -164,6 +164,9 @@ bool Window1::Relocate(const std::string &chosen) {
   IFiles &files = m.files;
   const std::string appData = files.AppDataFolder();
   const std::string copy = JoinPath(appData, FileNameOf(chosen));
+  if (copy.size() == chosen.size() && FindNoCase(copy, chosen) == 0) {
+    return true;  // already there: no copy of our own, and nothing to delete (it is the package)
+  }
   CopyResult result = files.CopyInto(chosen, appData);
   // An older copy of the same name is replaced; any other failure is reported.
   if (result == CopyResult::TargetExists && files.Delete(copy)) {

@@ -246,6 +246,24 @@ TEST(Select, SecondChoiceWithoutBlankDeletesNothingOnClose) {
   EXPECT_NE(r.files.File("C:\\Users\\tech\\AppData\\Roaming\\x.zafe_sup"), nullptr);
 }
 
+TEST(Select, PackageAlreadyInTheAppDataFolderIsUsedWhereItIs) {
+  Rig r;
+  r.files.appData = "C:\\Users\\Tom Tech\\AppData\\Roaming";  // a user name with a blank
+  const std::string chosen = "c:\\users\\tom tech\\appdata\\roaming\\ctrl.zafe_sup";
+  r.files.files[FakeFiles::Key(chosen)] = "package";
+  r.dialogs.choice = chosen;
+  r.window.Select_btn_Pressed();
+  ASSERT_NE(r.files.File(chosen), nullptr);  // the chosen package itself is never deleted
+  EXPECT_FALSE(r.window.RelocatedFile);
+  EXPECT_EQ(r.window.UpdateFileName, chosen);
+  EXPECT_TRUE(r.update.enabled);
+  EXPECT_TRUE(r.dialogs.messages.empty());
+  EXPECT_EQ(*r.files.File(kMemory), "c:\\users\\tom tech\\appdata\\roaming");
+  r.window.Event_Close();
+  ASSERT_NE(r.files.File(chosen), nullptr);
+  EXPECT_EQ(*r.files.File(chosen), "package");
+}
+
 TEST(Select, FailedCopyDeletesNothingAndIsReported) {
   Rig r;
   const std::string chosen = "D:\\my pkgs\\c.zafe_sup";
