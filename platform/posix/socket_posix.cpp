@@ -305,8 +305,11 @@ NetStatus TcpListener::Accept(unsigned long timeout_ms, TcpSocket &peer) {
   }
   int fd = accept4(Fd(handle_), nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) {
-    // A peer that left before being accepted, or a lack of descriptors: try again later.
-    return NetStatus::kTimeout;
+    // Out of descriptors or memory the peer stays queued and the listener stays ready: an
+    // error, so that the caller pauses instead of retrying at once. A peer that left before
+    // being accepted: nothing this time.
+    return (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) ? NetStatus::kError
+                                                                                      : NetStatus::kTimeout;
   }
   peer.Close();
   peer.handle_ = fd;

@@ -14,6 +14,7 @@
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -243,6 +244,28 @@ TEST(SocketTest, UrgentByteNeitherBlocksAReadNorEntersTheStream) {
   server.TakeInput(got, 3);
   EXPECT_EQ(std::string(got, 3), "abc");
 }
+
+#ifndef _WIN32
+TEST(SocketTest, AcceptWithoutDescriptorsIsAnErrorSoThatTheCallerPauses) {
+  zelplat::TcpListener listener;
+  ASSERT_TRUE(listener.Listen(0));
+  zelplat::TcpSocket client;
+  ASSERT_TRUE(client.Connect("127.0.0.1", listener.LocalPort(), 2000));
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  const int lowest_free = dup(0);
+  ASSERT_GE(lowest_free, 0);
+  close(lowest_free);
+  rlimit none = old;
+  none.rlim_cur = static_cast<rlim_t>(lowest_free);  // no new descriptor can be made
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  zelplat::TcpSocket peer;
+  const NetStatus status = listener.Accept(100, peer);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+  EXPECT_EQ(status, NetStatus::kError);  // a time-out would tell the caller to retry at once
+  EXPECT_EQ(listener.Accept(2000, peer), NetStatus::kOk);  // the peer waited in the queue
+}
+#endif
 
 TEST(SocketTest, AcceptTimesOut) {
   zelplat::TcpListener listener;

@@ -337,7 +337,9 @@ NetStatus TcpListener::Accept(unsigned long timeout_ms, TcpSocket &peer) {
   }
   SOCKET s = accept(S(handle_), nullptr, nullptr);
   if (s == INVALID_SOCKET) {
-    return NetStatus::kTimeout;
+    // Out of sockets or buffers the listener stays ready: an error, so that the caller pauses.
+    const int err = WSAGetLastError();
+    return (err == WSAEMFILE || err == WSAENOBUFS) ? NetStatus::kError : NetStatus::kTimeout;
   }
   peer.Close();
   peer.handle_ = static_cast<std::intptr_t>(s);
