@@ -2,12 +2,12 @@
 // Windows wildcards itself and sorts its result by name, as NTFS delivers it.
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -139,7 +139,12 @@ std::vector<T_FoundEntry> FindEntries(const std::string &pattern, std::size_t ma
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end(),
-            [](const std::string &a, const std::string &b) { return ::strcasecmp(a.c_str(), b.c_str()) < 0; });
+            [](const std::string &a, const std::string &b) {
+              // NTFS orders by the upper-case form ("AB" before "A_").
+              return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+                return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
+              });
+            });
   for (const std::string &n : names) {
     if (maxCount != 0 && result.size() >= maxCount) break;
     if (::stat((folder + n).c_str(), &st) == 0) {

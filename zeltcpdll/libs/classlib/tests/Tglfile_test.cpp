@@ -118,6 +118,17 @@ TEST(TglFile, ExistsSizeAndSearch) {
   ZCLDynamicArray<TGL_FileSearchRecord> files;
   EXPECT_EQ(TGL_FileFind((root + "\\*.*").c_str(), files), 0);
   EXPECT_EQ(Names(files), (std::vector<std::string>{"Data.INI", "empty.txt", "noext"}));
+#ifndef _WIN32
+  // The Linux search delivers names in the order of NTFS: by their upper-case form.
+  WriteBytes(dir.File("A_"), "");
+  WriteBytes(dir.File("ab"), "");
+  EXPECT_EQ(TGL_FileFind((root + "\\a*").c_str(), files), 0);
+  ASSERT_EQ(files.Length(), 2);
+  EXPECT_EQ(Str(files[0].c_FileName), "ab");
+  EXPECT_EQ(Str(files[1].c_FileName), "A_");
+  std::filesystem::remove(dir.File("A_"));
+  std::filesystem::remove(dir.File("ab"));
+#endif
   EXPECT_EQ(TGL_FileFind((root + "\\*.ini").c_str(), files), 0);  // ignoring case
   EXPECT_EQ(Names(files), std::vector<std::string>{"Data.INI"});
   EXPECT_EQ(TGL_FileFind((root + "\\?mpty.tx?").c_str(), files), 0);
