@@ -11,6 +11,7 @@
 
 #ifdef _WIN32
 #include <winsock2.h>
+#include <windows.h>
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -264,6 +265,48 @@ TEST(SocketTest, AcceptWithoutDescriptorsIsAnErrorSoThatTheCallerPauses) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
   EXPECT_EQ(status, NetStatus::kError);  // a time-out would tell the caller to retry at once
   EXPECT_EQ(listener.Accept(2000, peer), NetStatus::kOk);  // the peer waited in the queue
+}
+#endif
+
+#ifdef _WIN32
+TEST(SocketTest, ChildProcessesDoNotInheritSockets) {
+  // A child started with handle inheritance while a listener is open must not keep its port.
+  zelplat::TcpListener listener;
+  ASSERT_TRUE(listener.Listen(0));
+  const std::uint16_t port = listener.LocalPort();
+  zelplat::UdpSocket udp;
+  ASSERT_TRUE(udp.Bind("127.0.0.1", 0));
+  const std::uint16_t udp_port = udp.LocalPort();
+  zelplat::TcpConnection client;
+  ASSERT_TRUE(client.Connect("127.0.0.1", port, 2000));
+  zelplat::TcpSocket accepted;
+  ASSERT_EQ(listener.Accept(2000, accepted), NetStatus::kOk);
+  char self[MAX_PATH] = {0};
+  ASSERT_GT(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::string command = std::string("\"") + self + "\" --gtest_list_tests";
+  ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi));
+  listener.Close();
+  udp.Close();
+  accepted.Close();
+  NetStatus ended = NetStatus::kTimeout;
+  for (int i = 0; i < 20 && ended == NetStatus::kTimeout; ++i) {
+    ended = client.FillInput(100);  // the peer sees our close, not a child's open copy
+  }
+  client.Disconnect();
+  zelplat::TcpListener again;
+  const bool reopened = again.Listen(port);
+  zelplat::UdpSocket udp_again;
+  const bool udp_reopened = udp_again.Bind("127.0.0.1", udp_port);
+  TerminateProcess(pi.hProcess, 0);
+  WaitForSingleObject(pi.hProcess, 5000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  EXPECT_TRUE(reopened);
+  EXPECT_TRUE(udp_reopened);
+  EXPECT_EQ(ended, NetStatus::kClosed);
 }
 #endif
 

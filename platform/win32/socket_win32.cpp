@@ -26,6 +26,20 @@ bool EnsureWinsock() {
 
 SOCKET S(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
 
+// Sockets are not inherited by child processes (a child would keep our ports bound).
+void NoInherit(SOCKET s) { SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0); }
+
+SOCKET NewSocket(int type, int protocol) {
+  SOCKET s = WSASocketW(AF_INET, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+  if (s == INVALID_SOCKET) {
+    s = socket(AF_INET, type, protocol);  // a system without the flag
+    if (s != INVALID_SOCKET) {
+      NoInherit(s);
+    }
+  }
+  return s;
+}
+
 // 1 ready, 0 time-out, -1 error. No exception set: urgent data would wake it while the
 // blocking recv that follows has nothing to read and would wait without a bound.
 int WaitFor(SOCKET s, bool for_write, unsigned long timeout_ms) {
@@ -172,7 +186,7 @@ bool TcpSocket::Connect(const std::string &host, std::uint16_t port, unsigned lo
     }
     return false;
   }
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  SOCKET s = NewSocket(SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) {
     SetError(error, "socket");
     return false;
@@ -300,7 +314,7 @@ bool TcpListener::Listen(std::uint16_t port, std::string *error) {
     SetError(error, "WSAStartup");
     return false;
   }
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  SOCKET s = NewSocket(SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) {
     SetError(error, "socket");
     return false;
@@ -341,6 +355,7 @@ NetStatus TcpListener::Accept(unsigned long timeout_ms, TcpSocket &peer) {
     const int err = WSAGetLastError();
     return (err == WSAEMFILE || err == WSAENOBUFS) ? NetStatus::kError : NetStatus::kTimeout;
   }
+  NoInherit(s);
   peer.Close();
   peer.handle_ = static_cast<std::intptr_t>(s);
   return NetStatus::kOk;
@@ -370,7 +385,7 @@ bool UdpSocket::Bind(const std::string &address, std::uint16_t port, std::string
     }
     return false;
   }
-  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  SOCKET s = NewSocket(SOCK_DGRAM, IPPROTO_UDP);
   if (s == INVALID_SOCKET) {
     SetError(error, "socket");
     return false;
