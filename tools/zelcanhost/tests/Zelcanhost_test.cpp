@@ -1,0 +1,281 @@
+// zelcanhost run as a child program against the real zeltcp library, each instance in a
+// folder of its own with its own zeltcp.ini; frames pass over 127.0.0.1 only.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Childprocess.h"
+
+namespace {
+
+using zelcanhosttest::C_ChildProcess;
+using zelcanhosttest::SystemPath;
+
+std::string ReadFile(const std::filesystem::path &orc_Path) {
+  std::ifstream c_In(orc_Path, std::ios::binary);
+  std::stringstream c_Text;
+  c_Text << c_In.rdbuf();
+  return c_Text.str();
+}
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    static std::atomic<int> sn_Counter{0};
+    const auto s64_Stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    mc_Path = std::filesystem::temp_directory_path() /
+              ("zelcanhost_test_" + std::to_string(s64_Stamp) + "_" + std::to_string(sn_Counter++));
+    std::filesystem::create_directories(mc_Path);
+  }
+  ~TempDir() {
+    std::error_code c_Error;
+    std::filesystem::remove_all(mc_Path, c_Error);
+  }
+  const std::filesystem::path &Path() const { return mc_Path; }
+
+ private:
+  std::filesystem::path mc_Path;
+};
+
+// One zelcanhost run in its own folder, with the library's message boxes recorded to a file.
+class Host {
+ public:
+  Host(const TempDir &orc_Dir, const std::string &orc_Name, const std::string &orc_Ini) :
+      mc_Folder(orc_Dir.Path() / orc_Name) {
+    std::filesystem::create_directories(mc_Folder);
+    if (!orc_Ini.empty()) {
+      std::ofstream(mc_Folder / "zeltcp.ini", std::ios::binary) << orc_Ini;
+    }
+  }
+
+  void Start(const std::vector<std::string> &orc_Args, const std::string &orc_Library = "") {
+    std::vector<std::string> c_Args = {SystemPath(ZELCANHOST_PATH)};
+    c_Args.push_back(orc_Library.empty() ? SystemPath(ZELTCP_DLL_PATH) : orc_Library);
+    c_Args.insert(c_Args.end(), orc_Args.begin(), orc_Args.end());
+    ASSERT_TRUE(mc_Child.Start(c_Args, mc_Folder.string(), (mc_Folder / "out.txt").string(),
+                               (mc_Folder / "err.txt").string()));
+  }
+
+  // The bare arguments, no library added.
+  void StartRaw(const std::vector<std::string> &orc_Args) {
+    std::vector<std::string> c_Args = {SystemPath(ZELCANHOST_PATH)};
+    c_Args.insert(c_Args.end(), orc_Args.begin(), orc_Args.end());
+    ASSERT_TRUE(mc_Child.Start(c_Args, mc_Folder.string(), (mc_Folder / "out.txt").string(),
+                               (mc_Folder / "err.txt").string()));
+  }
+
+  // The exit code, or -1000 after killing a child that overran ou32_Ms.
+  int Finish(std::uint32_t ou32_Ms = 60000U) {
+    int sn_Code = 0;
+    if (!mc_Child.Wait(ou32_Ms, sn_Code)) {
+      mc_Child.Kill();
+      ADD_FAILURE() << "zelcanhost in " << mc_Folder << " did not end within " << ou32_Ms << " ms";
+      return -1000;
+    }
+    return sn_Code;
+  }
+
+  // The output lines, "\r" and the time stamps removed (a time stamp must be there and not 0).
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> c_Lines;
+    std::istringstream c_In(ReadFile(mc_Folder / "out.txt"));
+    std::string c_Line;
+    while (std::getline(c_In, c_Line)) {
+      if (!c_Line.empty() && (c_Line.back() == '\r')) c_Line.pop_back();
+      const std::size_t u32_Time = c_Line.find(" time=");
+      if (u32_Time != std::string::npos) {
+        EXPECT_GT(std::strtoull(c_Line.c_str() + u32_Time + 6, nullptr, 10), 0ULL) << c_Line;
+        c_Line.erase(u32_Time);
+      }
+      c_Lines.push_back(c_Line);
+    }
+    return c_Lines;
+  }
+  std::string Errors() const { return ReadFile(mc_Folder / "err.txt"); }
+
+  // Waits until the output holds that line.
+  bool WaitForLine(const std::string &orc_Line, std::uint32_t ou32_Ms) const {
+    const auto c_End = std::chrono::steady_clock::now() + std::chrono::milliseconds(ou32_Ms);
+    do {
+      for (const std::string &rc_Line : Lines()) {
+        if (rc_Line == orc_Line) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < c_End);
+    return false;
+  }
+
+ private:
+  std::filesystem::path mc_Folder;
+  C_ChildProcess mc_Child;
+};
+
+void SetEnv(const char *opcn_Name, const std::string &orc_Value) {
+#if defined(_WIN32)
+  (void)_putenv_s(opcn_Name, orc_Value.c_str());
+#else
+  (void)setenv(opcn_Name, orc_Value.c_str(), 1);
+#endif
+}
+
+// Message boxes of every library the children load go into one file of the test.
+class BoxLog {
+ public:
+  explicit BoxLog(const TempDir &orc_Dir) : mc_Path(orc_Dir.Path() / "boxes.log") {
+    SetEnv("ZEL_MESSAGEBOX_LOG", mc_Path.string());
+  }
+  ~BoxLog() { SetEnv("ZEL_MESSAGEBOX_LOG", ""); }
+  std::string Text() const { return ReadFile(mc_Path); }
+
+ private:
+  std::filesystem::path mc_Path;
+};
+
+const char *const mpcn_NO_BOXES = "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n";
+const std::string mc_IDLE_STATUS = "status 0 lost=0 txerror=0 bitrate=125 words=0,0,-1,-1,0,-1,-1,-1,-1,125,-1,-1,-1,-1,-1,-1";
+
+TEST(Zelcanhost, TwoInstancesPassFramesBothWaysOverLoopback) {
+  TempDir c_Dir;
+  BoxLog c_Boxes(c_Dir);
+  const std::uint16_t u16_Port = zelcanhosttest::FreeLoopbackTcpPort();
+  ASSERT_NE(u16_Port, 0U);
+  const std::string c_Port = std::to_string(u16_Port);
+  Host c_Listener(c_Dir, "listener",
+                  std::string(mpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
+                                               "TCP_LISTEN_PORT=" + c_Port + "\n");
+  Host c_Client(c_Dir, "client",
+                std::string(mpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\n"
+                                             "HOST_IP=127.0.0.1\nHOST_PORT=" + c_Port + "\n");
+  // The listener waits for the client's two frames; a supervision tick then sees the peer
+  // (until one has, the listening side counts as disconnected and refuses to send).
+  c_Listener.Start({"open", "wait-read", "20000", "wait-read", "5000", "sleep", "1100", "status", "send", "18ABCDEF",
+                    "1122334455667788", "--ext", "send", "7ff", "--rtr", "--dlc", "2", "wait-read", "20000", "close"});
+  ASSERT_TRUE(c_Listener.WaitForLine("open 0", 30000U)) << c_Listener.Errors();
+  c_Client.Start({"--timeout", "20000", "open", "send", "123", "010203", "send", "0x1FFFFFFF", "--ext", "--rtr",
+                  "wait-read", "wait-read", "5000", "read", "status", "send", "0", "close"});
+  EXPECT_EQ(c_Client.Finish(), 0) << c_Client.Errors();
+  EXPECT_EQ(c_Listener.Finish(), 0) << c_Listener.Errors();
+
+  const std::vector<std::string> c_ListenerLines = {
+      "open 0",
+      "wait-read 0 id=0x123 ext=0 rtr=0 dlc=3 data=010203",
+      "wait-read 0 id=0x1FFFFFFF ext=1 rtr=1 dlc=0 data=",
+      "sleep 1100",
+      mc_IDLE_STATUS,
+      "send 0 id=0x18ABCDEF ext=1 rtr=0 dlc=8 data=1122334455667788",
+      "send 0 id=0x7FF ext=0 rtr=1 dlc=2 data=0000",
+      "wait-read 0 id=0x000 ext=0 rtr=0 dlc=0 data=",
+      "close 0",
+  };
+  EXPECT_EQ(c_Listener.Lines(), c_ListenerLines);
+  const std::vector<std::string> c_ClientLines = {
+      "open 0",
+      "send 0 id=0x123 ext=0 rtr=0 dlc=3 data=010203",
+      "send 0 id=0x1FFFFFFF ext=1 rtr=1 dlc=0 data=",
+      "wait-read 0 id=0x18ABCDEF ext=1 rtr=0 dlc=8 data=1122334455667788",
+      "wait-read 0 id=0x7FF ext=0 rtr=1 dlc=2 data=0000",
+      "read -1",
+      mc_IDLE_STATUS,
+      "send 0 id=0x000 ext=0 rtr=0 dlc=0 data=",
+      "close 0",
+  };
+  EXPECT_EQ(c_Client.Lines(), c_ClientLines);
+  EXPECT_EQ(c_Boxes.Text(), "");
+}
+
+TEST(Zelcanhost, InfoChannelsAndStatusLines) {
+  TempDir c_Dir;
+  BoxLog c_Boxes(c_Dir);
+  const std::string c_Port = std::to_string(zelcanhosttest::FreeLoopbackTcpPort());
+  Host c_Host(c_Dir, "host",
+              std::string(mpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\nTCP_LISTEN_PORT_ENABLED=1\n"
+                                           "TCP_LISTEN_PORT=" + c_Port + "\n");
+  c_Host.Start({"--channel", "1", "channels", "info", "status", "open", "status", "read", "3", "wait-read", "0",
+                "close", "status"});
+  EXPECT_EQ(c_Host.Finish(), 0) << c_Host.Errors();
+  const std::vector<std::string> c_Lines = {
+      "channels 2",
+      "info 0 flag=1 version=\"1.00\" unknown=\"???\" device=\"CAN via TCP\" maker=\"ZEL\" last=50",
+      "status 0 lost=0 txerror=0 bitrate=0 words=0,0,-1,-1,0,-1,-1,-1,-1,0,-1,-1,-1,-1,-1,-1",
+      "open 0",
+      mc_IDLE_STATUS,
+      "read -1",
+      "wait-read -1 timeout=0",
+      "close 0",
+      mc_IDLE_STATUS,
+  };
+  EXPECT_EQ(c_Host.Lines(), c_Lines);
+
+  // Failed driver calls: a result line, a message, exit code 1 and nothing run after them.
+  struct {
+    std::vector<std::string> c_Args;
+    std::vector<std::string> c_Lines;
+    const char *pcn_Error;
+  } const ac_Failures[] = {
+      {{"--channel", "2", "info", "status"}, {"info -1"}, "CANext_DLL_Info failed on channel 2"},
+      {{"--channel", "2", "status"}, {"status -1"}, "CANext_Status failed on channel 2"},
+      {{"open", "status"}, {"open -1"}, "CANext_Init failed on channel 0"},  // no host, no listening socket
+  };
+  int sn_Case = 0;
+  for (const auto &rc_Case : ac_Failures) {
+    Host c_Failing(c_Dir, "failing" + std::to_string(sn_Case++),
+                   std::string(mpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\n");
+    c_Failing.Start(rc_Case.c_Args);
+    EXPECT_EQ(c_Failing.Finish(), 1) << rc_Case.pcn_Error;
+    EXPECT_EQ(c_Failing.Lines(), rc_Case.c_Lines) << rc_Case.pcn_Error;
+    EXPECT_NE(c_Failing.Errors().find(rc_Case.pcn_Error), std::string::npos) << c_Failing.Errors();
+  }
+  EXPECT_EQ(c_Boxes.Text(), "");
+}
+
+TEST(Zelcanhost, BadArgumentsGiveAMessageAndRunNothing) {
+  TempDir c_Dir;
+  const std::string c_Library = SystemPath(ZELTCP_DLL_PATH);
+  struct {
+    std::vector<std::string> c_Args;
+    int sn_Exit;
+    const char *pcn_Error;
+  } const ac_Cases[] = {
+      {{}, 2, "usage: zelcanhost <library>"},
+      {{c_Library}, 2, "no command given"},
+      {{"--channel", "1", "info"}, 2, "first argument must be the driver library"},
+      {{c_Library, "info", "frobnicate"}, 2, "unknown command \"frobnicate\""},
+      {{c_Library, "--verbose", "info"}, 2, "unknown command or option \"--verbose\""},
+      {{c_Library, "--channel", "256", "info"}, 2, "bad channel number \"256\""},
+      {{c_Library, "--channel"}, 2, "--channel needs a channel number"},
+      {{c_Library, "--timeout", "600001", "info"}, 2, "bad time-out"},
+      {{c_Library, "info", "sleep"}, 2, "sleep needs milliseconds"},
+      {{c_Library, "info", "wait-read", "-5"}, 2, "bad time for wait-read \"-5\""},
+      {{c_Library, "info", "read", "0"}, 2, "bad read count \"0\""},
+      {{c_Library, "info", "send"}, 2, "send needs an identifier"},
+      {{c_Library, "info", "send", "12g"}, 2, "bad identifier \"12g\""},
+      {{c_Library, "info", "send", "800"}, 2, "an 11-bit identifier is at most 7FF"},
+      {{c_Library, "info", "send", "20000000", "--ext"}, 2, "a 29-bit identifier is at most 1FFFFFFF"},
+      {{c_Library, "info", "send", "123", "010"}, 2, "bad data \"010\""},
+      {{c_Library, "info", "send", "123", "010203040506070809"}, 2, "bad data"},
+      {{c_Library, "info", "send", "123", "--dlc", "9"}, 2, "--dlc needs a data length code from 0 to 8"},
+      {{c_Library, "info", "send", "123", "--fd"}, 2, "unknown send option \"--fd\""},
+      {{SystemPath((c_Dir.Path() / "missing.dll").string()), "info"}, 3, "cannot load"},
+      {{zelcanhosttest::ForeignLibraryPath(), "info"}, 3, "has no export CANext_DLL_Info"},
+  };
+  int sn_Case = 0;
+  for (const auto &rc_Case : ac_Cases) {
+    Host c_Host(c_Dir, "case" + std::to_string(sn_Case++), mpcn_NO_BOXES);
+    c_Host.StartRaw(rc_Case.c_Args);
+    EXPECT_EQ(c_Host.Finish(30000U), rc_Case.sn_Exit) << rc_Case.pcn_Error;
+    EXPECT_EQ(c_Host.Lines(), std::vector<std::string>()) << rc_Case.pcn_Error;  // nothing was run
+    EXPECT_NE(c_Host.Errors().find(rc_Case.pcn_Error), std::string::npos)
+        << "expected \"" << rc_Case.pcn_Error << "\" in: " << c_Host.Errors();
+  }
+}
+
+}  // namespace

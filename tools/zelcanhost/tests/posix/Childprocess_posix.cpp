@@ -1,0 +1,124 @@
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <math.h>
+
+#include "Childprocess.h"
+
+namespace zelcanhosttest {
+
+struct C_ChildProcess::T_Impl {
+  pid_t t_Pid = -1;
+};
+
+C_ChildProcess::~C_ChildProcess() {
+  if (mpt_Impl != nullptr) {
+    int sn_Code = 0;
+    if (!Wait(0U, sn_Code)) {
+      Kill();
+    }
+    delete mpt_Impl;
+  }
+}
+
+bool C_ChildProcess::Start(const std::vector<std::string> &orc_Args, const std::string &orc_Folder,
+                           const std::string &orc_OutFile, const std::string &orc_ErrFile) {
+  if ((mpt_Impl != nullptr) || orc_Args.empty()) {
+    return false;
+  }
+  std::vector<char *> c_Argv;
+  for (const std::string &rc_Arg : orc_Args) {
+    c_Argv.push_back(const_cast<char *>(rc_Arg.c_str()));
+  }
+  c_Argv.push_back(nullptr);
+  const pid_t t_Pid = fork();
+  if (t_Pid < 0) {
+    return false;
+  }
+  if (t_Pid == 0) {
+    // Only async-signal-safe calls from here on.
+    const int sn_Out = open(orc_OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int sn_Err = open(orc_ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if ((sn_Out < 0) || (sn_Err < 0) || (chdir(orc_Folder.c_str()) != 0) || (dup2(sn_Out, 1) < 0) ||
+        (dup2(sn_Err, 2) < 0)) {
+      _exit(126);
+    }
+    execv(c_Argv[0], c_Argv.data());
+    _exit(127);
+  }
+  mpt_Impl = new T_Impl;
+  mpt_Impl->t_Pid = t_Pid;
+  return true;
+}
+
+bool C_ChildProcess::Wait(std::uint32_t ou32_Ms, int &orsn_ExitCode) {
+  if ((mpt_Impl == nullptr) || (mpt_Impl->t_Pid < 0)) {
+    return true;
+  }
+  struct timespec t_Start;
+  (void)clock_gettime(CLOCK_MONOTONIC, &t_Start);
+  for (;;) {
+    int sn_Status = 0;
+    const pid_t t_Done = waitpid(mpt_Impl->t_Pid, &sn_Status, WNOHANG);
+    if (t_Done == mpt_Impl->t_Pid) {
+      orsn_ExitCode = WIFEXITED(sn_Status) ? WEXITSTATUS(sn_Status) : (128 + WTERMSIG(sn_Status));
+      mpt_Impl->t_Pid = -1;
+      return true;
+    }
+    struct timespec t_Now;
+    (void)clock_gettime(CLOCK_MONOTONIC, &t_Now);
+    const long long s64_Elapsed =
+        (static_cast<long long>(t_Now.tv_sec - t_Start.tv_sec) * 1000LL) + ((t_Now.tv_nsec - t_Start.tv_nsec) / 1000000L);
+    if ((t_Done < 0) || (s64_Elapsed >= static_cast<long long>(ou32_Ms))) {
+      return false;
+    }
+    usleep(10000);
+  }
+}
+
+void C_ChildProcess::Kill() {
+  if ((mpt_Impl != nullptr) && (mpt_Impl->t_Pid > 0)) {
+    (void)kill(mpt_Impl->t_Pid, SIGKILL);
+    int sn_Status = 0;
+    (void)waitpid(mpt_Impl->t_Pid, &sn_Status, 0);
+    mpt_Impl->t_Pid = -1;
+  }
+}
+
+std::uint16_t FreeLoopbackTcpPort() {
+  const int sn_Socket = socket(AF_INET, SOCK_STREAM, 0);
+  if (sn_Socket < 0) {
+    return 0U;
+  }
+  sockaddr_in t_Address{};
+  t_Address.sin_family = AF_INET;
+  t_Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  t_Address.sin_port = 0;
+  socklen_t t_Length = sizeof(t_Address);
+  std::uint16_t u16_Port = 0U;
+  if ((bind(sn_Socket, reinterpret_cast<sockaddr *>(&t_Address), sizeof(t_Address)) == 0) &&
+      (getsockname(sn_Socket, reinterpret_cast<sockaddr *>(&t_Address), &t_Length) == 0)) {
+    u16_Port = ntohs(t_Address.sin_port);
+  }
+  (void)close(sn_Socket);
+  return u16_Port;
+}
+
+std::string SystemPath(const std::string &orc_Path) { return orc_Path; }
+
+std::string ForeignLibraryPath() {
+  Dl_info t_Info{};
+  if ((dladdr(reinterpret_cast<void *>(static_cast<double (*)(double)>(&::cosh)), &t_Info) != 0) && (t_Info.dli_fname != nullptr)) {
+    return t_Info.dli_fname;
+  }
+  return "/lib/x86_64-linux-gnu/libm.so.6";
+}
+
+}  // namespace zelcanhosttest
