@@ -78,10 +78,16 @@ E_WriteResult ReplaceFileContents(const std::string &name, const std::string &by
     target = resolved;
     std::free(resolved);
   }
-  // What could not be opened for writing (a folder, a read-only file) is not replaced either.
+  // What could not be opened for writing (a folder, a read-only file) is not replaced either,
+  // nor is anything but a plain file (a device or a pipe must not become one).
   const int probe = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (probe >= 0) {
+    struct stat probed;
+    const bool plain = ::fstat(probe, &probed) == 0 && S_ISREG(probed.st_mode);
     ::close(probe);
+    if (!plain) {
+      return E_WriteResult::eCREATE_FAILED;
+    }
   } else if (errno != ENOENT) {
     return E_WriteResult::eCREATE_FAILED;
   }

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "Czcldynamicarray.h"
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
 #include "Zcltesthelpers.h"
 
 using ZELCL::C_ZCLString;
@@ -162,6 +166,23 @@ TEST(ZclStringList, SaveThroughSymbolicLink) {
   list.SaveToFile(dir.File("link.txt").c_str());
   EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "link.txt"));
   EXPECT_EQ(ReadBytes(target), "new\r\n");
+}
+
+TEST(ZclStringList, SaveLeavesDevicesAndPipesAlone) {
+  TempDir dir;
+  const std::string pipe = dir.File("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string device = dir.File("null");
+  const bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;  // needs privileges
+  C_ZCLStringList list;
+  list.Add("x");
+  EXPECT_EQ(ThrownText([&] { list.SaveToFile(pipe.c_str()); }), "C_ZCLStringList::SaveToFile: could not create file");
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  if (haveDevice) {
+    EXPECT_EQ(ThrownText([&] { list.SaveToFile(device.c_str()); }),
+              "C_ZCLStringList::SaveToFile: could not create file");
+    EXPECT_TRUE(std::filesystem::is_character_file(device));
+  }
 }
 #endif
 
