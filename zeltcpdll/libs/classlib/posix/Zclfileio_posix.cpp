@@ -52,9 +52,14 @@ T_FoundEntry Describe(const std::string &name, const struct stat &st) {
 }  // namespace
 
 std::FILE *Open(const std::string &name, const char *mode) {
+  struct stat st;
+  // Opening a pipe would wait for a writer without end.
+  if (::stat(Native(name).c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+    errno = ENXIO;
+    return nullptr;
+  }
   std::FILE *file = std::fopen(Native(name).c_str(), mode);
   // A folder opens for reading here, but not on Windows.
-  struct stat st;
   if (file != nullptr && ::fstat(::fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
     std::fclose(file);
     errno = EISDIR;

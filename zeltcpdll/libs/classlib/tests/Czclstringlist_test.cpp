@@ -178,6 +178,8 @@ TEST(ZclStringList, SaveLeavesDevicesAndPipesAlone) {
   list.Add("x");
   EXPECT_EQ(ThrownText([&] { list.SaveToFile(pipe.c_str()); }), "C_ZCLStringList::SaveToFile: could not create file");
   EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  // Reading one does not wait for a writer: it is an entry that cannot be read.
+  EXPECT_EQ(ThrownText([&] { list.LoadFromFile(pipe.c_str()); }), "C_ZCLStringList::LoadFromFile: could not read file");
   if (haveDevice) {
     EXPECT_EQ(ThrownText([&] { list.SaveToFile(device.c_str()); }),
               "C_ZCLStringList::SaveToFile: could not create file");
