@@ -683,14 +683,29 @@ int main(int argc, char **argv) {
   SetEnvironmentVariableA("ZEL_MESSAGEBOX_LOG", boxes.c_str());
   _putenv_s("ZEL_MESSAGEBOX_LOG", boxes.c_str());
 
+  {
+    // The checker itself: a standard-convention callee removes its argument, a C one does not.
+    std::uint32_t removed = 99;
+    const std::uint32_t arg = 1;
+    zel_call_stdcall(reinterpret_cast<const void *>(&Sleep), &arg, 1, &removed);
+    Check(removed == 4, "the call checker sees Sleep remove " + std::to_string(removed) + " bytes");
+    const FARPROC cAbs = GetProcAddress(LoadLibraryA("msvcrt.dll"), "abs");
+    const std::uint32_t minus = static_cast<std::uint32_t>(-5);
+    const std::uint32_t r =
+        cAbs != nullptr ? zel_call_stdcall(reinterpret_cast<const void *>(cAbs), &minus, 1, &removed) : 0;
+    Check(cAbs != nullptr && r == 5 && removed == 0,
+          "the call checker sees the C function abs remove " + std::to_string(removed) + " bytes");
+  }
   RunZeltcp(WindowsPath(argv[1]), folder);
   std::printf("zeltcp done: %d checks, %d failed\n", g_checks, g_failures);
   std::fflush(stdout);
   const int before = g_checks;
   RunZelcpc2(WindowsPath(argv[2]), folder);
   std::printf("zelcpc2 done: %d checks\n", g_checks - before);
+  // The one box of the run: zelcpc2's failed controller initialisation.
   const std::string boxText = ReadFile(boxes);
-  if (!boxText.empty()) std::printf("message boxes:\n%s", boxText.c_str());
+  Check(boxText == "zelcpc2|CPC_ERR_NO_CAN_ACCESS -> the CAN controller could not be accessed|0\n",
+        "message boxes:\n" + boxText);
 
   SetCurrentDirectoryA(temp);
   for (const char *name : {"zeltcp.ini", "zelcpc2.ini", "boxes.log"}) DeleteFileA((folder + "\\" + name).c_str());
