@@ -410,6 +410,12 @@ void RunZeltcp(const std::string &dllPath, const std::string &folder) {
               " (microseconds, 20 ms apart)");
     t2.CheckGuard("zeltcp CANext_Get_System_Time");
   }
+  // Null records fail quietly.
+  dll.Expect("CAN_Read_Msg", {0}, -1);
+  dll.Expect("CANext_Send_Msg", {0, 0}, -1);
+  dll.Expect("CANext_Status", {0, 0}, -1);
+  dll.Expect("CAN_DLL_Info", {0}, -1);
+  dll.Expect("CANext_Get_System_Time", {0}, -1);
   dll.Call("CAN_InterfaceSetup", {0});
   dll.Expect("CANext_InterfaceSetup", {1}, 0);
   dll.Expect("CANext_InterfaceSetup", {2}, -1);
@@ -584,6 +590,8 @@ void RunZelcpc2(const std::string &binFolder, const std::string &folder) {
     info.CheckGuard("zelcpc2 CAN_DLL_Info");
   }
 
+  dll.Expect("CAN_DLL_Info", {0}, -1);
+  dll.Expect("CAN_Send_extRTR", {0}, -1);
   dll.Expect("CAN_Init", {}, 0);
   fake.Expect("FakeCpc_IsOpen", {}, 1);
   std::uint8_t sent[13];
