@@ -80,20 +80,22 @@ void C_TcpServer::prv_AcceptLoop(zelplat::Thread &orc_Thread) {
       (void)c_Peer->c_Connection.SetNagle(false);
       T_Peer *const pc_Peer = c_Peer.get();
       c_Peer->pc_Thread = std::make_unique<zelplat::Thread>([this, pc_Peer](zelplat::Thread &) { prv_PeerLoop(*pc_Peer); });
+      // Into the owner list first: an allocation failure after it leaves no peer in the send
+      // list whose thread never runs.
+      mc_AllPeers.push_back(c_Peer);
       {
         std::lock_guard<std::mutex> c_Guard(mc_PeerLock);
         mc_Peers.push_back(c_Peer);
         mq_Connected.store(true);
       }
-      mc_AllPeers.push_back(c_Peer);
       if (!c_Peer->pc_Thread->Resume()) {
-        // No thread for this peer: it is turned away.
+        // No thread for this peer: it is turned away. Its connection closes with the last
+        // reference (a send on the host's thread may still hold one).
         std::lock_guard<std::mutex> c_Guard(mc_PeerLock);
         mc_Peers.erase(std::remove(mc_Peers.begin(), mc_Peers.end(), c_Peer), mc_Peers.end());
         if (mc_Peers.empty()) {
           mq_Connected.store(false);
         }
-        c_Peer->c_Connection.Disconnect();
         mc_AllPeers.pop_back();
       }
     } catch (...) {
