@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test of all builds: native (ASan + UBSan), native-tsan,
-# win64 (under Wine, GUI tests on Xvfb) and win32 (export tables of the shipped DLLs).
+# win64 (under Wine, GUI tests on Xvfb), win32 (export tables of the shipped DLLs and the
+# DLLs themselves under the 32-bit Wine), then the libFuzzer targets.
 # Exits non-zero when any build or test fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
