@@ -1,8 +1,6 @@
 #!/bin/sh
 # Runs a 64-bit Windows program under Wine with a prefix of its own inside the build tree.
 # Used as CTest's emulator for the win64 build.
-here=$(cd "$(dirname "$0")" && pwd)
-: "${ZEL_WINE_BUILD_DIR:=$PWD}"
 if [ -z "${WINEPREFIX:-}" ]; then
   # Find the build tree: the nearest parent folder holding CMakeCache.txt.
   d=$PWD

@@ -13,7 +13,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
 fi
 apt-get update -qq || exit 1
-apt-get install -y -qq --no-install-recommends wine32:i386 qemu-user || exit 1
+apt-get install -y -qq wine32:i386 qemu-user || exit 1
 
 mkdir -p build
 rm -f build/i386-unavailable
