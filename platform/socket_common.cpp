@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "socket_backend.h"
+#include "socket_sys.h"
 #include "zelplat/socket.h"
 
 namespace zelplat {
@@ -12,6 +13,51 @@ LocalAddressHook g_hook;
 
 constexpr std::size_t kFillChunk = 64 * 1024;
 }  // namespace
+
+namespace detail {
+bool ParseDotted(const std::string &text, std::uint32_t &out) {
+  in_addr a{};
+  if (inet_pton(AF_INET, text.c_str(), &a) != 1) {
+    return false;
+  }
+  out = ntohl(a.s_addr);
+  return true;
+}
+
+std::vector<std::uint32_t> HostAddresses(const char *name) {
+  std::vector<std::uint32_t> out;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo *list = nullptr;
+  if (getaddrinfo(name, nullptr, &hints, &list) == 0) {
+    for (addrinfo *p = list; p != nullptr; p = p->ai_next) {
+      out.push_back(ntohl(reinterpret_cast<sockaddr_in *>(p->ai_addr)->sin_addr.s_addr));
+    }
+    freeaddrinfo(list);
+  }
+  return out;
+}
+}  // namespace detail
+
+bool Resolve(const std::string &host, std::uint16_t port, Endpoint &out) {
+  if (!detail::NetworkReady()) {
+    return false;
+  }
+  std::uint32_t address = 0;
+  if (!detail::ParseDotted(host, address)) {
+    std::vector<std::uint32_t> found;
+    if (!host.empty()) {
+      found = detail::HostAddresses(host.c_str());
+    }
+    if (found.empty()) {
+      return false;
+    }
+    address = found.front();
+  }
+  out.address = address;
+  out.port = port;
+  return true;
+}
 
 std::string AddressText(std::uint32_t address) {
   return std::to_string((address >> 24) & 0xFF) + "." + std::to_string((address >> 16) & 0xFF) + "." +
@@ -46,6 +92,49 @@ std::vector<std::string> GetLocalAddresses() {
   }
   return out;
 }
+
+// ---- TcpSocket, TcpListener, UdpSocket: what does not depend on the system
+
+TcpSocket::~TcpSocket() { Close(); }
+
+TcpSocket::TcpSocket(TcpSocket &&other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
+
+TcpSocket &TcpSocket::operator=(TcpSocket &&other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = kNone;
+  }
+  return *this;
+}
+
+bool TcpSocket::Connect(const std::string &host, std::uint16_t port, unsigned long timeout_ms, std::string *error) {
+  Close();
+  Endpoint to;
+  if (!Resolve(host, port, to)) {
+    if (error != nullptr) {
+      *error = "cannot resolve " + host;
+    }
+    return false;
+  }
+  return detail::ConnectTcp(to, timeout_ms, error, handle_);
+}
+
+void TcpSocket::Close() { detail::CloseSocket(handle_); }
+
+TcpListener::~TcpListener() { Close(); }
+
+std::uint16_t TcpListener::LocalPort() const { return IsOpen() ? detail::LocalPortOf(handle_) : 0; }
+
+void TcpListener::Close() { detail::CloseSocket(handle_); }
+
+UdpSocket::~UdpSocket() { Close(); }
+
+std::uint16_t UdpSocket::LocalPort() const { return IsOpen() ? detail::LocalPortOf(handle_) : 0; }
+
+void UdpSocket::Close() { detail::CloseSocket(handle_); }
+
+// ---- TcpConnection
 
 TcpConnection::TcpConnection(TcpSocket socket) : socket_(std::move(socket)) {
   connected_.store(socket_.IsOpen());

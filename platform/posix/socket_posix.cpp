@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "../socket_backend.h"
+#include "../socket_sys.h"
 #include "zelplat/socket.h"
 
 namespace zelplat {
@@ -41,22 +42,7 @@ int WaitFor(int fd, short events, unsigned long timeout_ms) {
   }
 }
 
-sockaddr_in ToSockaddr(const Endpoint &e) {
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(e.address);
-  sa.sin_port = htons(e.port);
-  return sa;
-}
-
-std::uint16_t PortOf(int fd) {
-  sockaddr_in sa{};
-  socklen_t len = sizeof sa;
-  if (getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len) != 0) {
-    return 0;
-  }
-  return ntohs(sa.sin_port);
-}
+using detail::ToSockaddr;
 
 void SetError(std::string *error, const char *what) {
   if (error != nullptr) {
@@ -72,39 +58,32 @@ std::uint64_t TickCountMs() {
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-bool Resolve(const std::string &host, std::uint16_t port, Endpoint &out) {
-  in_addr a{};
-  if (inet_pton(AF_INET, host.c_str(), &a) == 1) {
-    out.address = ntohl(a.s_addr);
-    out.port = port;
-    return true;
+namespace detail {
+int WaitReadable(std::intptr_t handle, unsigned long timeout_ms) { return WaitFor(Fd(handle), POLLIN, timeout_ms); }
+
+bool NetworkReady() { return true; }
+
+std::uint16_t LocalPortOf(std::intptr_t handle) {
+  sockaddr_in sa{};
+  socklen_t len = sizeof sa;
+  if (getsockname(Fd(handle), reinterpret_cast<sockaddr *>(&sa), &len) != 0) {
+    return 0;
   }
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  addrinfo *list = nullptr;
-  if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || list == nullptr) {
-    return false;
-  }
-  out.address = ntohl(reinterpret_cast<sockaddr_in *>(list->ai_addr)->sin_addr.s_addr);
-  out.port = port;
-  freeaddrinfo(list);
-  return true;
+  return ntohs(sa.sin_port);
 }
 
-namespace detail {
+void CloseSocket(std::intptr_t &handle) {
+  if (handle != -1) {
+    close(Fd(handle));
+    handle = -1;
+  }
+}
+
 std::vector<std::uint32_t> SystemLocalAddresses() {
   std::vector<std::uint32_t> out;
   char name[256] = {0};
   if (gethostname(name, sizeof name - 1) == 0) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo *list = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &list) == 0) {
-      for (addrinfo *p = list; p != nullptr; p = p->ai_next) {
-        out.push_back(ntohl(reinterpret_cast<sockaddr_in *>(p->ai_addr)->sin_addr.s_addr));
-      }
-      freeaddrinfo(list);
-    }
+    out = HostAddresses(name);
   }
   ifaddrs *ifs = nullptr;
   if (getifaddrs(&ifs) == 0) {
@@ -117,32 +96,8 @@ std::vector<std::uint32_t> SystemLocalAddresses() {
   }
   return out;
 }
-}  // namespace detail
 
-// ---- TcpSocket
-
-TcpSocket::~TcpSocket() { Close(); }
-
-TcpSocket::TcpSocket(TcpSocket &&other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
-
-TcpSocket &TcpSocket::operator=(TcpSocket &&other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = kNone;
-  }
-  return *this;
-}
-
-bool TcpSocket::Connect(const std::string &host, std::uint16_t port, unsigned long timeout_ms, std::string *error) {
-  Close();
-  Endpoint to;
-  if (!Resolve(host, port, to)) {
-    if (error != nullptr) {
-      *error = "cannot resolve " + host;
-    }
-    return false;
-  }
+bool ConnectTcp(const Endpoint &to, unsigned long timeout_ms, std::string *error, std::intptr_t &handle) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     SetError(error, "socket");
@@ -170,9 +125,12 @@ bool TcpSocket::Connect(const std::string &host, std::uint16_t port, unsigned lo
     }
   }
   fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  handle_ = fd;
+  handle = fd;
   return true;
 }
+}  // namespace detail
+
+// ---- TcpSocket
 
 bool TcpSocket::SetNoDelay(bool no_delay) {
   int on = no_delay ? 1 : 0;
@@ -209,15 +167,9 @@ bool TcpSocket::WriteAll(const void *data, std::size_t size, unsigned long timeo
 
 NetStatus TcpSocket::ReadSome(void *buffer, std::size_t capacity, unsigned long timeout_ms, std::size_t &got) {
   got = 0;
-  if (!IsOpen()) {
-    return NetStatus::kClosed;
-  }
-  int ready = WaitFor(Fd(handle_), POLLIN, timeout_ms);
-  if (ready == 0) {
-    return NetStatus::kTimeout;
-  }
-  if (ready < 0) {
-    return NetStatus::kError;
+  NetStatus ready = detail::ReadyToRead(handle_, timeout_ms);
+  if (ready != NetStatus::kOk) {
+    return ready;
   }
   for (;;) {
     ssize_t n = recv(Fd(handle_), buffer, capacity, MSG_DONTWAIT);
@@ -244,13 +196,6 @@ void TcpSocket::Shutdown() {
   }
 }
 
-void TcpSocket::Close() {
-  if (IsOpen()) {
-    close(Fd(handle_));
-    handle_ = kNone;
-  }
-}
-
 std::string TcpSocket::PeerAddress() const {
   sockaddr_in sa{};
   socklen_t len = sizeof sa;
@@ -261,8 +206,6 @@ std::string TcpSocket::PeerAddress() const {
 }
 
 // ---- TcpListener
-
-TcpListener::~TcpListener() { Close(); }
 
 bool TcpListener::Listen(std::uint16_t port, std::string *error) {
   Close();
@@ -290,18 +233,10 @@ bool TcpListener::Listen(std::uint16_t port, std::string *error) {
   return true;
 }
 
-std::uint16_t TcpListener::LocalPort() const { return IsOpen() ? PortOf(Fd(handle_)) : 0; }
-
 NetStatus TcpListener::Accept(unsigned long timeout_ms, TcpSocket &peer) {
-  if (!IsOpen()) {
-    return NetStatus::kClosed;
-  }
-  int ready = WaitFor(Fd(handle_), POLLIN, timeout_ms);
-  if (ready == 0) {
-    return NetStatus::kTimeout;
-  }
-  if (ready < 0) {
-    return NetStatus::kError;
+  NetStatus ready = detail::ReadyToRead(handle_, timeout_ms);
+  if (ready != NetStatus::kOk) {
+    return ready;
   }
   int fd = accept4(Fd(handle_), nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) {
@@ -316,21 +251,12 @@ NetStatus TcpListener::Accept(unsigned long timeout_ms, TcpSocket &peer) {
   return NetStatus::kOk;
 }
 
-void TcpListener::Close() {
-  if (IsOpen()) {
-    close(Fd(handle_));
-    handle_ = -1;
-  }
-}
-
 // ---- UdpSocket
-
-UdpSocket::~UdpSocket() { Close(); }
 
 bool UdpSocket::Bind(const std::string &address, std::uint16_t port, std::string *error) {
   Close();
-  in_addr a{};
-  if (inet_pton(AF_INET, address.c_str(), &a) != 1) {
+  std::uint32_t a = 0;
+  if (!detail::ParseDotted(address, a)) {
     if (error != nullptr) {
       *error = "not an IPv4 address: " + address;
     }
@@ -341,7 +267,7 @@ bool UdpSocket::Bind(const std::string &address, std::uint16_t port, std::string
     SetError(error, "socket");
     return false;
   }
-  sockaddr_in sa = ToSockaddr(Endpoint{ntohl(a.s_addr), port});
+  sockaddr_in sa = ToSockaddr(Endpoint{a, port});
   if (bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
     SetError(error, "bind");
     close(fd);
@@ -355,8 +281,6 @@ bool UdpSocket::SetBroadcast(bool enabled) {
   int on = enabled ? 1 : 0;
   return IsOpen() && setsockopt(Fd(handle_), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0;
 }
-
-std::uint16_t UdpSocket::LocalPort() const { return IsOpen() ? PortOf(Fd(handle_)) : 0; }
 
 bool UdpSocket::SendTo(const void *data, std::size_t size, const Endpoint &to) {
   if (!IsOpen()) {
@@ -373,15 +297,9 @@ bool UdpSocket::SendTo(const void *data, std::size_t size, const Endpoint &to) {
 NetStatus UdpSocket::ReceiveFrom(void *buffer, std::size_t capacity, unsigned long timeout_ms, std::size_t &got,
                                  Endpoint &from) {
   got = 0;
-  if (!IsOpen()) {
-    return NetStatus::kClosed;
-  }
-  int ready = WaitFor(Fd(handle_), POLLIN, timeout_ms);
-  if (ready == 0) {
-    return NetStatus::kTimeout;
-  }
-  if (ready < 0) {
-    return NetStatus::kError;
+  NetStatus ready = detail::ReadyToRead(handle_, timeout_ms);
+  if (ready != NetStatus::kOk) {
+    return ready;
   }
   sockaddr_in sa{};
   socklen_t len = sizeof sa;
@@ -395,13 +313,6 @@ NetStatus UdpSocket::ReceiveFrom(void *buffer, std::size_t capacity, unsigned lo
   from.address = ntohl(sa.sin_addr.s_addr);
   from.port = ntohs(sa.sin_port);
   return NetStatus::kOk;
-}
-
-void UdpSocket::Close() {
-  if (IsOpen()) {
-    close(Fd(handle_));
-    handle_ = -1;
-  }
 }
 
 }  // namespace zelplat

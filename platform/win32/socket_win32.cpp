@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "../socket_backend.h"
+#include "../socket_sys.h"
 #include "zelplat/socket.h"
 
 #ifndef SIO_UDP_CONNRESET
@@ -56,23 +57,8 @@ int WaitFor(SOCKET s, bool for_write, unsigned long timeout_ms) {
   return n > 0 ? 1 : 0;
 }
 
-sockaddr_in ToSockaddr(const Endpoint &e) {
-  sockaddr_in sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(e.address);
-  sa.sin_port = htons(e.port);
-  return sa;
-}
-
-std::uint16_t PortOf(SOCKET s) {
-  sockaddr_in sa;
-  int len = sizeof sa;
-  if (getsockname(s, reinterpret_cast<sockaddr *>(&sa), &len) != 0) {
-    return 0;
-  }
-  return ntohs(sa.sin_port);
-}
+using detail::ParseDotted;
+using detail::ToSockaddr;
 
 void SetError(std::string *error, const char *what) {
   if (error != nullptr) {
@@ -80,43 +66,31 @@ void SetError(std::string *error, const char *what) {
   }
 }
 
-bool ParseDotted(const std::string &text, std::uint32_t &out) {
-  in_addr a;
-  if (inet_pton(AF_INET, text.c_str(), &a) != 1) {
-    return false;
-  }
-  out = ntohl(a.s_addr);
-  return true;
-}
-
 }  // namespace
 
 std::uint64_t TickCountMs() { return GetTickCount64(); }
 
-bool Resolve(const std::string &host, std::uint16_t port, Endpoint &out) {
-  if (!EnsureWinsock()) {
-    return false;
+namespace detail {
+int WaitReadable(std::intptr_t handle, unsigned long timeout_ms) { return WaitFor(S(handle), false, timeout_ms); }
+
+bool NetworkReady() { return EnsureWinsock(); }
+
+std::uint16_t LocalPortOf(std::intptr_t handle) {
+  sockaddr_in sa;
+  int len = sizeof sa;
+  if (getsockname(S(handle), reinterpret_cast<sockaddr *>(&sa), &len) != 0) {
+    return 0;
   }
-  std::uint32_t address = 0;
-  if (ParseDotted(host, address)) {
-    out.address = address;
-    out.port = port;
-    return true;
-  }
-  addrinfo hints;
-  std::memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_INET;
-  addrinfo *list = nullptr;
-  if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || list == nullptr) {
-    return false;
-  }
-  out.address = ntohl(reinterpret_cast<sockaddr_in *>(list->ai_addr)->sin_addr.s_addr);
-  out.port = port;
-  freeaddrinfo(list);
-  return true;
+  return ntohs(sa.sin_port);
 }
 
-namespace detail {
+void CloseSocket(std::intptr_t &handle) {
+  if (handle != -1) {
+    closesocket(S(handle));
+    handle = -1;
+  }
+}
+
 std::vector<std::uint32_t> SystemLocalAddresses() {
   std::vector<std::uint32_t> out;
   if (!EnsureWinsock()) {
@@ -124,16 +98,7 @@ std::vector<std::uint32_t> SystemLocalAddresses() {
   }
   char name[256] = {0};
   if (gethostname(name, sizeof name - 1) == 0) {
-    addrinfo hints;
-    std::memset(&hints, 0, sizeof hints);
-    hints.ai_family = AF_INET;
-    addrinfo *list = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &list) == 0) {
-      for (addrinfo *p = list; p != nullptr; p = p->ai_next) {
-        out.push_back(ntohl(reinterpret_cast<sockaddr_in *>(p->ai_addr)->sin_addr.s_addr));
-      }
-      freeaddrinfo(list);
-    }
+    out = HostAddresses(name);
   }
   ULONG size = 16 * 1024;
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -160,32 +125,8 @@ std::vector<std::uint32_t> SystemLocalAddresses() {
   }
   return out;
 }
-}  // namespace detail
 
-// ---- TcpSocket
-
-TcpSocket::~TcpSocket() { Close(); }
-
-TcpSocket::TcpSocket(TcpSocket &&other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
-
-TcpSocket &TcpSocket::operator=(TcpSocket &&other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = kNone;
-  }
-  return *this;
-}
-
-bool TcpSocket::Connect(const std::string &host, std::uint16_t port, unsigned long timeout_ms, std::string *error) {
-  Close();
-  Endpoint to;
-  if (!Resolve(host, port, to)) {
-    if (error != nullptr) {
-      *error = "cannot resolve " + host;
-    }
-    return false;
-  }
+bool ConnectTcp(const Endpoint &to, unsigned long timeout_ms, std::string *error, std::intptr_t &handle) {
   SOCKET s = NewSocket(SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) {
     SetError(error, "socket");
@@ -224,9 +165,12 @@ bool TcpSocket::Connect(const std::string &host, std::uint16_t port, unsigned lo
   }
   nonblocking = 0;
   ioctlsocket(s, FIONBIO, &nonblocking);
-  handle_ = static_cast<std::intptr_t>(s);
+  handle = static_cast<std::intptr_t>(s);
   return true;
 }
+}  // namespace detail
+
+// ---- TcpSocket
 
 bool TcpSocket::SetNoDelay(bool no_delay) {
   BOOL on = no_delay ? TRUE : FALSE;
@@ -255,15 +199,9 @@ bool TcpSocket::WriteAll(const void *data, std::size_t size, unsigned long timeo
 
 NetStatus TcpSocket::ReadSome(void *buffer, std::size_t capacity, unsigned long timeout_ms, std::size_t &got) {
   got = 0;
-  if (!IsOpen()) {
-    return NetStatus::kClosed;
-  }
-  int ready = WaitFor(S(handle_), false, timeout_ms);
-  if (ready == 0) {
-    return NetStatus::kTimeout;
-  }
-  if (ready < 0) {
-    return NetStatus::kError;
+  NetStatus ready = detail::ReadyToRead(handle_, timeout_ms);
+  if (ready != NetStatus::kOk) {
+    return ready;
   }
   int cap = capacity > 0x10000 ? 0x10000 : static_cast<int>(capacity);
   int n = recv(S(handle_), static_cast<char *>(buffer), cap, 0);
@@ -288,13 +226,6 @@ void TcpSocket::Shutdown() {
   }
 }
 
-void TcpSocket::Close() {
-  if (IsOpen()) {
-    closesocket(S(handle_));
-    handle_ = kNone;
-  }
-}
-
 std::string TcpSocket::PeerAddress() const {
   sockaddr_in sa;
   int len = sizeof sa;
@@ -305,8 +236,6 @@ std::string TcpSocket::PeerAddress() const {
 }
 
 // ---- TcpListener
-
-TcpListener::~TcpListener() { Close(); }
 
 bool TcpListener::Listen(std::uint16_t port, std::string *error) {
   Close();
@@ -336,18 +265,10 @@ bool TcpListener::Listen(std::uint16_t port, std::string *error) {
   return true;
 }
 
-std::uint16_t TcpListener::LocalPort() const { return IsOpen() ? PortOf(S(handle_)) : 0; }
-
 NetStatus TcpListener::Accept(unsigned long timeout_ms, TcpSocket &peer) {
-  if (!IsOpen()) {
-    return NetStatus::kClosed;
-  }
-  int ready = WaitFor(S(handle_), false, timeout_ms);
-  if (ready == 0) {
-    return NetStatus::kTimeout;
-  }
-  if (ready < 0) {
-    return NetStatus::kError;
+  NetStatus ready = detail::ReadyToRead(handle_, timeout_ms);
+  if (ready != NetStatus::kOk) {
+    return ready;
   }
   SOCKET s = accept(S(handle_), nullptr, nullptr);
   if (s == INVALID_SOCKET) {
@@ -361,16 +282,7 @@ NetStatus TcpListener::Accept(unsigned long timeout_ms, TcpSocket &peer) {
   return NetStatus::kOk;
 }
 
-void TcpListener::Close() {
-  if (IsOpen()) {
-    closesocket(S(handle_));
-    handle_ = -1;
-  }
-}
-
 // ---- UdpSocket
-
-UdpSocket::~UdpSocket() { Close(); }
 
 bool UdpSocket::Bind(const std::string &address, std::uint16_t port, std::string *error) {
   Close();
@@ -409,8 +321,6 @@ bool UdpSocket::SetBroadcast(bool enabled) {
   return IsOpen() && setsockopt(S(handle_), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char *>(&on), sizeof on) == 0;
 }
 
-std::uint16_t UdpSocket::LocalPort() const { return IsOpen() ? PortOf(S(handle_)) : 0; }
-
 bool UdpSocket::SendTo(const void *data, std::size_t size, const Endpoint &to) {
   if (!IsOpen() || size > kMaxDatagram) {
     return false;
@@ -424,15 +334,9 @@ bool UdpSocket::SendTo(const void *data, std::size_t size, const Endpoint &to) {
 NetStatus UdpSocket::ReceiveFrom(void *buffer, std::size_t capacity, unsigned long timeout_ms, std::size_t &got,
                                  Endpoint &from) {
   got = 0;
-  if (!IsOpen()) {
-    return NetStatus::kClosed;
-  }
-  int ready = WaitFor(S(handle_), false, timeout_ms);
-  if (ready == 0) {
-    return NetStatus::kTimeout;
-  }
-  if (ready < 0) {
-    return NetStatus::kError;
+  NetStatus ready = detail::ReadyToRead(handle_, timeout_ms);
+  if (ready != NetStatus::kOk) {
+    return ready;
   }
   sockaddr_in sa;
   int len = sizeof sa;
@@ -451,13 +355,6 @@ NetStatus UdpSocket::ReceiveFrom(void *buffer, std::size_t capacity, unsigned lo
   from.address = ntohl(sa.sin_addr.s_addr);
   from.port = ntohs(sa.sin_port);
   return NetStatus::kOk;
-}
-
-void UdpSocket::Close() {
-  if (IsOpen()) {
-    closesocket(S(handle_));
-    handle_ = -1;
-  }
 }
 
 }  // namespace zelplat
