@@ -6,20 +6,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "Zcltesthelpers.h"
+
 using ZELCL::C_ZCLString;
+using zcltest::ThrownText;
 
 namespace {
-
-// The message text thrown by f, or "<none>".
-template <typename F>
-std::string ThrownText(F f) {
-  try {
-    f();
-  } catch (const char *text) {
-    return text;
-  }
-  return "<none>";
-}
 
 const char kNoInt[] = "C_ZCLString::ToInt: string does not contain an integer !";
 const char kNoInt64[] = "C_ZCLString::ToInt64: string does not contain an integer !";
