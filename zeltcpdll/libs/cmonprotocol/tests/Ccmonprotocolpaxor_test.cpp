@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "Cmoninifile.h"
 #include "Cmonmsg.h"
 #include "Czclinifile.h"
 
@@ -320,32 +321,9 @@ TEST(CmonPaxor, HelperTexts) {
 }
 
 // Parameters in a real INI file of a temporary folder.
-class CmonPaxorIni : public ::testing::Test {
+class CmonPaxorIni : public cmontest::IniFileTest {
  protected:
-  void SetUp() override {
-    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() / (std::string("cmonpaxor_") + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    path_ = (dir_ / "zeltcp.ini").string();
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  void WriteFile(const std::string &text) {
-    std::ofstream out(path_, std::ios::binary);
-    out << text;
-  }
-  std::string ReadFile() {
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  std::filesystem::path dir_;
-  std::string path_;
+  CmonPaxorIni() : IniFileTest("cmonpaxor_") {}
 };
 
 TEST_F(CmonPaxorIni, Load) {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "Cmoninifile.h"
 #include "Cmonmsg.h"
 #include "Czclinifile.h"
 
@@ -644,29 +645,9 @@ TEST(CmonQvb, NameAndDispatchThroughTheBase) {
 }
 
 // A real INI file in a fresh temporary folder, removed again by the destructor.
-class CmonQvbIni : public ::testing::Test {
+class CmonQvbIni : public cmontest::IniFileTest {
  protected:
-  void SetUp() override {
-    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() / (std::string("cmonqvb_") + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    path_ = (dir_ / "zeltcp.ini").string();
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  void WriteFile(const std::string &text) {
-    std::ofstream out(path_, std::ios::binary);
-    out << text;
-  }
-  std::string ReadFile() {
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  CmonQvbIni() : IniFileTest("cmonqvb_") {}
   uint32_t LoadFrom(const std::string &fileText, uint32_t before) {
     WriteFile(fileText);
     C_CMONProtocolQVB qvb;
@@ -675,9 +656,6 @@ class CmonQvbIni : public ::testing::Test {
     EXPECT_EQ(0, qvb.LoadParamsFromIni(ini, "ZELTCP"));
     return qvb.GetSendID();
   }
-
-  std::filesystem::path dir_;
-  std::string path_;
 };
 
 TEST_F(CmonQvbIni, Load) {
