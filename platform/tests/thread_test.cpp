@@ -62,10 +62,11 @@ TEST(ThreadTest, PollingBodyEndsAfterStopAndDestructorJoins) {
       }
     });
     ASSERT_TRUE(thread.Resume());
-    zelplat::SleepMs(30);
+    // Wait until the body runs (a loaded machine may start it late), bounded.
+    for (int i = 0; i < 1000 && passes.load() == 0; ++i) zelplat::SleepMs(5);
   }  // destructor: stop and join
   EXPECT_GT(passes.load(), 0);
-  EXPECT_LT(MsSince(start), 3000);
+  EXPECT_LT(MsSince(start), 8000);
 }
 
 TEST(ThreadTest, ExceptionInBodyDoesNotEscape) {
