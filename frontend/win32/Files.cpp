@@ -111,24 +111,26 @@ UINT_PTR g_frontTimer = 0;
 constexpr UINT kFrontPollMs = 100;
 constexpr ULONGLONG kFrontWaitMs = 15000;  // a viewer that shows no window by then is left alone
 
+struct WindowQuery {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK MatchMainWindow(HWND w, LPARAM lp) {
+  auto *q = reinterpret_cast<WindowQuery *>(lp);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner == q->pid && IsWindowVisible(w) && GetWindow(w, GW_OWNER) == nullptr) {
+    q->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // The first visible, unowned top-level window of the process.
 HWND MainWindowOf(DWORD pid) {
-  struct Query {
-    DWORD pid;
-    HWND found;
-  } q{pid, nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM lp) -> BOOL {
-        auto *q = reinterpret_cast<Query *>(lp);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner == q->pid && IsWindowVisible(w) && GetWindow(w, GW_OWNER) == nullptr) {
-          q->found = w;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&q));
+  WindowQuery q{pid, nullptr};
+  EnumWindows(MatchMainWindow, reinterpret_cast<LPARAM>(&q));
   return q.found;
 }
 
