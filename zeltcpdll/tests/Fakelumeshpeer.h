@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,7 +18,8 @@ namespace lumeshtest {
 
 class C_FakeDevice {
  public:
-  // Starts the device and waits until it listens; false when it did not within orc_WaitMs.
+  // Starts the device (a device started before is ended first) and waits until it listens;
+  // false when it did not within ou32_WaitMs.
   bool Start(const std::vector<std::string> &orc_Options, const std::filesystem::path &orc_Dir,
              const std::vector<std::string> &orc_Prefix = {}, const std::uint32_t ou32_WaitMs = 30000U) {
     static int hsn_Counter = 0;
@@ -27,7 +29,8 @@ class C_FakeDevice {
     std::vector<std::string> c_Args = orc_Prefix;
     c_Args.push_back(zelcanhosttest::SystemPath(ZELLUMESH_FAKE_PATH));
     c_Args.insert(c_Args.end(), orc_Options.begin(), orc_Options.end());
-    if (!mc_Child.Start(c_Args, orc_Dir.string(), mc_Out.string(), mc_Err.string())) {
+    mpc_Child = std::make_unique<zelcanhosttest::C_ChildProcess>();
+    if (!mpc_Child->Start(c_Args, orc_Dir.string(), mc_Out.string(), mc_Err.string())) {
       return false;
     }
     if (!WaitFor("ready", 1U, ou32_WaitMs)) {
@@ -57,7 +60,7 @@ class C_FakeDevice {
     const auto c_Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ou32_WaitMs);
     while (Lines(orc_Kind).size() < ou32_Count) {
       int sn_Code = 0;
-      if ((std::chrono::steady_clock::now() >= c_Deadline) || mc_Child.Wait(0U, sn_Code)) {
+      if ((std::chrono::steady_clock::now() >= c_Deadline) || mpc_Child->Wait(0U, sn_Code)) {
         return Lines(orc_Kind).size() >= ou32_Count;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -70,10 +73,14 @@ class C_FakeDevice {
     return std::string(std::istreambuf_iterator<char>(c_In), std::istreambuf_iterator<char>());
   }
 
-  void Stop() { mc_Child.Kill(); }
+  void Stop() {
+    if (mpc_Child != nullptr) {
+      mpc_Child->Kill();
+    }
+  }
 
  private:
-  mutable zelcanhosttest::C_ChildProcess mc_Child;
+  std::unique_ptr<zelcanhosttest::C_ChildProcess> mpc_Child;
   std::filesystem::path mc_Out;
   std::filesystem::path mc_Err;
   std::uint16_t mu16_Port = 0U;
