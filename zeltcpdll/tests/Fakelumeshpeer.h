@@ -48,6 +48,9 @@ class C_FakeDevice {
     std::ifstream c_In(mc_Out, std::ios::binary);
     std::string c_Line;
     while (std::getline(c_In, c_Line)) {
+      if (!c_Line.empty() && (c_Line.back() == '\r')) {
+        c_Line.pop_back();  // a Windows program's text output
+      }
       if (c_Line.rfind(orc_Kind + " ", 0) == 0) {
         c_Lines.push_back(c_Line.substr(orc_Kind.size() + 1U));
       }
