@@ -88,6 +88,8 @@ class C_CANDLLTcp : public C_CANDLL {
   // For tests and the setup dialog.
   T_IniParameters &GetParameters() { return mc_Parameters; }
   C_TCPCANRecvQueue &GetReceiveQueue() { return mc_RecvQueue; }
+  // The error reporter the transports report through (null before Init).
+  C_Dll_Error_Msgs *GetErrorReporter() { return mpc_ErrorMsgs.get(); }
 
  private:
   class C_StateGuard;
