@@ -24,6 +24,16 @@ class ExclusiveFileTest : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
+  // What another reader sees while the file is held: Linux has no share modes and reads what
+  // was written so far (nothing is buffered in between); Windows lets nobody else open it.
+  void ExpectWhileHeld(const std::string &contents) const {
+#if defined(_WIN32)
+    (void)contents;
+    EXPECT_FALSE(std::ifstream(path_, std::ios::binary).is_open());
+#else
+    EXPECT_EQ(Read(path_), contents);
+#endif
+  }
   std::string Read(const std::string &path) const {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -40,9 +50,9 @@ TEST_F(ExclusiveFileTest, CreatesAnewAndEveryWriteIsInTheFileAtOnce) {
   EXPECT_FALSE(file.Write("x", 1));
   ASSERT_TRUE(file.Create(path_));
   EXPECT_TRUE(file.IsOpen());
-  EXPECT_EQ(Read(path_), "");
+  ExpectWhileHeld("");
   ASSERT_TRUE(file.Write("line 1\r\n", 8));
-  EXPECT_EQ(Read(path_), "line 1\r\n");  // no buffer in between
+  ExpectWhileHeld("line 1\r\n");
   ASSERT_TRUE(file.Write("line 2\r\n", 8));
   file.Close();
   EXPECT_FALSE(file.IsOpen());
@@ -60,8 +70,9 @@ TEST_F(ExclusiveFileTest, AHeldFileIsNotTakenAndNamesThatCannotBeCreatedFail) {
   EXPECT_FALSE(second.Create(path_));
   EXPECT_FALSE(second.IsOpen());
   ASSERT_TRUE(first.Write("!", 1));
-  EXPECT_EQ(Read(path_), "kept!");
+  ExpectWhileHeld("kept!");
   first.Close();
+  EXPECT_EQ(Read(path_), "kept!");
   EXPECT_TRUE(second.Create(path_));
   second.Close();
 

@@ -1,5 +1,6 @@
 // The protocol-file writer on its own, with clocks the tests step, and the driver's calendar
-// stamp on stepped clocks. The file is the real one in a temporary folder.
+// stamp on stepped clocks. The file is the real one in a temporary folder; it is read once the
+// writer has let go of it (Windows lets nobody else open it while it is held).
 #include "Ccandllprotocol.h"
 
 #include <gtest/gtest.h>
@@ -207,10 +208,10 @@ TEST_F(WriterTest, SwitchingOffAndOnRecreatesTheFileEmpty) {
   writer->WriteText("not written");
   writer->LogCAN_Init(false);
   EXPECT_EQ(FileLines().size(), 1U);
-  writer->SetCreateFile(true);
-  EXPECT_EQ(dir_.Read("zeltcp.txt"), "");  // anew, no header
-  writer->SetCreateFile(true);             // already on: nothing
+  writer->SetCreateFile(true);  // anew, no header
+  writer->SetCreateFile(true);  // already on: nothing
   writer->LogCAN_Init(false);
+  writer->SetCreateFile(false);
   EXPECT_EQ(FileLines(), std::vector<std::string>{"0000000000.000; CAN_Init; OK"});
 
   // Off at load: no file is created, and an old one stays as it was.

@@ -65,13 +65,9 @@ TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
   ZeltcpDll &d = *dll;
   std::unique_ptr<TcpPeer> peer;
 
-  // Calls a read until it has written its line (an empty poll writes none).
-  auto read_until_logged = [&](const std::function<int32_t()> &read) {
-    const size_t before = FileLines(dir).size();
-    EXPECT_TRUE(looppeers::WaitUntil([&] {
-      read();
-      return FileLines(dir).size() > before;
-    }));
+  // Calls a read until it takes a valid frame (an empty poll writes no line).
+  auto read_until_ok = [&](const std::function<int32_t()> &read) {
+    EXPECT_TRUE(looppeers::WaitUntil([&] { return read() == 0; }));
   };
   T_CANMsg std_msg{0x123, 2, 0xEE, {1, 2}};
   T_CANExtMsg ext_msg{0x80000456U, 1, 0xEE, {0xAA}};
@@ -119,27 +115,32 @@ TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
          EXPECT_EQ(d.CAN_Send_Msg(nullptr), -1);
        },
        {}},
-      // The host answers with frames, the last four with invalid flags.
+      // The host answers with frames; one with invalid flags (a failure with its line) comes
+      // before a valid one, so that the read of the valid one has taken it.
       {[&] {
          Bytes frames;
-         for (const Bytes &f : {Wire(0x321, 0, 3, 1), Wire(0x1234567, 2, 2, 9), Wire(0x100, 0, 1, 0x20),
-                                Wire(0x101, 1, 0, 0), Wire(0x102, 4, 8, 0), Wire(0x103, 5, 8, 0), Wire(0x104, 6, 8, 0),
-                                Wire(0x105, 7, 8, 0)}) {
+         for (const Bytes &f : {Wire(0x321, 0, 3, 1), Wire(0x300, 4, 8, 0), Wire(0x322, 0, 1, 0x30),
+                                Wire(0x1234567, 2, 2, 9), Wire(0x301, 5, 8, 0), Wire(0x323, 0, 1, 0x31),
+                                Wire(0x100, 0, 1, 0x20), Wire(0x302, 6, 8, 0), Wire(0x324, 0, 1, 0x32),
+                                Wire(0x101, 1, 0, 0), Wire(0x303, 7, 8, 0)}) {
            frames.insert(frames.end(), f.begin(), f.end());
          }
          ASSERT_TRUE(peer->Send(frames));
-         read_until_logged([&] { return d.CAN_Read_Msg(&m); });
+         read_until_ok([&] { return d.CAN_Read_Msg(&m); });
        },
        {"CAN_Read_Msg; OK; 0x00000321; 11B; STD; 3; 0x01; 0x02; 0x03; ;;;;;"}},
-      {[&] { read_until_logged([&] { return d.CAN_Read_extMsg(&e); }); },
+      {[&] { read_until_ok([&] { return d.CAN_Read_Msg(&m); }); },
+       {"CAN_Read_Msg; ERR", "CAN_Read_Msg; OK; 0x00000322; 11B; STD; 1; 0x30; ;;;;;;;"}},
+      {[&] { read_until_ok([&] { return d.CAN_Read_extMsg(&e); }); },
        {"CAN_Read_ExtMsg; OK; 0x01234567; 29B; STD; 2; 0x09; 0x0A; ;;;;;;"}},
-      {[&] { read_until_logged([&] { return d.CANext_Read_Msg(1, &rx); }); },
+      {[&] { read_until_ok([&] { return d.CAN_Read_extMsg(&e); }); },
+       {"CAN_Read_ExtMsg; ERR", "CAN_Read_ExtMsg; OK; 0x00000323; 11B; STD; 1; 0x31; ;;;;;;;"}},
+      {[&] { read_until_ok([&] { return d.CANext_Read_Msg(1, &rx); }); },
        {"CANext_Read_Msg[CH1]; OK; 0x00000100; 11B; STD; 1; 0x20; ;;;;;;;"}},
+      {[&] { read_until_ok([&] { return d.CANext_Read_Msg(0, &rx); }); },
+       {"CANext_Read_Msg[CH0]; ERROR", "CANext_Read_Msg[CH0]; OK; 0x00000324; 11B; STD; 1; 0x32; ;;;;;;;"}},
       {[&] { EXPECT_EQ(d.CANext_Read_Msg_Timeout(0, 2000, &rx), 0); },
        {"CANext_Read_MsgTimeout[CH0][TO:002000ms]; OK; 0x00000101; 11B; RTR; 0; ;;;;;;;;"}},
-      {[&] { read_until_logged([&] { return d.CAN_Read_Msg(&m); }); }, {"CAN_Read_Msg; ERR"}},
-      {[&] { read_until_logged([&] { return d.CAN_Read_extMsg(&e); }); }, {"CAN_Read_ExtMsg; ERR"}},
-      {[&] { read_until_logged([&] { return d.CANext_Read_Msg(0, &rx); }); }, {"CANext_Read_Msg[CH0]; ERROR"}},
       {[&] { EXPECT_EQ(d.CANext_Read_Msg_Timeout(0, 1000, &rx), -1); }, {"CANext_Read_MsgTimeout[CH0][TO:1000d; ERROR"}},
       {[&] { EXPECT_EQ(d.CAN_Status(&st), 0); }, {"CAN_Status; OK"}},
       {[&] { EXPECT_EQ(d.CAN_DLL_Info(&info), 0); }, {"CAN_DLL_Info; OK"}},
@@ -216,9 +217,9 @@ TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
       {[&] { EXPECT_EQ(d.CAN_Init_One_ID(250, 0x10), -1); }, {refused, "CAN_InitOneID; Bitrate: 250; ID: 0x00000010; ERROR"}},
   };
 
+  // The file is read once the library has let go of it (Windows lets nobody else open it).
   std::vector<std::string> expected = {"ZELTCP.DLL V1.00r2; Timestamps: Milliseconds.microseconds from system start",
                                        "DLL_PROCESS_ATTACH"};
-  EXPECT_EQ(Texts(dir), expected);
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE("row " + std::to_string(i));
     extra.clear();
@@ -227,11 +228,13 @@ TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
       expected.push_back(line == "time" ? "CANext_Get_System_Time; TIME: " + std::to_string(time) : line);
     }
     expected.insert(expected.end(), extra.begin(), extra.end());
-    ASSERT_EQ(Texts(dir), expected);
   }
   dll.reset();
   expected.push_back("DLL_PROCESS_DETACH");
-  EXPECT_EQ(Texts(dir), expected);
+  const std::vector<std::string> texts = Texts(dir);
+  for (size_t i = 0; i < expected.size() || i < texts.size(); ++i) {
+    ASSERT_EQ(i < texts.size() ? texts[i] : "(missing)", i < expected.size() ? expected[i] : "(none)") << "line " << i;
+  }
   EXPECT_TRUE(boxes.Lines().empty());  // boxes are off; the reports went only to the file
 }
 
