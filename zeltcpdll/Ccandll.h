@@ -118,7 +118,6 @@ class C_CANDLL {
   void ShowErrorMessage(const std::string &orc_Text) const;
 
   const std::string &GetDriverName() const { return mc_DriverName; }
-  C_CANDLLProtocol *GetProtocolWriter() const { return mpc_Protocol; }
   const std::string &GetIniPath() const { return mc_IniPath; }
   const std::string &GetVersion() const { return mc_Version; }
   const std::string &GetIniSection() const { return mc_IniSection; }

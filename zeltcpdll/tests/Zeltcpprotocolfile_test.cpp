@@ -246,14 +246,15 @@ TEST(ZeltcpProtocolFile, HeaderAndStampsOfEachModeAndTheInterpretedColumns) {
     const char *keys;
     const char *header_mode;
     const std::regex &stamp;
-    std::string columns;  // of CANext_Send_Msg of a QVB get_snr request
+    std::string columns;  // of CANext_Send_Msg of a QVB get_snr request on the INI's send identifier
   } const cases[] = {
-      {"DEBUG_FILE_TIMESTAMP=1\nDEBUG_FILE_MODE=3\n", "Milliseconds.microseconds from system start", number_stamp,
-       "0x00000051; 11B; STD; 2; 0x03; 0x21; ;;;;;;" + std::string(30, ' ') + "REQ Node  03 get_snr ;"},
-      {"DEBUG_FILE_TIMESTAMP=0\nDEBUG_FILE_MODE=200\n", "Calendar time absolute", calendar_stamp,
-       "0x00000051; 11B; STD; 2; 0x03; 0x21; ;;;;;;"},
-      {"DEBUG_FILE_TIMESTAMP=2\nDEBUG_FILE_MODE=-1\n", "Milliseconds.microseconds between individual function calls",
-       number_stamp, "0x00000051; 11B; STD; 2; 0x03; 0x21; ;;;;;;"},
+      {"DEBUG_FILE_TIMESTAMP=1\nDEBUG_FILE_MODE=3\nPP_QVB_SEND_ID=0x60\n", "Milliseconds.microseconds from system start",
+       number_stamp, "0x00000060; 11B; STD; 2; 0x03; 0x21; ;;;;;;" + std::string(30, ' ') + "REQ Node  03 get_snr ;"},
+      {"DEBUG_FILE_TIMESTAMP=0\nDEBUG_FILE_MODE=200\nPP_QVB_SEND_ID=0x60\n", "Calendar time absolute", calendar_stamp,
+       "0x00000060; 11B; STD; 2; 0x03; 0x21; ;;;;;;"},
+      {"DEBUG_FILE_TIMESTAMP=2\nDEBUG_FILE_MODE=-1\nPP_QVB_SEND_ID=0x60\n",
+       "Milliseconds.microseconds between individual function calls", number_stamp,
+       "0x00000060; 11B; STD; 2; 0x03; 0x21; ;;;;;;"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.keys);
@@ -261,7 +262,7 @@ TEST(ZeltcpProtocolFile, HeaderAndStampsOfEachModeAndTheInterpretedColumns) {
     dir.Write("zeltcp.txt", "a file of an earlier run\r\n");
     {
       ZeltcpDll dll;
-      T_ZELCAN_Msg_TX tx{0x51, 0, 2, 0, 0, {0x03, 0x21}};
+      T_ZELCAN_Msg_TX tx{0x60, 0, 2, 0, 0, {0x03, 0x21}};
       EXPECT_EQ(dll.CANext_Send_Msg(0, &tx), 0);  // no transport open: handed to none
     }
     const std::vector<std::string> lines = FileLines(dir);
