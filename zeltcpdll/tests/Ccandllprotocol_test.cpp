@@ -28,16 +28,6 @@ struct Clocks {
   static std::string Calendar(void *context) { return static_cast<Clocks *>(context)->calendar; }
 };
 
-std::vector<std::string> Lines(const std::string &text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  if (start < text.size()) lines.push_back("unterminated: " + text.substr(start));
-  return lines;
-}
-
 class WriterTest : public ::testing::Test {
  protected:
   std::unique_ptr<C_CANDLLProtocol> Make(const std::string &keys, const std::string &file = ".\\zeltcp.txt") {
@@ -46,7 +36,7 @@ class WriterTest : public ::testing::Test {
                                               &clocks_);
   }
   std::string IniPath() const { return (dir_.Path() / "zeltcp.ini").string(); }
-  std::vector<std::string> FileLines() const { return Lines(dir_.Read("zeltcp.txt")); }
+  std::vector<std::string> FileLines() const { return zeltcptest::CrLfLines(dir_.Read("zeltcp.txt")); }
 
   TempDir dir_;
   Clocks clocks_;

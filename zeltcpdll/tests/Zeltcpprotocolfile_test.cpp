@@ -20,16 +20,7 @@ using zeltcptest::TempDir;
 using zeltcptest::ZeltcpDll;
 using Bytes = std::vector<uint8_t>;
 
-std::vector<std::string> FileLines(const TempDir &dir) {
-  const std::string text = dir.Read("zeltcp.txt");
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  if (start < text.size()) lines.push_back("unterminated: " + text.substr(start));
-  return lines;
-}
+std::vector<std::string> FileLines(const TempDir &dir) { return zeltcptest::CrLfLines(dir.Read("zeltcp.txt")); }
 
 // The lines without their 14-character stamp and "; " (time-stamp mode 1).
 std::vector<std::string> Texts(const TempDir &dir) {
