@@ -416,8 +416,22 @@ void RunZeltcp(const std::string &dllPath, const std::string &folder) {
   dll.Expect("CANext_Status", {0, 0}, -1);
   dll.Expect("CAN_DLL_Info", {0}, -1);
   dll.Expect("CANext_Get_System_Time", {0}, -1);
-  dll.Call("CAN_InterfaceSetup", {0});
-  dll.Expect("CANext_InterfaceSetup", {1}, 0);
+  {
+    // The setup dialog: cancelled as soon as it shows (without a display it cannot open).
+    std::atomic<bool> done{false};
+    std::thread closer([&] {
+      while (!done) {
+        if (HWND h = FindWindowA("#32770", "CAN Setup   zeltcp.dll  DLL-Version: V1.00r2"); h != nullptr) {
+          PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }
+        Sleep(50);
+      }
+    });
+    dll.Call("CAN_InterfaceSetup", {0});
+    dll.Expect("CANext_InterfaceSetup", {1}, 0);
+    done = true;
+    closer.join();
+  }
   dll.Expect("CANext_InterfaceSetup", {2}, -1);
   {
     std::int32_t count = 7, length = 7;

@@ -265,4 +265,37 @@ class BoxLog {
   std::string path_;
 };
 
+// While it lives, a user presses Cancel in every setup dialog the library shows in this process
+// (Windows; the Linux library shows none, and without a display Windows shows none either).
+class SetupCanceller {
+ public:
+#if defined(_WIN32)
+  SetupCanceller()
+      : thread_([this] {
+          while (!stop_.load()) {
+            HWND dialog = nullptr;
+            while ((dialog = FindWindowExA(nullptr, dialog, "#32770", "CAN Setup   zeltcp.dll  DLL-Version: V1.00r2")) !=
+                   nullptr) {
+              DWORD process = 0;
+              GetWindowThreadProcessId(dialog, &process);
+              if (process == GetCurrentProcessId()) {
+                PostMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+                ++cancelled_;
+              }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        }) {}
+  ~SetupCanceller() {
+    stop_.store(true);
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> cancelled_{0};
+  std::thread thread_;
+#endif
+};
+
 }  // namespace zeltcptest
