@@ -173,6 +173,8 @@ template <typename... T_Handlers>
 struct T_Overload : T_Handlers... {
   using T_Handlers::operator()...;
 };
+template <typename... T_Handlers>
+T_Overload(T_Handlers...) -> T_Overload<T_Handlers...>;
 
 constexpr std::size_t hun_MAX_TEXT = 2047U;  // longest value text that is kept
 

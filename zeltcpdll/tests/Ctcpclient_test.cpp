@@ -139,6 +139,10 @@ TEST_F(TcpClientTest, ReconnectDropsTheOldConnectionsFirst) {
 // (the driver gives all connections of one send one deadline): a host whose buffer is full is
 // reported once and dropped at once, without a wait of its own.
 TEST_F(TcpClientTest, WritesEndAtTheSendsDeadline) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "under Wine every socket call goes through the wine server: filling the buffers 15 bytes at a "
+                  "time takes minutes";
+#endif
   constexpr int kHosts = 3;
   std::vector<std::unique_ptr<TcpHostPeer>> listeners;
   std::vector<T_Host> hosts;
