@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "Ccandllprotocol.h"
 #include "Ctcpclient.h"
 #include "Ctcpserver.h"
 #include "Cudpclient.h"
@@ -34,8 +35,8 @@ void T_ChannelStatus::TickConnectionLost(const std::uint32_t ou32_Seen, const bo
 }
 
 C_CANDLLTcp::C_CANDLLTcp(const std::string &orc_DriverName, const std::string &orc_IniSection,
-                         const std::string &orc_Version)
-    : C_CANDLL(orc_DriverName, orc_IniSection, orc_Version) {}
+                         const std::string &orc_Version, const C_DriverClocks &orc_Clocks)
+    : C_CANDLL(orc_DriverName, orc_IniSection, orc_Version, orc_Clocks) {}
 
 C_CANDLLTcp::~C_CANDLLTcp() {
   // Exit has normally run; at process exit it has not, and the transports are left alone
@@ -76,6 +77,9 @@ int32_t C_CANDLLTcp::SaveParameters() {
   if (!q_Ok) {
     ShowErrorMessage("Could not write to " + mc_IniPath + "!");
     return -1;
+  }
+  if (mpc_Protocol != nullptr) {
+    mpc_Protocol->SaveParamsToIni(mc_IniPath, mc_IniSection);
   }
   return 0;
 }
@@ -349,7 +353,7 @@ int32_t C_CANDLLTcp::CANextReadMsg(const uint8_t ou8_Channel, T_ZELCAN_Msg_RX &o
   C_TCPCANMessage c_Frame;
   const int32_t s32_Result = prv_ReadFrame(ou8_Channel, c_Frame, C_TCPCANMessage::hu8_TYPE_CAN, 0);
   if (s32_Result == hs32_OK) {
-    FrameToZelMsg(c_Frame, false, ZELTGL::TGL_GetTickCountUS(), orc_Msg);
+    FrameToZelMsg(c_Frame, false, GetTimeStampUS(), orc_Msg);
   }
   return s32_Result;
 }
@@ -359,7 +363,7 @@ int32_t C_CANDLLTcp::CANextReadMsgTimeout(const uint8_t ou8_Channel, const int32
   C_TCPCANMessage c_Frame;
   const int32_t s32_Result = prv_ReadFrame(ou8_Channel, c_Frame, C_TCPCANMessage::hu8_TYPE_CAN, os32_TimeoutMs);
   if (s32_Result == hs32_OK) {
-    FrameToZelMsg(c_Frame, true, ZELTGL::TGL_GetTickCountUS(), orc_Msg);
+    FrameToZelMsg(c_Frame, true, GetTimeStampUS(), orc_Msg);
   }
   return s32_Result;
 }
@@ -491,7 +495,7 @@ int32_t C_CANDLLTcp::CANextDLLInfo(const uint8_t ou8_Channel, T_CANDLLInfo &orc_
 int32_t C_CANDLLTcp::CANextGetNumChannels() { return static_cast<int32_t>(mun_NumChannels); }
 
 int32_t C_CANDLLTcp::CANextGetSystemTime(uint64_t &oru64_Time) {
-  oru64_Time = ZELTGL::TGL_GetTickCountUS();
+  oru64_Time = GetTimeStampUS();
   return 0;
 }
 

@@ -59,7 +59,8 @@ struct T_TransportFlags {
 
 class C_CANDLLTcp : public C_CANDLL {
  public:
-  C_CANDLLTcp(const std::string &orc_DriverName, const std::string &orc_IniSection, const std::string &orc_Version);
+  C_CANDLLTcp(const std::string &orc_DriverName, const std::string &orc_IniSection, const std::string &orc_Version,
+              const C_DriverClocks &orc_Clocks = C_DriverClocks::System());
   ~C_CANDLLTcp() override;
 
   int32_t LoadParameters() override;
@@ -101,6 +102,8 @@ class C_CANDLLTcp : public C_CANDLL {
   // For tests and the setup dialog.
   T_IniParameters &GetParameters() { return mc_Parameters; }
   C_TCPCANRecvQueue &GetReceiveQueue() { return mc_RecvQueue; }
+  // The error reporter the transports report through (null before Init).
+  C_Dll_Error_Msgs *GetErrorReporter() { return mpc_ErrorMsgs.get(); }
 
  private:
   bool prv_ChannelValid(uint8_t ou8_Channel) const;
