@@ -140,8 +140,8 @@ class BoxLog {
   std::filesystem::path mc_Path;
 };
 
-const char *const mpcn_NO_BOXES = "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n";
-const std::string mc_IDLE_STATUS = "status 0 lost=0 txerror=0 bitrate=125 words=0,0,-1,-1,0,-1,-1,-1,-1,125,-1,-1,-1,-1,-1,-1";
+const char *const hpcn_NO_BOXES = "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n";
+const std::string hc_IDLE_STATUS = "status 0 lost=0 txerror=0 bitrate=125 words=0,0,-1,-1,0,-1,-1,-1,-1,125,-1,-1,-1,-1,-1,-1";
 
 TEST(Zelcanhost, TwoInstancesPassFramesBothWaysOverLoopback) {
   TempDir c_Dir;
@@ -150,10 +150,10 @@ TEST(Zelcanhost, TwoInstancesPassFramesBothWaysOverLoopback) {
   ASSERT_NE(u16_Port, 0U);
   const std::string c_Port = std::to_string(u16_Port);
   Host c_Listener(c_Dir, "listener",
-                  std::string(mpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
+                  std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
                                                "TCP_LISTEN_PORT=" + c_Port + "\n");
   Host c_Client(c_Dir, "client",
-                std::string(mpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\n"
+                std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\n"
                                              "HOST_IP=127.0.0.1\nHOST_PORT=" + c_Port + "\n");
   // The listener waits for the client's two frames; a supervision tick then sees the peer
   // (until one has, the listening side counts as disconnected and refuses to send).
@@ -170,7 +170,7 @@ TEST(Zelcanhost, TwoInstancesPassFramesBothWaysOverLoopback) {
       "wait-read 0 id=0x123 ext=0 rtr=0 dlc=3 data=010203",
       "wait-read 0 id=0x1FFFFFFF ext=1 rtr=1 dlc=0 data=",
       "sleep 1100",
-      mc_IDLE_STATUS,
+      hc_IDLE_STATUS,
       "send 0 id=0x18ABCDEF ext=1 rtr=0 dlc=8 data=1122334455667788",
       "send 0 id=0x7FF ext=0 rtr=1 dlc=2 data=0000",
       "wait-read 0 id=0x000 ext=0 rtr=0 dlc=0 data=",
@@ -184,7 +184,7 @@ TEST(Zelcanhost, TwoInstancesPassFramesBothWaysOverLoopback) {
       "wait-read 0 id=0x18ABCDEF ext=1 rtr=0 dlc=8 data=1122334455667788",
       "wait-read 0 id=0x7FF ext=0 rtr=1 dlc=2 data=0000",
       "read -1",
-      mc_IDLE_STATUS,
+      hc_IDLE_STATUS,
       "send 0 id=0x000 ext=0 rtr=0 dlc=0 data=",
       "close 0",
   };
@@ -197,7 +197,7 @@ TEST(Zelcanhost, InfoChannelsAndStatusLines) {
   BoxLog c_Boxes(c_Dir);
   const std::string c_Port = std::to_string(zelcanhosttest::FreeLoopbackTcpPort());
   Host c_Host(c_Dir, "host",
-              std::string(mpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\nTCP_LISTEN_PORT_ENABLED=1\n"
+              std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\nTCP_LISTEN_PORT_ENABLED=1\n"
                                            "TCP_LISTEN_PORT=" + c_Port + "\n");
   c_Host.Start({"--channel", "1", "channels", "info", "status", "open", "status", "read", "3", "wait-read", "0",
                 "close", "status"});
@@ -207,11 +207,11 @@ TEST(Zelcanhost, InfoChannelsAndStatusLines) {
       "info 0 flag=1 version=\"1.00\" unknown=\"???\" device=\"CAN via TCP\" maker=\"ZEL\" last=50",
       "status 0 lost=0 txerror=0 bitrate=0 words=0,0,-1,-1,0,-1,-1,-1,-1,0,-1,-1,-1,-1,-1,-1",
       "open 0",
-      mc_IDLE_STATUS,
+      hc_IDLE_STATUS,
       "read -1",
       "wait-read -1 timeout=0",
       "close 0",
-      mc_IDLE_STATUS,
+      hc_IDLE_STATUS,
   };
   EXPECT_EQ(c_Host.Lines(), c_Lines);
 
@@ -228,7 +228,7 @@ TEST(Zelcanhost, InfoChannelsAndStatusLines) {
   int sn_Case = 0;
   for (const auto &rc_Case : ac_Failures) {
     Host c_Failing(c_Dir, "failing" + std::to_string(sn_Case++),
-                   std::string(mpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\n");
+                   std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\n");
     c_Failing.Start(rc_Case.c_Args);
     EXPECT_EQ(c_Failing.Finish(), 1) << rc_Case.pcn_Error;
     EXPECT_EQ(c_Failing.Lines(), rc_Case.c_Lines) << rc_Case.pcn_Error;
@@ -269,7 +269,7 @@ TEST(Zelcanhost, BadArgumentsGiveAMessageAndRunNothing) {
   };
   int sn_Case = 0;
   for (const auto &rc_Case : ac_Cases) {
-    Host c_Host(c_Dir, "case" + std::to_string(sn_Case++), mpcn_NO_BOXES);
+    Host c_Host(c_Dir, "case" + std::to_string(sn_Case++), hpcn_NO_BOXES);
     c_Host.StartRaw(rc_Case.c_Args);
     EXPECT_EQ(c_Host.Finish(30000U), rc_Case.sn_Exit) << rc_Case.pcn_Error;
     EXPECT_EQ(c_Host.Lines(), std::vector<std::string>()) << rc_Case.pcn_Error;  // nothing was run
