@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Ccmonprotocol.h"
+#include "Ctcpcanmessage.h"
 #include "Zclexport.h"
 #include "zelplat/inifile.h"
 
@@ -15,7 +16,6 @@ using ZELCMONPROTOCOL::e_CMONL7Protocols;
 namespace {
 const uint8_t hu8_MODE_CALENDAR = 0U;
 const uint8_t hu8_MODE_RELATIVE = 2U;
-const uint32_t hu32_BIT31 = 0x80000000U;
 
 // The mode text of the header and of the change line.
 const char *ModeText(const uint8_t ou8_Mode) {
@@ -72,7 +72,8 @@ T FromMsg(const T_CANMsg &orc_Msg) {
 
 template <typename T>
 T FromExtMsg(const T_CANExtMsg &orc_Msg) {
-  return FromStandard<T>(orc_Msg.u32_ID & ~hu32_BIT31, ((orc_Msg.u32_ID & hu32_BIT31) != 0U) ? 1U : 0U,
+  const uint32_t u32_Extended = C_TCPCANMessage::hu32_ID_EXTENDED;
+  return FromStandard<T>(orc_Msg.u32_ID & ~u32_Extended, ((orc_Msg.u32_ID & u32_Extended) != 0U) ? 1U : 0U,
                          orc_Msg.u8_DLC, orc_Msg.au8_Data);
 }
 }  // namespace
@@ -510,6 +511,6 @@ int32_t C_CANDLLProtocol::GetTimeStampModeName(const uint8_t ou8_Mode, C_ZCLStri
       return 0;
     default:
       orc_Name = "Timestamp: Unknown";
-      return -5;
+      return hs32_ERR_INDEX;
   }
 }
