@@ -24,6 +24,9 @@ class C_Dll_Error_Msgs {
 
   // Shows the box (when enabled), then hands "Additional log message: " + text to the writer.
   void Show(const std::string &orc_Text, const std::string &orc_Caption, unsigned int ou32_Flags) const;
+  // As Show, but nobody waits for the box (a transport thread that must not block a close or
+  // an unload): the line first, then the box on its own.
+  void ShowDetached(const std::string &orc_Text, const std::string &orc_Caption, unsigned int ou32_Flags) const;
 
  private:
   std::atomic<bool> mq_Enabled{true};

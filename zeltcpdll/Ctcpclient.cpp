@@ -42,10 +42,14 @@ void C_TcpClientRecvThread::prv_Execute(zelplat::Thread &orc_Thread) {
   std::vector<std::uint8_t> c_Frames;
   while (!orc_Thread.StopRequested()) {
     bool q_Received = false;
-    if (!mpc_Connection->Connected()) {
-      break;
+    // Bytes already buffered (the gateway link's first frames may have come with its last
+    // line) are taken before any wait.
+    if (mpc_Connection->InputSize() < C_TCPCANMessage::hu32_FRAME_SIZE) {
+      if (!mpc_Connection->Connected()) {
+        break;
+      }
+      (void)mpc_Connection->FillInput(hu32_WAIT_MS);
     }
-    (void)mpc_Connection->FillInput(hu32_WAIT_MS);
     const std::size_t u32_Whole =
         (mpc_Connection->InputSize() / C_TCPCANMessage::hu32_FRAME_SIZE) * C_TCPCANMessage::hu32_FRAME_SIZE;
     if (u32_Whole > 0U) {
