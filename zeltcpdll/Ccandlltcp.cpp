@@ -1,10 +1,12 @@
 #include "Ccandlltcp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
 #include "Ctcpclient.h"
 #include "Ctcpserver.h"
+#include "Ctravikclient.h"
 #include "Cudpclient.h"
 #include "Tgltime.h"
 #include "zelplat/inifile.h"
@@ -55,7 +57,8 @@ C_CANDLLTcp::C_CANDLLTcp(const std::string &orc_DriverName, const std::string &o
 C_CANDLLTcp::~C_CANDLLTcp() {
   // Exit has normally run; at process exit it has not, and the transports are left alone
   // (their threads are gone): release them without their destructors.
-  if (mpc_TcpServer || mpc_TcpClient || mpc_UdpClient) {
+  if (mpc_TravikClient || mpc_TcpServer || mpc_TcpClient || mpc_UdpClient) {
+    (void)mpc_TravikClient.release();
     (void)mpc_TcpServer.release();
     (void)mpc_TcpClient.release();
     (void)mpc_UdpClient.release();
@@ -76,6 +79,7 @@ int32_t C_CANDLLTcp::LoadParameters() {
   mu32_NumChannels = mc_Parameters.c_Channels.size();
   mpc_ChannelStatus.reset(new T_ChannelStatus[mu32_NumChannels]);
   mc_DeviceLists.assign(mu32_NumChannels, std::vector<std::string>());
+  mc_DeviceNameLengths.assign(mu32_NumChannels, 0);
   return 0;
 }
 
@@ -140,10 +144,13 @@ void C_CANDLLTcp::OnChannelTimer() {
   }
   for (std::size_t u32_Index = 0U; u32_Index < mu32_NumChannels; ++u32_Index) {
     int32_t s32_Lost = 0;
+    if (mpc_TravikClient && !mpc_TravikClient->GetConnected()) {
+      s32_Lost = 1;
+    }
     if (mpc_TcpClient && !mpc_TcpClient->GetConnected()) {
       s32_Lost = 1;
     }
-    if (mpc_TcpServer && !mpc_TcpClient) {
+    if (mpc_TcpServer && !mpc_TravikClient && !mpc_TcpClient) {
       s32_Lost = mpc_TcpServer->GetConnected() ? 0 : 1;
     }
     mpc_ChannelStatus[u32_Index].s32_ConnectionLost = s32_Lost;
@@ -155,7 +162,7 @@ void C_CANDLLTcp::OnChannelTimer() {
 bool C_CANDLLTcp::prv_ChannelValid(const uint8_t ou8_Channel) const { return ou8_Channel < mu32_NumChannels; }
 
 void C_CANDLLTcp::prv_DeleteTransports() {
-  // The gateway client would go first; it has no transport in this build.
+  mpc_TravikClient.reset();
   mpc_TcpClient.reset();
   mpc_TcpServer.reset();
   mpc_UdpClient.reset();
@@ -193,8 +200,13 @@ int32_t C_CANDLLTcp::prv_OpenChannel(const uint8_t ou8_Channel) {
   mq_LocalFiltering = rc_Set.q_LocalMessageFilters;
 
   if (rc_Set.u16_Mode == hu16_MODE_GATEWAY) {
-    // The gateway client is not part of this build: the opening fails.
-    s32_Result = -1;
+    if (mpc_TravikClient) {
+      (void)prv_CloseChannel(ou8_Channel);
+    }
+    const TTravikParameter c_Parameter = TravikParameterFromSet(rc_Set);
+    mpc_TravikClient = std::make_unique<C_TravikClient>(mpc_ErrorMsgs.get());
+    s32_Result = mpc_TravikClient->InitClient(rc_Set.c_SelectedRemoteClientID, &mc_RecvQueue, mc_DriverName,
+                                              c_Parameter, rc_Set.u32_GatewayRxTimeoutMs);
   } else if (rc_Set.u16_Mode == hu16_MODE_UDP) {
     if (mpc_UdpClient) {
       (void)prv_CloseChannel(ou8_Channel);
@@ -449,12 +461,18 @@ int32_t C_CANDLLTcp::prv_SendFrame(const uint8_t ou8_Channel, const C_TCPCANMess
   }
   const C_StateGuard c_Guard(*this);
   int32_t s32_Failure = 0;
+  if (mpc_TravikClient) {
+    s32_Failure = mpc_TravikClient->SendMsg(orc_Frame);
+  }
   if (mpc_TcpClient) {
-    s32_Failure = mpc_TcpClient->SendMsg(orc_Frame);
+    const int32_t s32_ClientResult = mpc_TcpClient->SendMsg(orc_Frame);
+    if (s32_ClientResult != 0) {
+      s32_Failure = s32_ClientResult;
+    }
   }
   if (mpc_TcpServer) {
     const int32_t s32_ServerResult = mpc_TcpServer->SendMsg(orc_Frame);
-    if (!mpc_TcpClient) {
+    if (!mpc_TravikClient && !mpc_TcpClient) {
       s32_Failure = s32_ServerResult;
     }
   }
@@ -587,10 +605,46 @@ int32_t C_CANDLLTcp::CANextGetSystemTime(uint64_t &oru64_Time) {
 
 int32_t C_CANDLLTcp::ReadDeviceListFromServer(const uint8_t ou8_Channel, int32_t &ors32_Count,
                                               int32_t &ors32_MaxLength) {
-  // Needs the gateway client, which is not part of this build.
-  return -1;
+  if (!prv_ChannelValid(ou8_Channel)) {
+    return -1;
+  }
+  std::vector<std::string> &rc_List = mc_DeviceLists[ou8_Channel];
+  int32_t s32_Result;
+  {
+    C_TravikClient c_Client(mpc_ErrorMsgs.get());  // no name: its boxes have no caption
+    s32_Result = c_Client.GetDeviceListFromServer(TravikParameterFromSet(mc_Parameters.c_Channels[ou8_Channel]),
+                                                  rc_List);
+  }
+  if (s32_Result != 0) {
+    if (mpc_ErrorMsgs) {
+      mpc_ErrorMsgs->Show("Could not read device list", "Error", zelplat::kMbOk);
+    }
+    rc_List.clear();
+    s32_Result = -1;
+  }
+  std::size_t u32_Longest = 0U;
+  for (const std::string &rc_Name : rc_List) {
+    u32_Longest = std::max(u32_Longest, rc_Name.size());
+  }
+  ors32_Count = static_cast<int32_t>(rc_List.size());
+  ors32_MaxLength = rc_List.empty() ? 0 : static_cast<int32_t>(u32_Longest + 1U);
+  mc_DeviceNameLengths[ou8_Channel] = ors32_MaxLength;
+  return s32_Result;
 }
 
 int32_t C_CANDLLTcp::GetDeviceName(const uint8_t ou8_Channel, const int32_t os32_Index, char *const opcn_Name) {
-  return -1;
+  if (!prv_ChannelValid(ou8_Channel)) {
+    return -1;
+  }
+  const std::vector<std::string> &rc_List = mc_DeviceLists[ou8_Channel];
+  if ((os32_Index < 0) || (static_cast<std::size_t>(os32_Index) >= rc_List.size())) {
+    return -1;
+  }
+  // The host's buffer holds the length reported by the list call, terminating zero included.
+  const std::string &rc_Name = rc_List[static_cast<std::size_t>(os32_Index)];
+  const std::size_t u32_Buffer = static_cast<std::size_t>(std::max(mc_DeviceNameLengths[ou8_Channel], 1));
+  const std::size_t u32_Copied = std::min(rc_Name.size(), u32_Buffer - 1U);
+  std::memcpy(opcn_Name, rc_Name.data(), u32_Copied);
+  opcn_Name[u32_Copied] = '\0';
+  return 0;
 }

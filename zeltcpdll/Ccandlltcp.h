@@ -33,6 +33,7 @@
 
 class C_TcpServer;
 class C_TcpClient;
+class C_TravikClient;
 class C_UdpClient;
 
 // Status of one channel.
@@ -113,6 +114,7 @@ class C_CANDLLTcp : public C_CANDLL {
   T_IniParameters mc_Parameters;
   std::unique_ptr<T_ChannelStatus[]> mpc_ChannelStatus;
   std::size_t mu32_NumChannels = 0U;
+  std::unique_ptr<C_TravikClient> mpc_TravikClient;
   std::unique_ptr<C_TcpServer> mpc_TcpServer;
   std::unique_ptr<C_TcpClient> mpc_TcpClient;
   std::unique_ptr<C_UdpClient> mpc_UdpClient;
@@ -120,6 +122,7 @@ class C_CANDLLTcp : public C_CANDLL {
   std::vector<T_MessageRange> mc_ActiveRanges;
   bool mq_LocalFiltering = true;
   std::vector<std::vector<std::string>> mc_DeviceLists;
+  std::vector<int32_t> mc_DeviceNameLengths;  // per channel: the length the last list call reported
   std::unique_ptr<C_Dll_Error_Msgs> mpc_ErrorMsgs;
   std::unique_ptr<C_ChannelTimer> mpc_Timer;
 
