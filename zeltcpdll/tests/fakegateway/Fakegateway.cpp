@@ -241,19 +241,22 @@ class C_FakeGateway {
     for (;;) {
       std::string c_Echo;
       bool q_Exit = false;
-      while (!q_Exit && (mc_Buffer.size() >= hu32_FRAME)) {
-        const std::string c_Frame = mc_Buffer.substr(0U, hu32_FRAME);
-        mc_Buffer.erase(0U, hu32_FRAME);
-        if (c_Frame[0] == 'C') {
+      std::size_t u32_Used = 0U;
+      while (!q_Exit && ((mc_Buffer.size() - u32_Used) >= hu32_FRAME)) {
+        const char *const pcn_Frame = mc_Buffer.data() + u32_Used;
+        u32_Used += hu32_FRAME;
+        if (pcn_Frame[0] == 'C') {
           ++u64_CanFrames;
           if (oq_Echo) {
-            c_Echo += c_Frame;
+            c_Echo.append(pcn_Frame, hu32_FRAME);
           }
         } else {
+          const std::string c_Frame(pcn_Frame, hu32_FRAME);
           prv_Event("frame " + Printable(c_Frame));
           q_Exit = (c_Frame == hpcn_EXIT_FRAME);
         }
       }
+      mc_Buffer.erase(0U, u32_Used);
       if (!c_Echo.empty() && !mpc_Client->Write(c_Echo.data(), c_Echo.size())) {
         prv_Event("send-failed");
       }
