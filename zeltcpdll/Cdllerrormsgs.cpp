@@ -1,6 +1,14 @@
 #include "Cdllerrormsgs.h"
 
+#include "Ccandllprotocol.h"
 #include "zelplat/msgbox.h"
+
+void C_Dll_Error_Msgs::prv_Log(const std::string &orc_Text) const {
+  C_CANDLLProtocol *const pc_Protocol = mpc_Protocol.load(std::memory_order_acquire);
+  if (pc_Protocol != nullptr) {
+    pc_Protocol->WriteText("Additional log message: " + orc_Text);
+  }
+}
 
 void C_Dll_Error_Msgs::Show(const std::string &orc_Text, const std::string &orc_Caption,
                             const unsigned int ou32_Flags) const {
@@ -8,8 +16,7 @@ void C_Dll_Error_Msgs::Show(const std::string &orc_Text, const std::string &orc_
     if (mq_Enabled.load(std::memory_order_relaxed)) {
       (void)zelplat::ShowMessageBox(orc_Text, orc_Caption, ou32_Flags);
     }
-    // The line "Additional log message: " + text goes to the protocol-file writer once the
-    // driver has one; until then there is nothing to write to.
+    prv_Log(orc_Text);
   } catch (...) {
     // The reporter never fails its caller.
   }
@@ -18,7 +25,7 @@ void C_Dll_Error_Msgs::Show(const std::string &orc_Text, const std::string &orc_
 void C_Dll_Error_Msgs::ShowDetached(const std::string &orc_Text, const std::string &orc_Caption,
                                     const unsigned int ou32_Flags) const {
   try {
-    // The protocol-file line comes first here, once the driver has a writer.
+    prv_Log(orc_Text);
     if (mq_Enabled.load(std::memory_order_relaxed)) {
       zelplat::ShowMessageBoxDetached(orc_Text, orc_Caption, ou32_Flags);
     }

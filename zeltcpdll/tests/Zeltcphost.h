@@ -39,6 +39,17 @@ inline void SetEnv(const char *name, const std::string &value) {
 #endif
 }
 
+// The lines of a text whose lines end in CR LF; a last line without it is marked.
+inline std::vector<std::string> CrLfLines(const std::string &text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back("unterminated: " + text.substr(start));
+  return lines;
+}
+
 // A fresh folder under the system's temporary folder, made the current folder while it lives.
 class TempDir {
  public:

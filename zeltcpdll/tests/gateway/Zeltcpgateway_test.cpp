@@ -30,8 +30,8 @@ using Clock = std::chrono::steady_clock;
 const std::string kExit = "N_E_ddmd_uqxq!!";
 const std::string kAlive = "U_N_tdr_wk_sy!!";
 
-std::string GatewayIni(std::uint16_t ou16_Port, const std::string &orc_Extra = "") {
-  return "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=1\n[CHANNEL_0]\nTCP_MODE=1\nNUM_ID_RANGES=0\n"
+std::string GatewayIni(std::uint16_t ou16_Port, const std::string &orc_Extra = "", const std::string &orc_Driver = "") {
+  return "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=1\n" + orc_Driver + "[CHANNEL_0]\nTCP_MODE=1\nNUM_ID_RANGES=0\n"
          "TCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" +
          std::to_string(ou16_Port) + "\nSELECTED_REMOTE_CLIENT_ID=17\nTRAVIK_USER=anna\nTRAVIK_PSWD=s3cret\n" + orc_Extra;
 }
@@ -98,7 +98,7 @@ TEST(ZeltcpGatewayTest, ReceiveTimeOutBreaksTheLinkAndTheTickSetsLost) {
   BoxLog c_Boxes(c_Dir);
   FakeGateway c_Gw(c_Dir.Path(), "gw");
   c_Gw.Start(Script(Join(Join(LinkSteps(), {"frames drain 20000"}), LogoutSteps())));
-  c_Dir.Write("zeltcp.ini", GatewayIni(c_Gw.Port(), "TRAVIK_RX_TIMEOUT=700\n"));
+  c_Dir.Write("zeltcp.ini", GatewayIni(c_Gw.Port(), "TRAVIK_RX_TIMEOUT=700\n", "DEBUG_FILE_CREATE=1\n"));
   ZeltcpDll c_Dll;
   ASSERT_EQ(c_Dll.CANext_Init(0U), 0);
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();  // exit frame, logout, close
@@ -113,6 +113,12 @@ TEST(ZeltcpGatewayTest, ReceiveTimeOutBreaksTheLinkAndTheTickSetsLost) {
   T_ZELCAN_Msg_RX t_Rx{};
   EXPECT_EQ(c_Dll.CANext_Read_Msg(0U, &t_Rx), -1);
   EXPECT_EQ(c_Dll.CANext_Exit(0U), 0);
+  c_Dll.Unload();
+  // The break in the protocol file; the password in no line.
+  const std::string c_Protocol = c_Dir.Read("zeltcp.txt");
+  EXPECT_NE(c_Protocol.find("Additional log message: Travik alive: Connection broken (rx timeout)!"), std::string::npos)
+      << c_Protocol;
+  EXPECT_EQ(c_Protocol.find("s3cret"), std::string::npos);
 }
 
 TEST(ZeltcpGatewayTest, OpeningFailsWhenTheLinkIsRefused) {
