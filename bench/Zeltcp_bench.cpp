@@ -80,6 +80,23 @@ void Unload(Instance &in) {
 
 constexpr int kFrames = 200000;
 
+// kFrames sent on from's channel 0 by one thread and read on to's by this one, each read waiting
+// up to 2 s: the number of frames read.
+int PassFrames(Instance &from, Instance &to) {
+  std::thread sender([&] {
+    T_ZELCAN_Msg_TX tx{0x123, 0, 8, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}};
+    for (int i = 0; i < kFrames; ++i) {
+      tx.u32_ID = static_cast<uint32_t>(i & 0x7FF);
+      from.send(0, &tx);
+    }
+  });
+  int got = 0;
+  T_ZELCAN_Msg_RX rx;
+  while (got < kFrames && to.read_timeout(0, 2000, &rx) == 0) ++got;
+  sender.join();
+  return got;
+}
+
 // One instance listens, the other connects to it; frames from the listening one's sends to
 // the other one's reads.
 void BM_Throughput_Zeltcp(benchmark::State &state) {
@@ -94,18 +111,7 @@ void BM_Throughput_Zeltcp(benchmark::State &state) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the listener accepts
   for (auto _ : state) {
-    std::thread sender([&] {
-      T_ZELCAN_Msg_TX tx{0x123, 0, 8, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}};
-      for (int i = 0; i < kFrames; ++i) {
-        tx.u32_ID = static_cast<uint32_t>(i & 0x7FF);
-        a.send(0, &tx);
-      }
-    });
-    int got = 0;
-    T_ZELCAN_Msg_RX rx;
-    while (got < kFrames && b.read_timeout(0, 2000, &rx) == 0) ++got;
-    sender.join();
-    if (got != kFrames) state.SkipWithError("frames lost");
+    if (PassFrames(a, b) != kFrames) state.SkipWithError("frames lost");
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
   Unload(b);
@@ -206,17 +212,7 @@ const char *const kDirectEcho = "accept\nframes echo 3600000\n";
 // per second, 0 when frames were lost.
 double EchoedFramesPerSecond(Instance &in) {
   const auto t0 = std::chrono::steady_clock::now();
-  std::thread sender([&] {
-    T_ZELCAN_Msg_TX tx{0x123, 0, 8, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}};
-    for (int i = 0; i < kFrames; ++i) {
-      tx.u32_ID = static_cast<uint32_t>(i & 0x7FF);
-      in.send(0, &tx);
-    }
-  });
-  int got = 0;
-  T_ZELCAN_Msg_RX rx;
-  while (got < kFrames && in.read_timeout(0, 2000, &rx) == 0) ++got;
-  sender.join();
+  const int got = PassFrames(in, in);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return got == kFrames ? kFrames / seconds : 0.0;
 }

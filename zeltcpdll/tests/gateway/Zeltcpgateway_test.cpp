@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -60,14 +61,27 @@ T_CANStatus Status(ZeltcpDll &orc_Dll) {
   return t_Status;
 }
 
-TEST(ZeltcpGatewayTest, OpenSendReceiveAndCloseWhileLinked) {
+// A folder of the test's own with its box log, the fake gateway, and the library loaded with
+// a configuration whose channel 0 logs in to that gateway.
+class ZeltcpGatewayTest : public ::testing::Test {
+ protected:
+  void Load(const std::vector<std::string> &orc_Steps, const std::string &orc_Channel = "",
+            const std::string &orc_Driver = "") {
+    c_Gw.Start(Script(orc_Steps));
+    c_Dir.Write("zeltcp.ini", GatewayIni(c_Gw.Port(), orc_Channel, orc_Driver));
+    pc_Dll = std::make_unique<ZeltcpDll>();
+    ASSERT_TRUE(pc_Dll->Loaded());
+  }
+
   TempDir c_Dir;
-  BoxLog c_Boxes(c_Dir);
-  FakeGateway c_Gw(c_Dir.Path(), "gw");
-  c_Gw.Start(Script(Join(LinkSteps(), {"frames echo 30000"})));
-  c_Dir.Write("zeltcp.ini", GatewayIni(c_Gw.Port()));
-  ZeltcpDll c_Dll;
-  ASSERT_TRUE(c_Dll.Loaded());
+  BoxLog c_Boxes{c_Dir};
+  FakeGateway c_Gw{c_Dir.Path(), "gw"};
+  std::unique_ptr<ZeltcpDll> pc_Dll;
+};
+
+TEST_F(ZeltcpGatewayTest, OpenSendReceiveAndCloseWhileLinked) {
+  ASSERT_NO_FATAL_FAILURE(Load(Join(LinkSteps(), {"frames echo 30000"})));
+  ZeltcpDll &c_Dll = *pc_Dll;
   ASSERT_EQ(c_Dll.CANext_Init(0U), 0);
   T_ZELCAN_Msg_TX t_Tx = TxMsg(0x321U, 0x5AU);
   ASSERT_EQ(c_Dll.CANext_Send_Msg(0U, &t_Tx), 0);
@@ -93,13 +107,9 @@ TEST(ZeltcpGatewayTest, OpenSendReceiveAndCloseWhileLinked) {
   EXPECT_TRUE(c_Boxes.Lines().empty());
 }
 
-TEST(ZeltcpGatewayTest, ReceiveTimeOutBreaksTheLinkAndTheTickSetsLost) {
-  TempDir c_Dir;
-  BoxLog c_Boxes(c_Dir);
-  FakeGateway c_Gw(c_Dir.Path(), "gw");
-  c_Gw.Start(Script(Join(Join(LinkSteps(), {"frames drain 20000"}), LogoutSteps())));
-  c_Dir.Write("zeltcp.ini", GatewayIni(c_Gw.Port(), "TRAVIK_RX_TIMEOUT=700\n", "DEBUG_FILE_CREATE=1\n"));
-  ZeltcpDll c_Dll;
+TEST_F(ZeltcpGatewayTest, ReceiveTimeOutBreaksTheLinkAndTheTickSetsLost) {
+  ASSERT_NO_FATAL_FAILURE(Load(Join(Join(LinkSteps(), {"frames drain 20000"}), LogoutSteps()), "TRAVIK_RX_TIMEOUT=700\n", "DEBUG_FILE_CREATE=1\n"));
+  ZeltcpDll &c_Dll = *pc_Dll;
   ASSERT_EQ(c_Dll.CANext_Init(0U), 0);
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();  // exit frame, logout, close
   EXPECT_TRUE(c_Gw.HasEvent("frame " + kAlive));
@@ -121,13 +131,9 @@ TEST(ZeltcpGatewayTest, ReceiveTimeOutBreaksTheLinkAndTheTickSetsLost) {
   EXPECT_EQ(c_Protocol.find("s3cret"), std::string::npos);
 }
 
-TEST(ZeltcpGatewayTest, OpeningFailsWhenTheLinkIsRefused) {
-  TempDir c_Dir;
-  BoxLog c_Boxes(c_Dir);
-  FakeGateway c_Gw(c_Dir.Path(), "gw");
-  c_Gw.Start(Script(Join(Join(LoginSteps(), {"await connection_request\\r\\n", "send NOK\\r\\n->\\s"}), LogoutSteps())));
-  c_Dir.Write("zeltcp.ini", GatewayIni(c_Gw.Port()));
-  ZeltcpDll c_Dll;
+TEST_F(ZeltcpGatewayTest, OpeningFailsWhenTheLinkIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(Load(Join(Join(LoginSteps(), {"await connection_request\\r\\n", "send NOK\\r\\n->\\s"}), LogoutSteps())));
+  ZeltcpDll &c_Dll = *pc_Dll;
   EXPECT_EQ(c_Dll.CANext_Init(0U), -1);
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
   EXPECT_EQ(c_Boxes.Lines(),
@@ -139,16 +145,12 @@ TEST(ZeltcpGatewayTest, OpeningFailsWhenTheLinkIsRefused) {
   EXPECT_EQ(Status(c_Dll).as32_Words[4], 1);
 }
 
-TEST(ZeltcpGatewayTest, DeviceListCalls) {
-  TempDir c_Dir;
-  BoxLog c_Boxes(c_Dir);
-  FakeGateway c_Gw(c_Dir.Path(), "gw");
-  c_Gw.Start(Script(Join(
+TEST_F(ZeltcpGatewayTest, DeviceListCalls) {
+  ASSERT_NO_FATAL_FAILURE(Load(Join(
       Join(Join(LoginSteps(), {"await listName\\r\\n", "send 17 Remote one\\r\\n9 B\\r\\n\\r\\n->\\s"}), LogoutSteps()),
       // the second call: the server goes away in the middle
-      Join(LoginSteps(), {"await listName\\r\\n", "send 1 A\\r\\n", "close"}))));
-  c_Dir.Write("zeltcp.ini", GatewayIni(c_Gw.Port()) + "[CHANNEL_1]\nTCP_MODE=0\n");
-  ZeltcpDll c_Dll;
+      Join(LoginSteps(), {"await listName\\r\\n", "send 1 A\\r\\n", "close"})), "[CHANNEL_1]\nTCP_MODE=0\n"));
+  ZeltcpDll &c_Dll = *pc_Dll;
   std::int32_t s32_Count = -5;
   std::int32_t s32_Length = -5;
   ASSERT_EQ(c_Dll.CANtcp_ReadDeviceListFromServer(0U, &s32_Count, &s32_Length), 0);
@@ -178,13 +180,9 @@ TEST(ZeltcpGatewayTest, DeviceListCalls) {
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
 }
 
-TEST(ZeltcpGatewayTest, UnloadWithTheLinkUp) {
-  TempDir c_Dir;
-  BoxLog c_Boxes(c_Dir);
-  FakeGateway c_Gw(c_Dir.Path(), "gw");
-  c_Gw.Start(Script(Join(LinkSteps(), {"frames drain 30000"})));
-  c_Dir.Write("zeltcp.ini", GatewayIni(c_Gw.Port()));
-  ZeltcpDll c_Dll;
+TEST_F(ZeltcpGatewayTest, UnloadWithTheLinkUp) {
+  ASSERT_NO_FATAL_FAILURE(Load(Join(LinkSteps(), {"frames drain 30000"})));
+  ZeltcpDll &c_Dll = *pc_Dll;
   ASSERT_EQ(c_Dll.CANext_Init(0U), 0);
   ASSERT_TRUE(WaitUntil([&] { return c_Gw.HasEvent("frame " + kAlive); }));
   const auto c_Start = Clock::now();
