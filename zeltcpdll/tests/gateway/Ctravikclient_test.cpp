@@ -31,8 +31,8 @@ using looppeers::MsSince;
 using looppeers::WaitUntil;
 using Clock = std::chrono::steady_clock;
 
-const std::string kAlive = "U_N_tdr_wk_sy!!";
-const std::string kExit = "N_E_ddmd_uqxq!!";
+using gatewaytest::kAlive;
+using gatewaytest::kExit;
 
 TTravikParameter Parameter(std::uint16_t ou16_Port) {
   TTravikParameter c_P;

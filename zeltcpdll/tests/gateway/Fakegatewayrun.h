@@ -17,6 +17,10 @@
 
 namespace gatewaytest {
 
+// The link's alive and exit frames: 15 bytes each.
+inline const std::string kAlive = "U_N_tdr_wk_sy!!";
+inline const std::string kExit = "N_E_ddmd_uqxq!!";
+
 inline std::string ReadFile(const std::filesystem::path &orc_Path) {
   std::ifstream c_In(orc_Path, std::ios::binary);
   std::stringstream c_Text;

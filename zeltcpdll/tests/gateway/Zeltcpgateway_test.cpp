@@ -28,8 +28,8 @@ using zeltcptest::TempDir;
 using zeltcptest::ZeltcpDll;
 using Clock = std::chrono::steady_clock;
 
-const std::string kExit = "N_E_ddmd_uqxq!!";
-const std::string kAlive = "U_N_tdr_wk_sy!!";
+using gatewaytest::kAlive;
+using gatewaytest::kExit;
 
 std::string GatewayIni(std::uint16_t ou16_Port, const std::string &orc_Extra = "", const std::string &orc_Driver = "") {
   return "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=1\n" + orc_Driver + "[CHANNEL_0]\nTCP_MODE=1\nNUM_ID_RANGES=0\n"
