@@ -387,8 +387,9 @@ TEST_F(TravikClientTest, AliveFrameLeavesAtOnceThenEveryPeriod) {
   for (std::size_t u32_I = 1U; u32_I < c_Times.size(); ++u32_I) {
     EXPECT_GE(c_Times[u32_I] - c_Times[u32_I - 1U], 300 - 20) << c_Gw.Events();
   }
-  // The server closed: the link breaks, the client disconnects on its own.
-  EXPECT_TRUE(WaitUntil([&] { return !c_Client.GetConnected(); }, 5000));
+  // The server closed: the link breaks, the client disconnects on its own, then reports.
+  EXPECT_TRUE(WaitUntil([&] { return !mc_Boxes.Boxes().empty(); }, 5000));
+  EXPECT_FALSE(c_Client.GetConnected());
   EXPECT_EQ(mc_Boxes.Boxes(), std::vector<std::string>{"zeltcp|Travik alive: Connection broken (rx timeout)!"});
 }
 

@@ -180,6 +180,18 @@ TEST_F(ZeltcpGatewayTest, DeviceListCalls) {
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
 }
 
+TEST_F(ZeltcpGatewayTest, AliveFrameEveryTenSeconds) {
+  ASSERT_NO_FATAL_FAILURE(Load(Join(LinkSteps(), {"frames drain 10800", "close"}), "TRAVIK_RX_TIMEOUT=0\n"));
+  ZeltcpDll &c_Dll = *pc_Dll;
+  ASSERT_EQ(c_Dll.CANext_Init(0U), 0);
+  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
+  const std::vector<long> c_Times = c_Gw.EventTimes("frame " + kAlive);
+  ASSERT_EQ(c_Times.size(), 2U) << c_Gw.Events();
+  EXPECT_GE(c_Times[1] - c_Times[0], 10000 - 50) << c_Gw.Events();
+  EXPECT_LE(c_Times[1] - c_Times[0], 10000 + 400) << c_Gw.Events();
+  EXPECT_EQ(c_Dll.CANext_Exit(0U), 0);
+}
+
 TEST_F(ZeltcpGatewayTest, UnloadWithTheLinkUp) {
   ASSERT_NO_FATAL_FAILURE(Load(Join(LinkSteps(), {"frames drain 30000"})));
   ZeltcpDll &c_Dll = *pc_Dll;
@@ -196,7 +208,7 @@ TEST_F(ZeltcpGatewayTest, UnloadWithTheLinkUp) {
 #if defined(_WIN32)
 // A real box (no log file) for a broken link: neither closing nor unloading waits for it; the
 // library stays loaded until the box is closed, then it unloads.
-TEST(ZeltcpGatewayTest, BoxOfABrokenLinkKeepsNobodyWaiting) {
+TEST(ZeltcpGatewayBoxTest, BoxOfABrokenLinkKeepsNobodyWaiting) {
   TempDir c_Dir;
   FakeGateway c_Gw(c_Dir.Path(), "gw");
   c_Gw.Start(Script(Join(Join(LinkSteps(), {"frames drain 20000"}), LogoutSteps())));
