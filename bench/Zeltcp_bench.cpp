@@ -422,17 +422,27 @@ BENCHMARK(BM_SendMsgCANopen_Unlogged)->Iterations(200000)->Unit(benchmark::kMicr
 BENCHMARK(BM_SendMsgCANopen_Logged)->Iterations(200000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SendMsg_Baseline)->Iterations(200000)->Unit(benchmark::kMicrosecond);
 
-// The check a logging operation makes while the file is off, alone.
-void BM_LogCall_FileOff(benchmark::State &state) {
-  C_CANDLLProtocol writer(
-      (std::filesystem::temp_directory_path() / "zeltcp_bench_none.ini").string(), "zeltcp", "unused.txt",
-      [](void *) -> uint64_t { return 0; }, nullptr, [](void *) { return std::string(); }, nullptr);
-  const T_ZELCAN_Msg_TX tx{0x705, 0, 8, 0, 0, {0x05}};
-  for (auto _ : state) {
-    writer.LogCANext_Send_Msg(false, 0, tx);
-    benchmark::ClobberMemory();
+// One logging call with the file off (the check alone) and on (text, stamp and one write).
+void LogCall(benchmark::State &state, const bool create) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zeltcp_bench_logcall";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "zeltcp.ini") << "[zeltcp]\nDEBUG_FILE_CREATE=" << (create ? 1 : 0) << "\n";
+  {
+    C_CANDLLProtocol writer(
+        (dir / "zeltcp.ini").string(), "zeltcp", (dir / "zeltcp.txt").string(),
+        [](void *) -> uint64_t { return 0; }, nullptr, [](void *) { return std::string(); }, nullptr);
+    const T_ZELCAN_Msg_TX tx{0x705, 0, 8, 0, 0, {0x05}};
+    for (auto _ : state) {
+      writer.LogCANext_Send_Msg(false, 0, tx);
+      benchmark::ClobberMemory();
+    }
   }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
+void BM_LogCall_FileOff(benchmark::State &state) { LogCall(state, false); }
+void BM_LogCall_FileOn(benchmark::State &state) { LogCall(state, true); }
 BENCHMARK(BM_LogCall_FileOff);
+BENCHMARK(BM_LogCall_FileOn)->Iterations(200000);
 
 }  // namespace

@@ -28,7 +28,7 @@ class C_FuzzStream : public C_TravikStream {
     return mq_Up;
   }
   bool Connected() const override { return mq_Up; }
-  bool Write(const void *, std::size_t) override { return mq_Up; }
+  bool Write(const void *, std::size_t, unsigned long) override { return mq_Up; }
   zelplat::NetStatus ReadLine(const std::string &orc_Terminator, unsigned long, std::size_t ou32_MaxLength,
                               std::string &orc_Line) override {
     for (;;) {
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *opu8_Data, std::size_t
   c_Parameter.c_ClientID = "PC_1";
   c_Parameter.c_User = "user";
   c_Parameter.c_Password = "qbnk";
-  C_TravikClient c_Client(nullptr, T_TravikTiming(), std::make_unique<C_FuzzStream>(c_Data, ou32_Size));
+  C_TravikClient c_Client(nullptr, nullptr, T_TravikTiming(), std::make_unique<C_FuzzStream>(c_Data, ou32_Size));
   switch (u8_Select % 3U) {
     case 0U:
       (void)c_Client.ConnectToServer(c_Parameter);

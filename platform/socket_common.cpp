@@ -175,11 +175,11 @@ bool TcpConnection::Connect(const std::string &host, std::uint16_t port, unsigne
 
 bool TcpConnection::SetNagle(bool use_nagle) { return socket_.SetNoDelay(!use_nagle); }
 
-bool TcpConnection::Write(const void *data, std::size_t size) {
+bool TcpConnection::Write(const void *data, std::size_t size, unsigned long timeout_ms) {
   if (!connected_.load()) {
     return false;
   }
-  if (!socket_.WriteAll(data, size, kWriteTimeoutMs)) {
+  if (!socket_.WriteAll(data, size, timeout_ms)) {
     connected_.store(false);
     socket_.Shutdown();
     return false;

@@ -306,6 +306,7 @@ int AccessConfigFile(const std::string &fileName, int mode) {
     for (int i = 0; i < 4; ++i) {
       ini.WriteInteger(kIniSection, "ACCMASK" + std::to_string(i), s.accMaskN[i]);
     }
+    ini.UpdateFile();
   }
   return 0;
 }

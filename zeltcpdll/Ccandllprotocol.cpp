@@ -129,7 +129,7 @@ void C_CANDLLProtocol::SaveParamsToIni(const std::string &orc_IniPath, const std
     zelplat::IniFile c_Ini(orc_IniPath);
     (void)(c_Ini.WriteInteger(orc_IniSection, hpcn_KEY_CREATE, GetCreateFile() ? 1 : 0) &&
            c_Ini.WriteInteger(orc_IniSection, hpcn_KEY_MODE, GetProtocolKind()) &&
-           c_Ini.WriteInteger(orc_IniSection, hpcn_KEY_TIMESTAMP, GetTimeStampMode()));
+           c_Ini.WriteInteger(orc_IniSection, hpcn_KEY_TIMESTAMP, GetTimeStampMode()) && c_Ini.UpdateFile());
   } catch (...) {
   }
 }

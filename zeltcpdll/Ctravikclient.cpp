@@ -53,8 +53,8 @@ class C_TravikTcpStream : public C_TravikStream {
     return true;
   }
   bool Connected() const override { return mc_Connection.Connected(); }
-  bool Write(const void *const opv_Data, const std::size_t ou32_Size) override {
-    return mc_Connection.Write(opv_Data, ou32_Size);
+  bool Write(const void *const opv_Data, const std::size_t ou32_Size, const unsigned long ou32_TimeoutMs) override {
+    return mc_Connection.Write(opv_Data, ou32_Size, ou32_TimeoutMs);
   }
   NetStatus ReadLine(const std::string &orc_Terminator, const unsigned long ou32_TimeoutMs,
                      const std::size_t ou32_MaxLength, std::string &orc_Line) override {
@@ -162,15 +162,17 @@ TTravikParameter TravikParameterFromSet(const T_IniParameterSet &orc_Set) {
 
 // ---- C_TravikClient
 
-C_TravikClient::C_TravikClient(C_Dll_Error_Msgs *const opc_ErrorMsgs, const T_TravikTiming &orc_Timing,
-                               std::unique_ptr<C_TravikStream> opc_Stream)
+C_TravikClient::C_TravikClient(C_Dll_Error_Msgs *const opc_ErrorMsgs, std::atomic<bool> *const opq_Connected,
+                               const T_TravikTiming &orc_Timing, std::unique_ptr<C_TravikStream> opc_Stream)
     : mpc_Stream(std::move(opc_Stream)),
       mpc_ErrorMsgs(opc_ErrorMsgs),
+      mrq_Connected((opq_Connected != nullptr) ? *opq_Connected : mq_OwnConnected),
       mc_Timing(orc_Timing),
       mc_Thread([this](zelplat::Thread &orc_Thread) { prv_Execute(orc_Thread); }) {
   if (mpc_Stream == nullptr) {
     mpc_Stream = std::make_unique<C_TravikTcpStream>();
   }
+  mrq_Connected.store(false);
   (void)mc_Thread.Resume();
 }
 
@@ -188,7 +190,7 @@ void C_TravikClient::prv_Report(const std::string &orc_Text) const {
 
 void C_TravikClient::prv_WriteLine(const std::string &orc_Text) {
   const std::string c_Line = orc_Text + "\r\n";
-  if (!mpc_Stream->Write(c_Line.data(), c_Line.size())) {
+  if (!mpc_Stream->Write(c_Line.data(), c_Line.size(), zelplat::TcpConnection::kWriteTimeoutMs)) {
     throw C_TravikIoError("Could not write to the connection");
   }
 }
@@ -424,13 +426,13 @@ std::int32_t C_TravikClient::InitClient(const std::string &orc_RemoteClientID, C
     mc_RecvThread.Stop();
     return -1;
   }
-  mq_Connected.store(true);
+  mrq_Connected.store(true);
   return 0;
 }
 
 void C_TravikClient::prv_SendExitFrame() {
   if (mpc_Stream->Connected()) {
-    (void)mpc_Stream->Write(hacn_EXIT_FRAME, C_TCPCANMessage::hu32_FRAME_SIZE);
+    (void)mpc_Stream->Write(hacn_EXIT_FRAME, C_TCPCANMessage::hun_FRAME_SIZE, zelplat::TcpConnection::kWriteTimeoutMs);
   }
 }
 
@@ -449,24 +451,27 @@ void C_TravikClient::Logout() {
 
 void C_TravikClient::Disconnect() {
   const std::lock_guard<std::recursive_mutex> c_Guard(mc_WriteLock);
-  mq_Connected.store(false);
+  mrq_Connected.store(false);
   prv_SendExitFrame();
   mc_RecvThread.Stop();  // the logout's answer must have no other reader
   Logout();
 }
 
-std::int32_t C_TravikClient::SendMsg(const C_TCPCANMessage &orc_Message) {
+std::int32_t C_TravikClient::SendMsg(const C_TCPCANMessage &orc_Message, const std::uint64_t ou64_DeadlineMs) {
   // A link that is down or going down takes no frame, and the host does not wait for the lock.
-  if (!mq_Connected.load()) {
+  if (!mrq_Connected.load()) {
     return hs32_ERR_SEND;
   }
   const std::lock_guard<std::recursive_mutex> c_Guard(mc_WriteLock);
-  if (!mq_Connected.load()) {
+  if (!mrq_Connected.load()) {
     return hs32_ERR_SEND;
   }
-  std::uint8_t au8_Frame[C_TCPCANMessage::hu32_FRAME_SIZE];
+  std::uint8_t au8_Frame[C_TCPCANMessage::hun_FRAME_SIZE];
   orc_Message.GetAsBuffer(au8_Frame);
-  if (mpc_Stream->Connected() && mpc_Stream->Write(au8_Frame, sizeof(au8_Frame))) {
+  const std::uint64_t u64_Now = zelplat::TickCountMs();
+  const unsigned long u32_Wait =
+      (ou64_DeadlineMs > u64_Now) ? static_cast<unsigned long>(ou64_DeadlineMs - u64_Now) : 0UL;
+  if (mpc_Stream->Connected() && mpc_Stream->Write(au8_Frame, sizeof(au8_Frame), u32_Wait)) {
     return 0;
   }
   Disconnect();
@@ -476,16 +481,16 @@ std::int32_t C_TravikClient::SendMsg(const C_TCPCANMessage &orc_Message) {
 void C_TravikClient::prv_Execute(zelplat::Thread &orc_Thread) {
   std::uint64_t u64_NextAliveUs = 0U;
   while (!orc_Thread.StopRequested()) {
-    if (mq_Connected.load()) {
+    if (mrq_Connected.load()) {
       const char *pcn_Break = nullptr;
       {
         std::unique_lock<std::recursive_mutex> c_Guard(mc_WriteLock);
-        if (mq_Connected.load()) {  // a send may have run the disconnect step meanwhile
+        if (mrq_Connected.load()) {  // a send may have run the disconnect step meanwhile
           const std::uint64_t u64_NowUs = ZELTGL::TGL_GetTickCountUS();
           if (u64_NowUs > u64_NextAliveUs) {
             u64_NextAliveUs = u64_NowUs + mc_Timing.u64_AlivePeriodUs;
-            if (!(mpc_Stream->Connected() &&
-                  mpc_Stream->Write(hacn_ALIVE_FRAME, C_TCPCANMessage::hu32_FRAME_SIZE))) {
+            if (!(mpc_Stream->Connected() && mpc_Stream->Write(hacn_ALIVE_FRAME, C_TCPCANMessage::hun_FRAME_SIZE,
+                                                               zelplat::TcpConnection::kWriteTimeoutMs))) {
               pcn_Break = "Travik alive: Connection broken (alive msg tx error)!";
             }
           }

@@ -48,7 +48,8 @@ class C_TravikStream {
   virtual bool Connect(const std::string &orc_Host, std::uint16_t ou16_Port, unsigned long ou32_TimeoutMs,
                        std::string &orc_Error) = 0;
   virtual bool Connected() const = 0;
-  virtual bool Write(const void *opv_Data, std::size_t ou32_Size) = 0;
+  // Writes every byte within the time-out (0: what goes at once); false takes the stream down.
+  virtual bool Write(const void *opv_Data, std::size_t ou32_Size, unsigned long ou32_TimeoutMs) = 0;
   // As zelplat::TcpConnection::ReadLine.
   virtual zelplat::NetStatus ReadLine(const std::string &orc_Terminator, unsigned long ou32_TimeoutMs,
                                       std::size_t ou32_MaxLength, std::string &orc_Line) = 0;
@@ -77,9 +78,10 @@ struct T_TravikTiming {
 // - Locks: mc_WriteLock (re-entrant) serialises every write to the connection (frames, alive
 //   and exit frames, the logout) and the whole disconnect step; the receive thread never takes
 //   it. The receive queue has its own lock.
-// - Flags: mq_Connected is atomic (the driver's timer and SendMsg read it without the lock);
-//   it is set only once InitClient has succeeded and cleared first thing in the disconnect
-//   step. The receive thread's running flag is atomic.
+// - Flags: the connected flag is atomic and may be the driver's (given to the constructor), so
+//   that the driver's timer reads it without touching this object; SendMsg reads it without the
+//   lock. It is set only once InitClient has succeeded and cleared first thing in the
+//   disconnect step. The receive thread's running flag is atomic.
 // - Before the logout reads the server's answer, the disconnect step stops the receive thread,
 //   so that the connection never has two readers.
 // - A broken link is reported after the disconnect step, with a box that nobody waits for, so
@@ -94,11 +96,12 @@ class C_TravikClient {
   static constexpr char hacn_EXIT_FRAME[] = "N_E_ddmd_uqxq!!";
   static constexpr std::uint32_t hu32_ALIVE_TIMEOUT = 30U;  // "set AliveTimeout"
   static constexpr std::size_t hu32_MAX_DEVICES = 4096U;     // longest device list taken
-  static_assert(sizeof(hacn_ALIVE_FRAME) == C_TCPCANMessage::hu32_FRAME_SIZE + 1U, "alive frame");
-  static_assert(sizeof(hacn_EXIT_FRAME) == C_TCPCANMessage::hu32_FRAME_SIZE + 1U, "exit frame");
+  static_assert(sizeof(hacn_ALIVE_FRAME) == C_TCPCANMessage::hun_FRAME_SIZE + 1U, "alive frame");
+  static_assert(sizeof(hacn_EXIT_FRAME) == C_TCPCANMessage::hun_FRAME_SIZE + 1U, "exit frame");
 
-  // opc_Stream null: a TCP connection.
-  explicit C_TravikClient(C_Dll_Error_Msgs *const opc_ErrorMsgs, const T_TravikTiming &orc_Timing = T_TravikTiming(),
+  // opq_Connected null: a flag of its own; opc_Stream null: a TCP connection.
+  explicit C_TravikClient(C_Dll_Error_Msgs *const opc_ErrorMsgs, std::atomic<bool> *const opq_Connected = nullptr,
+                          const T_TravikTiming &orc_Timing = T_TravikTiming(),
                           std::unique_ptr<C_TravikStream> opc_Stream = nullptr);
   ~C_TravikClient();
   C_TravikClient(const C_TravikClient &) = delete;
@@ -113,14 +116,18 @@ class C_TravikClient {
   std::int32_t InitClient(const std::string &orc_RemoteClientID, C_TCPCANRecvQueue *const opc_Queue,
                           const std::string &orc_Name, const TTravikParameter &orc_Parameter,
                           const std::uint64_t ou64_RxTimeoutMs);
-  // Writes one frame on the link: 0, or -7 (and the disconnect step) when the link is down.
-  std::int32_t SendMsg(const C_TCPCANMessage &orc_Message);
+  // Writes one frame on the link by the deadline (milliseconds of zelplat::TickCountMs): 0, or
+  // -7 (and the disconnect step) when the link is down or the write fails.
+  std::int32_t SendMsg(const C_TCPCANMessage &orc_Message, std::uint64_t ou64_DeadlineMs);
+  std::int32_t SendMsg(const C_TCPCANMessage &orc_Message) {
+    return SendMsg(orc_Message, zelplat::TickCountMs() + zelplat::TcpConnection::kWriteTimeoutMs);
+  }
   // Exit frame, logout, connection closed; connected false.
   void Disconnect();
   // "logout" and its answer (errors ignored), then the connection closed.
   void Logout();
 
-  bool GetConnected() const { return mq_Connected.load(); }
+  bool GetConnected() const { return mrq_Connected.load(); }
 
  private:
   std::int32_t prv_ConnectToServer(const TTravikParameter &orc_Parameter);
@@ -141,7 +148,8 @@ class C_TravikClient {
   const std::uint32_t mu32_AliveTimeout = hu32_ALIVE_TIMEOUT;
   std::recursive_mutex mc_WriteLock;
   C_Dll_Error_Msgs *const mpc_ErrorMsgs;
-  std::atomic<bool> mq_Connected{false};
+  std::atomic<bool> mq_OwnConnected{false};
+  std::atomic<bool> &mrq_Connected;  // mq_OwnConnected or the driver's flag
   const T_TravikTiming mc_Timing;
   zelplat::Thread mc_Thread;  // last: it runs on the fields above
 };

@@ -161,8 +161,9 @@ TEST_F(WriterTest, KindSelectsTheColumnsOfEveryMessageLine) {
   }
 }
 
-// The lines the driver cannot produce yet (a gateway device list) and the conversions of the
-// standard records; the whole table runs through the real library in Zeltcpprotocolfile_test.
+// The lines the driver cannot produce through its exports (a gateway device list, a confirmed
+// setup dialog, a failing CAN_Exit) and the conversions of the standard records; the whole
+// table runs through the real library in Zeltcpprotocolfile_test.
 TEST_F(WriterTest, LinesOfTheDeviceListAndTheStandardRecords) {
   {
     auto writer = Make("DEBUG_FILE_CREATE=1\n");
@@ -171,6 +172,7 @@ TEST_F(WriterTest, LinesOfTheDeviceListAndTheStandardRecords) {
     writer->LogCANtcp_GetDeviceName(false, 2, 1, "Controller B");
     writer->LogCANtcp_GetDeviceName(true, 2, 1, "never read");
     writer->LogCANext_InterfaceSetup(false, true, 1);
+    writer->LogCAN_Exit(true);
     const T_CANExtMsg ext{0x9FFFFFFFU, 9, 0xEE, {1, 2, 3, 4, 5, 6, 7, 8}};
     writer->LogCAN_Read_extMsg(false, ext);
     writer->LogCAN_Send_extRTR(false, T_CANExtMsg{0x7FFFFFFFU, 0, 0, {}});
@@ -184,6 +186,7 @@ TEST_F(WriterTest, LinesOfTheDeviceListAndTheStandardRecords) {
                 s + "CANtcpGetOneDeviceName[CH2]; Index: 1; DeviceName: Controller B; OK",
                 s + "CANtcpGetOneDeviceName[CH2]; Index: 1; ERROR",
                 s + "CANext_InterfaceSetup[CH1]; OK; CHG: YES",
+                s + "CAN_Exit; ERROR",
                 s + "CAN_Read_ExtMsg; OK; 0x1FFFFFFF; 29B; STD; 9; 0x01; 0x02; 0x03; 0x04; 0x05; 0x06; 0x07; 0x08; ",
                 s + "CAN_Send_ExtRTR; OK; 0x7FFFFFFF; 11B; STD; 0; ;;;;;;;;",
                 s + "CAN_Read_Msg; OK; 0x0000FFFF; 11B; STD; 1; 0xFF; ;;;;;;;",

@@ -147,7 +147,7 @@ TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
          EXPECT_EQ(d.CANext_Get_System_Time(&time), 0);
        },
        {"time"}},
-      // Failures: a null pointer, a channel out of range, no gateway for the device list.
+      // Failures: a null pointer, a channel out of range.
       {[&] { EXPECT_EQ(d.CANext_Get_System_Time(nullptr), -1); }, {"CANext_Get_System_Time; ERROR"}},
       {[&] { EXPECT_EQ(d.CAN_Status(nullptr), -1); }, {"CAN_Status; ERROR"}},
       {[&] { EXPECT_EQ(d.CAN_DLL_Info(nullptr), -1); }, {"CAN_DLL_Info; ERROR"}},
@@ -163,6 +163,9 @@ TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
       {[&] { EXPECT_EQ(d.CANext_Init_One_ID(9, 500, static_cast<int32_t>(0x80000123U)), -1); },
        {"CANext_InitOneID[CH9]; Bitrate: 500d; ID: 0x80000123; ERROR"}},
       {[&] { EXPECT_EQ(d.CANext_DLL_Info(9, &info), -1); }, {"CANext_DLL_Info[CH9]; ERROR"}},
+      {[&] { EXPECT_EQ(d.CANtcp_ReadDeviceListFromServer(9, &count, &length), -1); },
+       {"CANtcp_ReadDeviceListFromServer[CH9]; ERROR"}},
+      {[&] { EXPECT_EQ(d.CANtcp_GetDeviceName(9, 3, name), -1); }, {"CANtcpGetOneDeviceName[CH9]; Index: 3; ERROR"}},
       // The gateway server cannot be reached: the error reporter's lines come first.
       {[&] { EXPECT_EQ(d.CANtcp_ReadDeviceListFromServer(0, &count, &length), -1); },
        {"Additional log message: ConnectToServer: Could not open connection!",

@@ -161,7 +161,7 @@ TEST_F(TravikClientTest, DeviceList) {
     std::vector<std::string> c_List = {"stale"};
     const std::size_t u32_BoxesBefore = mc_Boxes.Boxes().size();
     {
-      C_TravikClient c_Client(&mc_Errors, Fast());
+      C_TravikClient c_Client(&mc_Errors, nullptr, Fast());
       EXPECT_EQ(c_Client.GetDeviceListFromServer(Parameter(c_Gw.Port()), c_List), c.result);
     }
     EXPECT_EQ(c_List, c.list);
@@ -191,7 +191,7 @@ TEST_F(TravikClientTest, HostileDeviceListIsBounded) {
   }
   c_Gw.Start(Script(Join(c_Steps, {"expect-close 10000"})));
   std::vector<std::string> c_List;
-  C_TravikClient c_Client(&mc_Errors, Fast());
+  C_TravikClient c_Client(&mc_Errors, nullptr, Fast());
   EXPECT_EQ(c_Client.GetDeviceListFromServer(Parameter(c_Gw.Port()), c_List), -1);
   EXPECT_EQ(c_List.size(), C_TravikClient::hu32_MAX_DEVICES);
   ASSERT_FALSE(mc_Boxes.Boxes().empty());
@@ -228,7 +228,7 @@ TEST_F(TravikClientTest, LoginFailuresCloseTheConnection) {
     FakeGateway c_Gw(mc_Dir.Path(), std::string("gw_") + std::to_string(&c - cases));
     c_Gw.Start(Script(c.steps));
     const std::size_t u32_BoxesBefore = mc_Boxes.Boxes().size();
-    C_TravikClient c_Client(&mc_Errors, Fast());
+    C_TravikClient c_Client(&mc_Errors, nullptr, Fast());
     const auto c_Start = Clock::now();
     EXPECT_EQ(c_Client.ConnectToServer(Parameter(c_Gw.Port())), -1);
     // At most the four ignored lines and the prompt wait their time-out.
@@ -263,7 +263,7 @@ TEST_F(TravikClientTest, SilentServerWaitsOnlyItsBoundedTime) {
 }
 
 TEST_F(TravikClientTest, UnreachableServer) {
-  C_TravikClient c_Client(&mc_Errors, Fast());
+  C_TravikClient c_Client(&mc_Errors, nullptr, Fast());
   EXPECT_EQ(c_Client.ConnectToServer(Parameter(looppeers::ClosedTcpPort())), -1);
   ASSERT_EQ(mc_Boxes.Boxes().size(), 1U);
   EXPECT_EQ(mc_Boxes.Boxes()[0], "|ConnectToServer: Could not open connection!");
@@ -303,7 +303,7 @@ TEST_F(TravikClientTest, LineBreaksInTextsAreRefusedBeforeConnecting) {
     std::string c_ID = "17";
     c.set(c_P, c_ID);
     const std::size_t u32_BoxesBefore = mc_Boxes.Boxes().size();
-    C_TravikClient c_Client(&mc_Errors, Fast());
+    C_TravikClient c_Client(&mc_Errors, nullptr, Fast());
     EXPECT_EQ(c_Client.InitClient(c_ID, &mc_Queue, "zeltcp", c_P, 0U), -1);
     EXPECT_EQ(c_Server.Accept(100), nullptr) << "nothing may be sent";
     const std::vector<std::string> c_Boxes = mc_Boxes.Boxes();
@@ -329,7 +329,7 @@ TEST_F(TravikClientTest, LinkRequestFailures) {
     FakeGateway c_Gw(mc_Dir.Path(), std::string("gw_") + std::to_string(&c - cases));
     c_Gw.Start(Script(Join(Join(Join(LoginSteps(), {"await connection_request\\r\\n"}), c.answer), LogoutSteps())));
     const std::size_t u32_BoxesBefore = mc_Boxes.Boxes().size();
-    C_TravikClient c_Client(&mc_Errors, Fast());
+    C_TravikClient c_Client(&mc_Errors, nullptr, Fast());
     EXPECT_EQ(c_Client.InitClient("17", &mc_Queue, "zeltcp", Parameter(c_Gw.Port()), 0U), -1);
     EXPECT_FALSE(c_Client.GetConnected());
     const std::vector<std::string> c_Boxes = mc_Boxes.Boxes();
@@ -378,7 +378,7 @@ TEST_F(TravikClientTest, AliveFrameLeavesAtOnceThenEveryPeriod) {
   c_Gw.Start(Script(Join(Join(LinkSteps(), {"frames drain 1300"}), {"close"})));
   T_TravikTiming c_T;
   c_T.u64_AlivePeriodUs = 300000U;
-  C_TravikClient c_Client(&mc_Errors, c_T);
+  C_TravikClient c_Client(&mc_Errors, nullptr, c_T);
   ASSERT_EQ(c_Client.InitClient("17", &mc_Queue, "zeltcp", Parameter(c_Gw.Port()), 0U), 0);
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
   const std::vector<long> c_Times = c_Gw.EventTimes("frame " + kAlive);
@@ -449,7 +449,7 @@ TEST_F(TravikClientTest, Proxy) {
     std::vector<std::string> c_List;
     const std::size_t u32_BoxesBefore = mc_Boxes.Boxes().size();
     {
-      C_TravikClient c_Client(&mc_Errors, Fast());
+      C_TravikClient c_Client(&mc_Errors, nullptr, Fast());
       EXPECT_EQ(c_Client.GetDeviceListFromServer(c_P, c_List), c.accepted ? 0 : -1);
     }
     EXPECT_EQ(c_List, c.accepted ? std::vector<std::string>{"5 Dev"} : std::vector<std::string>{});
@@ -479,7 +479,7 @@ TEST_F(TravikClientTest, HostSendsWhileTheLinkIsSupervisedAndBreaks) {
   T_TravikTiming c_T;
   c_T.u64_AlivePeriodUs = 5000U;
   c_T.u32_SupervisionMs = 1U;
-  C_TravikClient c_Client(&mc_Errors, c_T);
+  C_TravikClient c_Client(&mc_Errors, nullptr, c_T);
   ASSERT_EQ(c_Client.InitClient("17", &mc_Queue, "zeltcp", Parameter(c_Gw.Port()), 0U), 0);
   int sn_Sent = 0;
   const auto c_Start = Clock::now();
