@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "Ccandllprotocol.h"
+#include "Cdllerrormsgs.h"
 #include "Ctcpserver.h"
 #include "DlgEditHost.h"
 #include "DlgEditIPAdr.h"
@@ -184,8 +185,10 @@ int32_t C_SetupNetwork::SearchLumesh(C_Lumesh &orc_Lumesh, int32_t &ors32_Count)
 }
 
 int32_t C_SetupNetwork::ReadDeviceList(const TTravikParameter &orc_Parameter, std::vector<std::string> &orc_Lines) {
-  orc_Lines.clear();
-  return -1;
+  C_Dll_Error_Msgs c_Reporter(nullptr);  // no protocol file, boxes on
+  c_Reporter.SetEnabled(true);
+  C_TravikClient c_Client(&c_Reporter);
+  return c_Client.GetDeviceListFromServer(orc_Parameter, orc_Lines);
 }
 
 C_SetupNetwork &C_SetupNetwork::System() {

@@ -16,24 +16,9 @@
 #include "Cdialogform.h"
 #include "Ciniparameters.h"
 #include "Clumesh.h"
+#include "Ctravikclient.h"
 
 class C_CANDLLProtocol;
-
-// Server, proxy, login and client texts of one gateway connection.
-struct TTravikParameter {
-  std::string c_ServerAddress;
-  std::uint16_t u16_ServerPort = 0U;
-  bool q_ProxyEnabled = false;
-  std::string c_ProxyAddress;
-  std::uint16_t u16_ProxyPort = 0U;
-  std::string c_GroupID;
-  std::string c_ClientID;
-  std::string c_InterfaceID;
-  std::string c_DeviceType;
-  std::string c_ClientProgram;
-  std::string c_User;
-  std::string c_Password;
-};
 
 // What the dialog asks of the network: the PC's addresses, the Lumesh search and the gateway
 // server's device list. System() does it for real; tests keep their traffic on the loopback.
@@ -44,8 +29,8 @@ class C_SetupNetwork {
   virtual std::vector<std::string> GetLocalAddresses();
   // The search on port 5588, answers awaited until none has come for 1500 ms: 0 or -8.
   virtual int32_t SearchLumesh(C_Lumesh &orc_Lumesh, int32_t &ors32_Count);
-  // The server's device list, one line per device: 0 or -1 (the gateway client has shown its
-  // boxes, with an empty caption).
+  // The server's device list, one line per device, through a gateway client of its own whose
+  // boxes have an empty caption and are shown whatever the channel's setting: 0 or -1.
   virtual int32_t ReadDeviceList(const TTravikParameter &orc_Parameter, std::vector<std::string> &orc_Lines);
   static C_SetupNetwork &System();
 };

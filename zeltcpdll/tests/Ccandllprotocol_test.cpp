@@ -161,8 +161,9 @@ TEST_F(WriterTest, KindSelectsTheColumnsOfEveryMessageLine) {
   }
 }
 
-// The lines the driver cannot produce yet (a gateway device list) and the conversions of the
-// standard records; the whole table runs through the real library in Zeltcpprotocolfile_test.
+// The lines the driver cannot produce through its exports (a gateway device list, a confirmed
+// setup dialog, a failing CAN_Exit) and the conversions of the standard records; the whole
+// table runs through the real library in Zeltcpprotocolfile_test.
 TEST_F(WriterTest, LinesOfTheDeviceListAndTheStandardRecords) {
   {
     auto writer = Make("DEBUG_FILE_CREATE=1\n");
@@ -171,6 +172,7 @@ TEST_F(WriterTest, LinesOfTheDeviceListAndTheStandardRecords) {
     writer->LogCANtcp_GetDeviceName(false, 2, 1, "Controller B");
     writer->LogCANtcp_GetDeviceName(true, 2, 1, "never read");
     writer->LogCANext_InterfaceSetup(false, true, 1);
+    writer->LogCAN_Exit(true);
     const T_CANExtMsg ext{0x9FFFFFFFU, 9, 0xEE, {1, 2, 3, 4, 5, 6, 7, 8}};
     writer->LogCAN_Read_extMsg(false, ext);
     writer->LogCAN_Send_extRTR(false, T_CANExtMsg{0x7FFFFFFFU, 0, 0, {}});
@@ -184,6 +186,7 @@ TEST_F(WriterTest, LinesOfTheDeviceListAndTheStandardRecords) {
                 s + "CANtcpGetOneDeviceName[CH2]; Index: 1; DeviceName: Controller B; OK",
                 s + "CANtcpGetOneDeviceName[CH2]; Index: 1; ERROR",
                 s + "CANext_InterfaceSetup[CH1]; OK; CHG: YES",
+                s + "CAN_Exit; ERROR",
                 s + "CAN_Read_ExtMsg; OK; 0x1FFFFFFF; 29B; STD; 9; 0x01; 0x02; 0x03; 0x04; 0x05; 0x06; 0x07; 0x08; ",
                 s + "CAN_Send_ExtRTR; OK; 0x7FFFFFFF; 11B; STD; 0; ;;;;;;;;",
                 s + "CAN_Read_Msg; OK; 0x0000FFFF; 11B; STD; 1; 0xFF; ;;;;;;;",
@@ -357,6 +360,21 @@ TEST_F(WriterTest, SetupListsAndModeNames) {
   EXPECT_STREQ(name.c_str(), modes[2].c_str());
   EXPECT_EQ(C_CANDLLProtocol::GetTimeStampModeName(3, name), -5);
   EXPECT_STREQ(name.c_str(), "Timestamp: Unknown");
+}
+
+// The configuration save writes the writer's three keys into the driver section after the
+// channels, whatever the setup changed in the writer.
+TEST_F(WriterTest, TheConfigurationSaveWritesTheWritersKeys) {
+  dir_.Write("zeltcp.ini", "[zeltcp]\nDEBUG_FILE_MODE=3\nDEBUG_FILE_TIMESTAMP=2\n[CHANNEL_0]\nTCP_MODE=0\n");
+  C_CANDLLTcp driver("zeltcp", "zeltcp", "V1.00r2");
+  ASSERT_EQ(driver.ProcessAttach(nullptr), 0);
+  ASSERT_EQ(driver.SaveParameters(), 0);
+  std::string ini = dir_.Read("zeltcp.ini");
+  EXPECT_NE(ini.find("DEBUG_FILE_CREATE=0"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("DEBUG_FILE_MODE=3"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("DEBUG_FILE_TIMESTAMP=2"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("DLL_ERROR_MESSAGES_ENABLED=1"), std::string::npos) << ini;
+  driver.ProcessDetach(false);
 }
 
 // ---- the driver's calendar stamp ----
