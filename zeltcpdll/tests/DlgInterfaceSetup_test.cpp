@@ -74,8 +74,8 @@ std::string Describe(const T_IniParameterSet &orc_Set) {
   return c_Out.str();
 }
 
-// The network of the tests: the Lumesh search goes to the fake device on the loopback, the
-// gateway's device list is given by the test.
+// The network of the tests: the Lumesh search goes to the fake device on the loopback (the
+// gateway scan runs against the fake gateway in the gateway tests).
 class C_TestNetwork : public C_SetupNetwork {
  public:
   std::vector<std::string> GetLocalAddresses() override { return {"127.0.0.1", "192.0.2.7"}; }
@@ -86,20 +86,9 @@ class C_TestNetwork : public C_SetupNetwork {
     return orc_Lumesh.Search(mu16_SearchPort, 300, &ors32_Count, {"127.0.0.1"},
                              zelplat::Endpoint{0x7F000001U, mu16_DevicePort});
   }
-  int32_t ReadDeviceList(const TTravikParameter &orc_Parameter, std::vector<std::string> &orc_Lines) override {
-    mc_Scans.push_back(orc_Parameter);
-    if (mc_During) {
-      mc_During();
-    }
-    orc_Lines = mc_DeviceLines;
-    return ms32_DeviceResult;
-  }
 
   std::uint16_t mu16_SearchPort = 0U;
   std::uint16_t mu16_DevicePort = 0U;
-  std::vector<std::string> mc_DeviceLines;
-  int32_t ms32_DeviceResult = 0;
-  std::vector<TTravikParameter> mc_Scans;
   std::function<void()> mc_During;
 };
 
@@ -618,68 +607,6 @@ TEST_F(SetupDialogTest, EditAndDeleteWithoutASelectionAskForOne) {
 }
 
 // ---- the two scans ----
-
-TEST_F(SetupDialogTest, GatewayScanFillsSortedRowsAndOkTakesTheSelectedDevice) {
-  Attach();
-  mc_Network.mc_DeviceLines = {"17 Test bench 2", "ABC", "b10 x", "a2 second device", "ctl\x01x Name\x1b[2J"};
-  bool q_DisabledDuringScan = false;
-  C_FakeView *pc_View = nullptr;
-  mc_Network.mc_During = [&] { q_DisabledDuringScan = !pc_View->Enabled(F::BtnGetDevicesTravik); };
-  EXPECT_EQ(Setup(0, [&](C_FakeUser &orc_User) {
-              C_FakeView &rc_V = orc_User.View();
-              pc_View = &rc_V;
-              orc_User.Click(F::RadioBtnTCPviaTravik);
-              orc_User.Type(F::EdtServerUrl, "127.0.0.1");
-              orc_User.Type(F::EdtTravikPassword, "typed pw");
-              orc_User.Click(F::BtnGetDevicesTravik);
-              EXPECT_TRUE(q_DisabledDuringScan);
-              EXPECT_TRUE(rc_V.Enabled(F::BtnGetDevicesTravik));
-              EXPECT_EQ(rc_V.Rows(F::ListViewDevices),
-                        (std::vector<std::string>{"17 | Test bench 2", "a2 | second device", "ABC | ", "b10 | x",
-                                                  "ctl.x | Name.[2J"}));
-              orc_User.Select(F::ListViewDevices, 0);
-              orc_User.Click(F::BitBtn1);
-            }),
-            1);
-  ASSERT_EQ(mc_Network.mc_Scans.size(), 1U);
-  const TTravikParameter &rt_Scan = mc_Network.mc_Scans[0];
-  EXPECT_EQ(rt_Scan.c_ServerAddress, "127.0.0.1");
-  EXPECT_EQ(rt_Scan.u16_ServerPort, 8080U);
-  EXPECT_FALSE(rt_Scan.q_ProxyEnabled);
-  EXPECT_EQ(rt_Scan.c_ProxyAddress, "10.0.0.254");
-  EXPECT_EQ(rt_Scan.u16_ProxyPort, 3128U);
-  EXPECT_EQ(rt_Scan.c_GroupID, "GRP");
-  EXPECT_EQ(rt_Scan.c_ClientID, Set().c_ClientID);
-  EXPECT_EQ(rt_Scan.c_InterfaceID, "3");
-  EXPECT_EQ(rt_Scan.c_DeviceType, "ZEL_CAN_DLL");
-  EXPECT_EQ(rt_Scan.c_ClientProgram, "zeltcp_dll");
-  EXPECT_EQ(rt_Scan.c_User, "alice");
-  EXPECT_EQ(rt_Scan.c_Password, "typed pw");
-  EXPECT_EQ(Set().u16_Mode, hu16_MODE_GATEWAY);
-  EXPECT_EQ(Set().c_SelectedRemoteClientID, "17");
-  EXPECT_EQ(Set().c_SelectedRemoteClientName, "Test bench 2");
-  EXPECT_TRUE(mc_Boxes.Boxes().empty());
-
-  // Each dialog starts without rows: a new scan is needed, and a failed one leaves none.
-  mc_Network.ms32_DeviceResult = -1;
-  EXPECT_EQ(Setup(0, [&](C_FakeUser &orc_User) {
-              C_FakeView &rc_V = orc_User.View();
-              pc_View = &rc_V;
-              EXPECT_EQ(rc_V.GetItemCount(F::ListViewDevices), 0);
-              orc_User.Click(F::BtnGetDevicesTravik);
-              EXPECT_EQ(rc_V.GetItemCount(F::ListViewDevices), 0);
-              EXPECT_TRUE(rc_V.Enabled(F::BtnGetDevicesTravik));
-              // Ports that are no numbers stop the scan before it starts.
-              orc_User.Click(F::CheckUseProxy);
-              orc_User.Type(F::EdtProxyPort, "");
-              orc_User.Click(F::BtnGetDevicesTravik);
-              orc_User.Click(F::BitBtn2);
-            }),
-            0);
-  EXPECT_EQ(mc_Network.mc_Scans.size(), 2U);
-  EXPECT_EQ(mc_Boxes.Boxes(), Errors({"Could not read device list", "Proxy port must be numeric !"}));
-  EXPECT_EQ(Set().c_SelectedRemoteClientID, "17");
-}
 
 TEST(SetupDialogText, DeviceLinesSplitAtTheFirstBlank) {
   struct {

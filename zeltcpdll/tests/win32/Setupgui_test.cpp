@@ -20,6 +20,7 @@
 #include "DlgEditIPAdr.h"
 #include "DlgEditMessageRange.h"
 #include "DlgInterfaceSetup.h"
+#include "Fakegatewayrun.h"
 #include "Looppeers.h"
 #include "Png.h"
 #include "Zeltcphost.h"
@@ -610,6 +611,50 @@ TEST_F(SetupGui, EditDialogsRoundTrip) {
                                      "UDP_LISTENING_PORT2=4000"}) {
     EXPECT_NE(c_Ini.find(pcn_Line), std::string::npos) << pcn_Line << "\n" << c_Ini;
   }
+}
+
+TEST_F(SetupGui, GatewayScanAgainstTheFakeGateway) {
+  using namespace gatewaytest;
+  Load(hc_INI);
+  FakeGateway c_Gw(mc_Dir.Path(), "gw");
+  c_Gw.Start(Script(Join(
+      Join(Join(LoginSteps(), {"await listName\\r\\n", "send 23 Second bench\\r\\n17 Test bench 2\\r\\n\\r\\n->\\s"}),
+           LogoutSteps()),
+      Join(Join(LoginSteps(), {"await listName\\r\\n", "send ERROR: no access\\r\\n"}), LogoutSteps()))));
+  EXPECT_EQ(Setup(0, [&](C_Dialog &orc_D) {
+              orc_D.Click(F::RadioBtnTCPviaTravik);
+              orc_D.Type(F::EdtServerUrl, "127.0.0.1");
+              orc_D.Type(F::EdtServerPort, std::to_string(c_Gw.Port()));
+              orc_D.Press(F::BtnGetDevicesTravik);
+              EXPECT_TRUE(WaitFor([&] { return orc_D.Rows(F::ListViewDevices).size() == 2U; }));
+              EXPECT_TRUE(WaitFor([&] { return orc_D.Enabled(F::BtnGetDevicesTravik); }));
+              EXPECT_EQ(orc_D.Rows(F::ListViewDevices),
+                        (std::vector<std::string>{"17 | Test bench 2", "23 | Second bench"}));
+              orc_D.ClickRow(F::ListViewDevices, 1);
+              EXPECT_TRUE(WaitFor([&] {
+                return SendMessageA(orc_D.Item(F::ListViewDevices), LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                    LVNI_SELECTED) == 1;
+              }));
+              orc_D.Screenshot("zeltcp-setup-travik-scanned.png");
+              orc_D.Press(F::BitBtn1);
+              EXPECT_TRUE(orc_D.WaitClosed());
+            }),
+            1);
+  EXPECT_NE(Ini().find("SELECTED_REMOTE_CLIENT_ID=23"), std::string::npos) << Ini();
+  EXPECT_NE(Ini().find("SELECTED_REMOTE_CLIENT_NAME=Second bench"), std::string::npos);
+  // The server refuses the list: the gateway client's box (no caption), then the dialog's.
+  EXPECT_EQ(Setup(0, [&](C_Dialog &orc_D) {
+              EXPECT_TRUE(orc_D.Rows(F::ListViewDevices).empty());
+              orc_D.Type(F::EdtServerPort, std::to_string(c_Gw.Port()));
+              orc_D.Press(F::BtnGetDevicesTravik);
+              EXPECT_EQ(TakeBox(), "|GetDeviceListFromServer: Server response: ERROR: no access");
+              EXPECT_EQ(TakeBox(), "Error|Could not read device list");
+              EXPECT_TRUE(orc_D.Rows(F::ListViewDevices).empty());
+              orc_D.Press(F::BitBtn2);
+              EXPECT_TRUE(orc_D.WaitClosed());
+            }),
+            0);
+  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
 }
 
 TEST_F(SetupGui, TheStandardCallAndAChannelOutOfRange) {
