@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -655,6 +656,59 @@ TEST_F(SetupGui, GatewayScanAgainstTheFakeGateway) {
             }),
             0);
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
+}
+
+// The Lumesh search broadcasts from every address of the PC: this case runs only inside the
+// network namespaces that lumesh_wine_netns.sh makes, which it names in ZELTCP_NETNS_ADDRESSES
+// (the PC's addresses there, comma-separated); before anything is sent it checks that the socket
+// layer it runs on has exactly those addresses.
+TEST_F(SetupGui, LumeshScanInsideANamespace) {
+  const char *const pcn_Addresses = std::getenv("ZELTCP_NETNS_ADDRESSES");
+  if ((pcn_Addresses == nullptr) || (*pcn_Addresses == '\0')) {
+    GTEST_SKIP() << "runs only inside the namespaces of lumesh_wine_netns.sh";
+  }
+  std::vector<std::string> c_Required;
+  for (std::string c_Rest = pcn_Addresses; !c_Rest.empty();) {
+    const std::size_t u32_Comma = c_Rest.find(',');
+    c_Required.push_back(c_Rest.substr(0U, u32_Comma));
+    c_Rest = (u32_Comma == std::string::npos) ? std::string() : c_Rest.substr(u32_Comma + 1U);
+  }
+  ASSERT_EQ(zelplat::GetLocalAddresses(), c_Required) << "not inside the test's namespace: nothing is sent";
+  Load(hc_INI);
+  EXPECT_EQ(Setup(0, [&](C_Dialog &orc_D) {
+              orc_D.Press(F::BtnLumeshScan);
+              // One answer per broadcast, each from the device's address on that link.
+              const std::vector<std::string> c_Nodes = {"Fake box (LM-4711)", "  canif", "Fake box (LM-4711)",
+                                                        "  canif", "Fake box (LM-4711)", "  canif"};
+              EXPECT_TRUE(WaitFor([&] {
+                return orc_D.Enabled(F::BtnLumeshScan) && (orc_D.Nodes(F::TreeViewLumeshDevices) == c_Nodes);
+              }));
+              EXPECT_EQ(orc_D.Nodes(F::TreeViewLumeshDevices), c_Nodes);
+              orc_D.Click(F::BtnTcpDirectAdvanced);
+              orc_D.ClickNode(F::TreeViewLumeshDevices, 1);
+              EXPECT_TRUE(WaitFor([&] {
+                return orc_D.Lines(F::ListBoxHostsToConnect) == std::vector<std::string>{"198.18.1.9::5020"};
+              })) << orc_D.Lines(F::ListBoxHostsToConnect).size();
+              EXPECT_EQ(orc_D.Rows(F::ListViewLumeshProperties),
+                        (std::vector<std::string>{"Client_Name | Fake box", "Client_Id | LM-4711", "Client_Type | ",
+                                                  "Client_IP | 198.18.1.9", "IfPID | 11", "IfName | canif",
+                                                  "IfPort | 5020", "IfSoftware | can", "IfVersion | v1.0"}));
+              orc_D.Screenshot("zeltcp-setup-lumesh.png");
+              // A device node empties the host list only; a double click on another device's
+              // application takes its address and port.
+              orc_D.ClickNode(F::TreeViewLumeshDevices, 2);
+              EXPECT_TRUE(WaitFor([&] { return orc_D.Lines(F::ListBoxHostsToConnect).empty(); }));
+              orc_D.ClickNode(F::TreeViewLumeshDevices, 3, true);
+              EXPECT_TRUE(WaitFor([&] {
+                return orc_D.Lines(F::ListBoxHostsToConnect) == std::vector<std::string>{"198.18.2.9::5020"};
+              }));
+              orc_D.Press(F::BitBtn1);
+              EXPECT_TRUE(orc_D.WaitClosed());
+            }),
+            1);
+  EXPECT_NE(Ini().find("NUM_HOSTS=1"), std::string::npos) << Ini();
+  EXPECT_NE(Ini().find("HOST_IP=198.18.2.9"), std::string::npos);
+  EXPECT_NE(Ini().find("HOST_PORT=5020"), std::string::npos);
 }
 
 TEST_F(SetupGui, TheStandardCallAndAChannelOutOfRange) {
