@@ -139,8 +139,13 @@ const T_DialogLayout hc_LAYOUT = {
         {P4, "Common Options"},
     }};
 
-std::string Text(const char *const opcn_Format, const unsigned ou32_First, const unsigned ou32_Second = 0U) {
-  return ZELCL::C_ZCLString().sprintf(opcn_Format, ou32_First, ou32_Second).c_str();
+// A range as its list line shows it: "0x%08X / 0x%08X" and the frame kind.
+std::string RangeLine(const T_MessageRange &orc_Range) {
+  std::string c_Line = ZELCL::C_ZCLString()
+                           .sprintf("0x%08X / 0x%08X", static_cast<unsigned>(orc_Range.u32_Low),
+                                    static_cast<unsigned>(orc_Range.u32_High))
+                           .c_str();
+  return c_Line + (((orc_Range.u8_Type & hu8_TYPE_29BIT) != 0U) ? " 29Bit" : " 11Bit");
 }
 
 // Network text as the controls show it.
@@ -350,9 +355,7 @@ void TFInterfaceSetup::prv_ShowRanges() {
   View().ClearItems(LBRXIDs);
   int32_t s32_Index = 0;
   for (const T_MessageRange &rt_Range : prv_Set().c_IDRanges) {
-    std::string c_Line = Text("0x%08X / 0x%08X", rt_Range.u32_Low, rt_Range.u32_High);
-    c_Line += ((rt_Range.u8_Type & hu8_TYPE_29BIT) != 0U) ? " 29Bit" : " 11Bit";
-    View().InsertItem(LBRXIDs, s32_Index++, {c_Line});
+    View().InsertItem(LBRXIDs, s32_Index++, {RangeLine(rt_Range)});
   }
 }
 

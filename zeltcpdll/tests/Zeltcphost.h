@@ -280,7 +280,6 @@ class SetupCanceller {
               GetWindowThreadProcessId(dialog, &process);
               if (process == GetCurrentProcessId()) {
                 PostMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
-                ++cancelled_;
               }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -293,8 +292,10 @@ class SetupCanceller {
 
  private:
   std::atomic<bool> stop_{false};
-  std::atomic<int> cancelled_{0};
   std::thread thread_;
+#else
+  SetupCanceller() {}
+  ~SetupCanceller() {}
 #endif
 };
 
