@@ -417,12 +417,24 @@ void TFInterfaceSetup::prv_ShowAdvanced(const bool oq_Advanced) {
   View().SetText(BtnTcpDirectAdvanced, oq_Advanced ? "Simple options <<<" : "Advanced options >>>");
 }
 
-int32_t TFInterfaceSetup::prv_SelectedEntry(const int32_t os32_List) {
+template <typename T>
+T *TFInterfaceSetup::prv_Selected(const int32_t os32_List, std::vector<T> &orc_Entries) {
+  // The lines are the entries, one each, in order (the list box is refilled from them).
   const int32_t s32_Index = View().GetSelection(os32_List);
-  if (s32_Index < 0) {
+  if ((s32_Index < 0) || (static_cast<std::size_t>(s32_Index) >= orc_Entries.size())) {
     ZELDIALOG::ShowErrorBox("Select an entry from the list first !");
+    return nullptr;
   }
-  return s32_Index;
+  return &orc_Entries[static_cast<std::size_t>(s32_Index)];
+}
+
+template <typename T>
+bool TFInterfaceSetup::prv_DeleteSelected(const int32_t os32_List, std::vector<T> &orc_Entries) {
+  T *const pt_Entry = prv_Selected(os32_List, orc_Entries);
+  if (pt_Entry != nullptr) {
+    (void)orc_Entries.erase(orc_Entries.begin() + (pt_Entry - orc_Entries.data()));
+  }
+  return pt_Entry != nullptr;
 }
 
 bool TFInterfaceSetup::prv_PortsAreNumbers(const std::vector<T_Port> &orc_Ports) const {
@@ -526,27 +538,20 @@ void TFInterfaceSetup::BAddClick() {
 }
 
 void TFInterfaceSetup::BEditClick() {
-  const int32_t s32_Index = prv_SelectedEntry(LBRXIDs);
-  std::vector<T_MessageRange> &rc_Ranges = prv_Set().c_IDRanges;
-  if ((s32_Index < 0) || (static_cast<std::size_t>(s32_Index) >= rc_Ranges.size())) {
-    return;
+  if (T_MessageRange *const pt_Range = prv_Selected(LBRXIDs, prv_Set().c_IDRanges)) {
+    TDlgMessageRange c_Dialog;
+    c_Dialog.t_Range = *pt_Range;
+    if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
+      *pt_Range = c_Dialog.t_Range;
+    }
+    prv_ShowRanges();
   }
-  TDlgMessageRange c_Dialog;
-  c_Dialog.t_Range = rc_Ranges[static_cast<std::size_t>(s32_Index)];
-  if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
-    rc_Ranges[static_cast<std::size_t>(s32_Index)] = c_Dialog.t_Range;
-  }
-  prv_ShowRanges();
 }
 
 void TFInterfaceSetup::BDeleteClick() {
-  const int32_t s32_Index = prv_SelectedEntry(LBRXIDs);
-  std::vector<T_MessageRange> &rc_Ranges = prv_Set().c_IDRanges;
-  if ((s32_Index < 0) || (static_cast<std::size_t>(s32_Index) >= rc_Ranges.size())) {
-    return;
+  if (prv_DeleteSelected(LBRXIDs, prv_Set().c_IDRanges)) {
+    prv_ShowRanges();
   }
-  rc_Ranges.erase(rc_Ranges.begin() + s32_Index);
-  prv_ShowRanges();
 }
 
 void TFInterfaceSetup::BtnHostToConnAddClick() {
@@ -558,27 +563,20 @@ void TFInterfaceSetup::BtnHostToConnAddClick() {
 }
 
 void TFInterfaceSetup::BtnHostToConnEditClick() {
-  const int32_t s32_Index = prv_SelectedEntry(ListBoxHostsToConnect);
-  std::vector<T_Host> &rc_Hosts = prv_Set().c_TcpHosts;
-  if ((s32_Index < 0) || (static_cast<std::size_t>(s32_Index) >= rc_Hosts.size())) {
-    return;
+  if (T_Host *const pt_Host = prv_Selected(ListBoxHostsToConnect, prv_Set().c_TcpHosts)) {
+    TDlgEditHost c_Dialog;
+    c_Dialog.t_Host = *pt_Host;
+    if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
+      *pt_Host = c_Dialog.t_Host;
+    }
+    prv_ShowHosts();
   }
-  TDlgEditHost c_Dialog;
-  c_Dialog.t_Host = rc_Hosts[static_cast<std::size_t>(s32_Index)];
-  if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
-    rc_Hosts[static_cast<std::size_t>(s32_Index)] = c_Dialog.t_Host;
-  }
-  prv_ShowHosts();
 }
 
 void TFInterfaceSetup::BtnHostToConnDeleteClick() {
-  const int32_t s32_Index = prv_SelectedEntry(ListBoxHostsToConnect);
-  std::vector<T_Host> &rc_Hosts = prv_Set().c_TcpHosts;
-  if ((s32_Index < 0) || (static_cast<std::size_t>(s32_Index) >= rc_Hosts.size())) {
-    return;
+  if (prv_DeleteSelected(ListBoxHostsToConnect, prv_Set().c_TcpHosts)) {
+    prv_ShowHosts();
   }
-  rc_Hosts.erase(rc_Hosts.begin() + s32_Index);
-  prv_ShowHosts();
 }
 
 void TFInterfaceSetup::BtnUdpHostsToConnAddClick() {
@@ -595,28 +593,22 @@ void TFInterfaceSetup::BtnUdpHostsToConnAddClick() {
 }
 
 void TFInterfaceSetup::BtnUdpHostsToConnEdtClick() {
-  const int32_t s32_Index = prv_SelectedEntry(ListBoxUdpHostsToConn);
-  std::vector<T_Host> &rc_Hosts = prv_Set().c_UdpHosts;
-  if ((s32_Index < 0) || (static_cast<std::size_t>(s32_Index) >= rc_Hosts.size()) ||
-      !prv_PortsAreNumbers({{EdtUdpListeningPort, "UDP port"}})) {
+  T_Host *const pt_Host = prv_Selected(ListBoxUdpHostsToConn, prv_Set().c_UdpHosts);
+  if ((pt_Host == nullptr) || !prv_PortsAreNumbers({{EdtUdpListeningPort, "UDP port"}})) {
     return;
   }
   TDlgEdtIpAdr c_Dialog;
-  c_Dialog.SetAddress(rc_Hosts[static_cast<std::size_t>(s32_Index)].c_Host);
+  c_Dialog.SetAddress(pt_Host->c_Host);
   if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
-    rc_Hosts[static_cast<std::size_t>(s32_Index)] = T_Host{c_Dialog.GetAddress(), prv_Port(EdtUdpListeningPort)};
+    *pt_Host = T_Host{c_Dialog.GetAddress(), prv_Port(EdtUdpListeningPort)};
   }
   prv_ShowUdpHosts();
 }
 
 void TFInterfaceSetup::BtnUdpHostsToConnDelClick() {
-  const int32_t s32_Index = prv_SelectedEntry(ListBoxUdpHostsToConn);
-  std::vector<T_Host> &rc_Hosts = prv_Set().c_UdpHosts;
-  if ((s32_Index < 0) || (static_cast<std::size_t>(s32_Index) >= rc_Hosts.size())) {
-    return;
+  if (prv_DeleteSelected(ListBoxUdpHostsToConn, prv_Set().c_UdpHosts)) {
+    prv_ShowUdpHosts();
   }
-  rc_Hosts.erase(rc_Hosts.begin() + s32_Index);
-  prv_ShowUdpHosts();
 }
 
 void TFInterfaceSetup::BtnGetDevicesTravikClick() {

@@ -178,8 +178,12 @@ class TFInterfaceSetup : public C_DialogForm {
   void prv_EnableUdp(bool oq_Enable);
   void prv_ShowAdvanced(bool oq_Advanced);
   void prv_Enable(const std::vector<int32_t> &orc_Controls, bool oq_Enable);
-  // The selected line of a list box, or -1 after the box that asks for one.
-  int32_t prv_SelectedEntry(int32_t os32_List);
+  // The entry of the list box's selected line, or null after the box that asks for one.
+  template <typename T>
+  T *prv_Selected(int32_t os32_List, std::vector<T> &orc_Entries);
+  // Removes the entry of the selected line (the entries after it move up).
+  template <typename T>
+  bool prv_DeleteSelected(int32_t os32_List, std::vector<T> &orc_Entries);
   // True when every field of the list holds an integer; else the box of the first that does not.
   bool prv_PortsAreNumbers(const std::vector<T_Port> &orc_Ports) const;
   uint16_t prv_Port(int32_t os32_Control) const;

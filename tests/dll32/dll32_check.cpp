@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <thread>
@@ -328,6 +329,23 @@ Bytes Read(SOCKET s, std::size_t n, int ms) {
   return out;
 }
 
+// Runs the calls while a user cancels the setup dialog of that caption as soon as it shows
+// (without a display it cannot open).
+void WithSetupCancelled(const char *caption, const std::function<void()> &calls) {
+  std::atomic<bool> done{false};
+  std::thread closer([&] {
+    while (!done) {
+      if (HWND h = FindWindowA("#32770", caption); h != nullptr) {
+        PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      }
+      Sleep(50);
+    }
+  });
+  calls();
+  done = true;
+  closer.join();
+}
+
 void CheckWire(SOCKET peer, const Bytes &expected, const std::string &what) {
   const Bytes got = Read(peer, 15, kWaitMs);
   Check(got == expected, what + ": frame " + Hex(got.data(), got.size()) + ", expected " +
@@ -543,22 +561,10 @@ void RunZeltcp(const std::string &dllPath, const std::string &gatewayExe, const 
   dll.Expect("CANext_Status", {0, 0}, -1);
   dll.Expect("CAN_DLL_Info", {0}, -1);
   dll.Expect("CANext_Get_System_Time", {0}, -1);
-  {
-    // The setup dialog: cancelled as soon as it shows (without a display it cannot open).
-    std::atomic<bool> done{false};
-    std::thread closer([&] {
-      while (!done) {
-        if (HWND h = FindWindowA("#32770", "CAN Setup   zeltcp.dll  DLL-Version: V1.00r2"); h != nullptr) {
-          PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-        }
-        Sleep(50);
-      }
-    });
+  WithSetupCancelled("CAN Setup   zeltcp.dll  DLL-Version: V1.00r2", [&] {
     dll.Call("CAN_InterfaceSetup", {0});
     dll.Expect("CANext_InterfaceSetup", {1}, 0);
-    done = true;
-    closer.join();
-  }
+  });
   dll.Expect("CANext_InterfaceSetup", {3}, -1);
   {
     char name[64] = {};
@@ -827,19 +833,7 @@ void RunZelcpc2(const std::string &binFolder, const std::string &folder) {
   dll.Expect("CAN_Init", {}, -16);
   fake.Expect("FakeCpc_IsOpen", {}, 0);
 
-  // The setup dialog: cancelled as soon as it shows (without a display it cannot open).
-  std::atomic<bool> done{false};
-  std::thread closer([&] {
-    while (!done) {
-      if (HWND h = FindWindowA("#32770", "CAN Setup   zelcpc2.dll  DLL-Version: 1.05r0"); h != nullptr) {
-        PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-      }
-      Sleep(50);
-    }
-  });
-  dll.Call("CAN_InterfaceSetup", {0});
-  done = true;
-  closer.join();
+  WithSetupCancelled("CAN Setup   zelcpc2.dll  DLL-Version: 1.05r0", [&] { dll.Call("CAN_InterfaceSetup", {0}); });
   Check(ReadFile(folder + "\\zelcpc2.ini") == ini, "zelcpc2 CAN_InterfaceSetup cancelled leaves zelcpc2.ini");
 
   dll.Unload();

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -196,7 +197,7 @@ class C_Dialog {
     });
     ASSERT_NE(pc_Wanted, nullptr);
     RECT t_Rect{};
-    *reinterpret_cast<HTREEITEM *>(&t_Rect) = pc_Wanted;
+    std::memcpy(&t_Rect, &pc_Wanted, sizeof(pc_Wanted));  // the item goes in, its rectangle comes out
     ASSERT_NE(SendMessageA(pc_Tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&t_Rect)), 0);
     MouseClick(pc_Tree, t_Rect.left + 4, (t_Rect.top + t_Rect.bottom) / 2, oq_Double);
   }
@@ -217,36 +218,13 @@ class C_Dialog {
     RECT t_Rect;
     (void)GetClientRect(mpc_Window, &t_Rect);
     (void)MapWindowPoints(mpc_Window, nullptr, reinterpret_cast<POINT *>(&t_Rect), 2U);
-    const int s32_W = t_Rect.right - t_Rect.left;
-    const int s32_H = t_Rect.bottom - t_Rect.top;
-    HDC pc_Screen = GetDC(nullptr);
-    HDC pc_Memory = CreateCompatibleDC(pc_Screen);
-    BITMAPINFO t_Info{};
-    t_Info.bmiHeader.biSize = sizeof(t_Info.bmiHeader);
-    t_Info.bmiHeader.biWidth = s32_W;
-    t_Info.bmiHeader.biHeight = -s32_H;
-    t_Info.bmiHeader.biPlanes = 1;
-    t_Info.bmiHeader.biBitCount = 32;
-    void *pv_Bits = nullptr;
-    HBITMAP pc_Bitmap = CreateDIBSection(pc_Screen, &t_Info, DIB_RGB_COLORS, &pv_Bits, nullptr, 0);
-    HGDIOBJ pc_Old = SelectObject(pc_Memory, pc_Bitmap);
-    (void)BitBlt(pc_Memory, 0, 0, s32_W, s32_H, pc_Screen, t_Rect.left, t_Rect.top, SRCCOPY);
-    std::vector<std::uint8_t> c_Rgb(static_cast<std::size_t>(s32_W) * static_cast<std::size_t>(s32_H) * 3U);
-    const auto *pu8_Pixels = static_cast<const std::uint8_t *>(pv_Bits);
-    for (std::size_t u32_Pixel = 0U; u32_Pixel < c_Rgb.size() / 3U; ++u32_Pixel) {
-      c_Rgb[u32_Pixel * 3U] = pu8_Pixels[u32_Pixel * 4U + 2U];
-      c_Rgb[u32_Pixel * 3U + 1U] = pu8_Pixels[u32_Pixel * 4U + 1U];
-      c_Rgb[u32_Pixel * 3U + 2U] = pu8_Pixels[u32_Pixel * 4U];
-    }
-    (void)SelectObject(pc_Memory, pc_Old);
-    (void)DeleteObject(pc_Bitmap);
-    (void)DeleteDC(pc_Memory);
-    (void)ReleaseDC(nullptr, pc_Screen);
     std::wstring c_Path;
     for (const char cn_Char : std::string("Z:") + ZELTCP_SCREENSHOT_DIR + "/" + orc_Name) {
       c_Path += (cn_Char == '/') ? L'\\' : static_cast<wchar_t>(cn_Char);
     }
-    EXPECT_TRUE(quorvel::test::WritePng(c_Path, s32_W, s32_H, c_Rgb)) << orc_Name;
+    EXPECT_TRUE(quorvel::test::WriteScreenPng(c_Path, t_Rect.left, t_Rect.top, t_Rect.right - t_Rect.left,
+                                              t_Rect.bottom - t_Rect.top))
+        << orc_Name;
   }
 
  private:
