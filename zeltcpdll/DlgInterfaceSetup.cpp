@@ -656,6 +656,16 @@ void TFInterfaceSetup::BtnGetDevicesTravikClick() {
   rc_View.SetEnabled(BtnGetDevicesTravik, true);
 }
 
+void TFInterfaceSetup::prv_KeepLumeshNode(const int32_t os32_Node, const T_LumeshNode &orc_Node) {
+  if (os32_Node < 0) {
+    return;  // the tree took no node
+  }
+  if (static_cast<std::size_t>(os32_Node) >= mc_LumeshNodes.size()) {
+    mc_LumeshNodes.resize(static_cast<std::size_t>(os32_Node) + 1U, T_LumeshNode{-1, -1});
+  }
+  mc_LumeshNodes[static_cast<std::size_t>(os32_Node)] = orc_Node;
+}
+
 void TFInterfaceSetup::BtnLumeshScanClick() {
   C_DialogView &rc_View = View();
   rc_View.SetEnabled(BtnLumeshScan, false);
@@ -670,16 +680,17 @@ void TFInterfaceSetup::BtnLumeshScanClick() {
     const int32_t s32_Device = rc_View.AddNode(TreeViewLumeshDevices, -1,
                                                Shown(mc_Lumesh.GetDeviceField(u32_Answer, 1U) + " (" +
                                                      mc_Lumesh.GetDeviceField(u32_Answer, 0U) + ")"));
-    mc_LumeshNodes.resize(static_cast<std::size_t>(s32_Device) + 1U, T_LumeshNode{-1, -1});
-    mc_LumeshNodes[static_cast<std::size_t>(s32_Device)] = T_LumeshNode{s32_Answer, -1};
+    if (s32_Device < 0) {
+      continue;  // the tree took no node
+    }
+    prv_KeepLumeshNode(s32_Device, T_LumeshNode{s32_Answer, -1});
     const int32_t s32_Apps = mc_Lumesh.GetAppCount(u32_Answer);
     for (int32_t s32_App = 0; s32_App < s32_Apps; ++s32_App) {
       const uint32_t u32_App = static_cast<uint32_t>(s32_App);
       const std::string c_Name = mc_Lumesh.GetAppField(u32_Answer, u32_App, 1U);
       if ((mc_Lumesh.GetAppField(u32_Answer, u32_App, 5U) == "can") && !c_Name.empty()) {
         const int32_t s32_Node = rc_View.AddNode(TreeViewLumeshDevices, s32_Device, Shown(c_Name));
-        mc_LumeshNodes.resize(static_cast<std::size_t>(s32_Node) + 1U, T_LumeshNode{-1, -1});
-        mc_LumeshNodes[static_cast<std::size_t>(s32_Node)] = T_LumeshNode{s32_Answer, s32_App};
+        prv_KeepLumeshNode(s32_Node, T_LumeshNode{s32_Answer, s32_App});
       }
     }
   }
@@ -687,13 +698,21 @@ void TFInterfaceSetup::BtnLumeshScanClick() {
   rc_View.SetBusy(false);
 }
 
-void TFInterfaceSetup::TreeViewLumeshDevicesClick() {
+const TFInterfaceSetup::T_LumeshNode *TFInterfaceSetup::prv_SelectedLumeshNode() const {
   const int32_t s32_Node = View().GetSelectedNode(TreeViewLumeshDevices);
   if ((s32_Node < 0) || (static_cast<std::size_t>(s32_Node) >= mc_LumeshNodes.size()) ||
       (mc_LumeshNodes[static_cast<std::size_t>(s32_Node)].s32_Answer < 0)) {
+    return nullptr;
+  }
+  return &mc_LumeshNodes[static_cast<std::size_t>(s32_Node)];
+}
+
+void TFInterfaceSetup::TreeViewLumeshDevicesClick() {
+  const T_LumeshNode *const pt_Node = prv_SelectedLumeshNode();
+  if (pt_Node == nullptr) {
     return;
   }
-  const T_LumeshNode &rt_Node = mc_LumeshNodes[static_cast<std::size_t>(s32_Node)];
+  const T_LumeshNode &rt_Node = *pt_Node;
   const uint32_t u32_Answer = static_cast<uint32_t>(rt_Node.s32_Answer);
   C_DialogView &rc_View = View();
   rc_View.ClearItems(ListViewLumeshProperties);
@@ -718,12 +737,11 @@ void TFInterfaceSetup::TreeViewLumeshDevicesClick() {
 }
 
 void TFInterfaceSetup::TreeViewLumeshDevicesDblClick() {
-  const int32_t s32_Node = View().GetSelectedNode(TreeViewLumeshDevices);
-  if ((s32_Node < 0) || (static_cast<std::size_t>(s32_Node) >= mc_LumeshNodes.size()) ||
-      (mc_LumeshNodes[static_cast<std::size_t>(s32_Node)].s32_Answer < 0)) {
+  const T_LumeshNode *const pt_Node = prv_SelectedLumeshNode();
+  if (pt_Node == nullptr) {
     return;
   }
-  const T_LumeshNode &rt_Node = mc_LumeshNodes[static_cast<std::size_t>(s32_Node)];
+  const T_LumeshNode &rt_Node = *pt_Node;
   if (rt_Node.s32_App < 0) {
     // A device: only the list box is emptied; the hosts come back at its next refill.
     View().ClearItems(ListBoxHostsToConnect);

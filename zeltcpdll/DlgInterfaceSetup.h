@@ -187,6 +187,10 @@ class TFInterfaceSetup : public C_DialogForm {
   // True when every field of the list holds an integer; else the box of the first that does not.
   bool prv_PortsAreNumbers(const std::vector<T_Port> &orc_Ports) const;
   uint16_t prv_Port(int32_t os32_Control) const;
+  // What the tree's node os32_Node stands for (nodes the view did not add are left out).
+  void prv_KeepLumeshNode(int32_t os32_Node, const T_LumeshNode &orc_Node);
+  // The device or application of the selected node; null without one.
+  const T_LumeshNode *prv_SelectedLumeshNode() const;
 
   void RadioBtnTCPDirectClick();
   void RadioBtnTCPviaTravikClick();

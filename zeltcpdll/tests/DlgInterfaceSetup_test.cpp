@@ -694,6 +694,22 @@ TEST_F(SetupLumeshTest, SearchFillsTheTreeAndClicksReplaceTheHosts) {
   EXPECT_NE(mc_Dir.Read("zeltcp.ini").find("HOST_PORT=6000"), std::string::npos);
 }
 
+TEST_F(SetupLumeshTest, ATreeThatTakesNoMoreNodesShowsTheOnesItHas) {
+  Attach();
+  StartDevice();
+  EXPECT_EQ(Setup(0, [&](C_FakeUser &orc_User) {
+              C_FakeView &rc_V = orc_User.View();
+              rc_V.LimitNodes(1);
+              orc_User.Click(F::BtnLumeshScan);
+              EXPECT_EQ(rc_V.Nodes(F::TreeViewLumeshDevices), std::vector<std::string>{"Box (7)"});
+              orc_User.Click(F::BtnTcpDirectAdvanced);
+              orc_User.ClickNode(F::TreeViewLumeshDevices, 0);
+              EXPECT_EQ(rc_V.Rows(F::ListViewLumeshProperties).size(), 4U);
+              orc_User.Click(F::BitBtn2);
+            }),
+            0);
+}
+
 TEST_F(SetupLumeshTest, ASearchWithoutAnswersLeavesAnEmptyTree) {
   Attach();
   mc_Network.mu16_SearchPort = looppeers::FreeUdpPort();

@@ -91,6 +91,9 @@ class C_FakeView : public C_DialogView {
   int32_t AddNode(const int32_t os32_Id, const int32_t os32_Parent, const std::string &orc_Text) override {
     T_Control &rc_Control = Of(os32_Id, {e_ControlKind::eTREE_VIEW});
     EXPECT_TRUE(os32_Parent >= -1 && os32_Parent < static_cast<int32_t>(rc_Control.c_Nodes.size()));
+    if ((ms32_NodeLimit >= 0) && (rc_Control.c_Nodes.size() >= static_cast<std::size_t>(ms32_NodeLimit))) {
+      return -1;  // as a tree that cannot take another node
+    }
     rc_Control.c_Nodes.emplace_back(os32_Parent, orc_Text);
     return static_cast<int32_t>(rc_Control.c_Nodes.size()) - 1;
   }
@@ -158,6 +161,8 @@ class C_FakeView : public C_DialogView {
   }
   int32_t Page() const { return ms32_Page; }
   bool Busy() const { return mq_Busy; }
+  // Trees take at most this many nodes from now on (-1: no limit).
+  void LimitNodes(const int32_t os32_Limit) { ms32_NodeLimit = os32_Limit; }
   int32_t HintPause() const { return ms32_HintPause; }
   const T_DialogLayout &Layout() const { return mrc_Layout; }
 
@@ -186,6 +191,7 @@ class C_FakeView : public C_DialogView {
   mutable std::map<int32_t, T_Control> mc_Controls;
   int32_t ms32_Page = 0;
   bool mq_Busy = false;
+  int32_t ms32_NodeLimit = -1;
   int32_t ms32_HintPause = 0;
 };
 

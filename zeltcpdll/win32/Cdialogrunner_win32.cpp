@@ -152,7 +152,10 @@ class C_Win32View : public C_DialogView {
   void SetHintHidePause(const int32_t os32_Ms) override {
     const HWND pc_Tip = prv_Tooltip();
     if (pc_Tip != nullptr) {
-      (void)SendMessageA(pc_Tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(os32_Ms & 0xFFFF, 0));
+      // The tooltip takes the time as a signed 16-bit value: longer ones would be negative,
+      // which means "the default"; the longest it can keep a hint up is 32767 ms.
+      const int32_t s32_Ms = (os32_Ms < 0) ? 0 : ((os32_Ms > 32767) ? 32767 : os32_Ms);
+      (void)SendMessageA(pc_Tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(s32_Ms, 0));
     }
   }
 

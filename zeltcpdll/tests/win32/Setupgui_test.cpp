@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,6 +206,45 @@ class C_Dialog {
   void Page(const int os32_Index) const {
     (void)SendMessageA(Item(F::PCTabs), TCM_SETCURFOCUS, static_cast<WPARAM>(os32_Index), 0);
   }
+  // The hints of the dialog's controls by identifier; how long one stays up into ors32_Ms.
+  // (The dialog owns more tooltips: those of its list views and tabs, without hints.)
+  std::map<int, std::string> Hints(int &ors32_Ms) const {
+    std::pair<HWND, std::vector<HWND>> c_Search{mpc_Window, {}};  // the dialog, its tooltips
+    EnumWindows(
+        [](HWND opc_Window, LPARAM os32_Search) -> BOOL {
+          auto *const pc_Search = reinterpret_cast<std::pair<HWND, std::vector<HWND>> *>(os32_Search);
+          char acn_Class[64] = {};
+          (void)GetClassNameA(opc_Window, acn_Class, sizeof(acn_Class));
+          if ((std::string(acn_Class) == TOOLTIPS_CLASSA) && (GetWindow(opc_Window, GW_OWNER) == pc_Search->first)) {
+            pc_Search->second.push_back(opc_Window);
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&c_Search));
+    std::map<int, std::string> c_Hints;
+    ors32_Ms = -1;
+    for (const HWND pc_Tip : c_Search.second) {
+      const LRESULT s32_Tools = SendMessageA(pc_Tip, TTM_GETTOOLCOUNT, 0, 0);
+      for (LRESULT s32_Tool = 0; s32_Tool < s32_Tools; ++s32_Tool) {
+        // The wide forms: the narrow TTM_GETTEXTA gives at most 80 bytes.
+        TTTOOLINFOW t_Tool{};
+        t_Tool.cbSize = sizeof(t_Tool);
+        if (SendMessageW(pc_Tip, TTM_ENUMTOOLSW, static_cast<WPARAM>(s32_Tool), reinterpret_cast<LPARAM>(&t_Tool)) == 0) {
+          continue;
+        }
+        wchar_t acn_Text[1024] = {};
+        t_Tool.lpszText = acn_Text;
+        (void)SendMessageW(pc_Tip, TTM_GETTEXTW, 1024U, reinterpret_cast<LPARAM>(&t_Tool));
+        std::string c_Text;
+        for (const wchar_t *pcn_Char = acn_Text; *pcn_Char != L'\0'; ++pcn_Char) {
+          c_Text += static_cast<char>(*pcn_Char);
+        }
+        c_Hints[GetDlgCtrlID(reinterpret_cast<HWND>(t_Tool.uId))] = c_Text;
+        ors32_Ms = static_cast<int>(SendMessageA(pc_Tip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0));
+      }
+    }
+    return c_Hints;
+  }
   // Waits until the dialog has handled everything sent to it so far.
   void Sync() const {
     DWORD_PTR u32_Result = 0;
@@ -348,6 +388,16 @@ TEST_F(SetupGui, OkOnAClosedChannelSavesWithThePasswordProtected) {
     (void)GetClientRect(orc_D.Window(), &t_Client);
     EXPECT_EQ(t_Client.right, 730);
     EXPECT_EQ(t_Client.bottom, 621);
+    // The two filter hints, up for as long as the tooltip can keep one.
+    int s32_HintMs = 0;
+    EXPECT_EQ(orc_D.Hints(s32_HintMs),
+              (std::map<int, std::string>{
+                  {F::CheckBoxRxFiltersLocal, "Filters are applied to recived messages on this machine"},
+                  {F::CheckBoxRxFiltersRemote,
+                   "Filter settings are sent to the remote machine and apply there.\n"
+                   "This prevents from sending messages that do not pass the filter.\n"
+                   "Can be used to reduce data traffic, but remote machine must\nsupport this feature."}}));
+    EXPECT_EQ(s32_HintMs, 32767);
     orc_D.Screenshot("zeltcp-setup-direct-simple.png");
     orc_D.Click(F::BtnTcpDirectAdvanced);
     EXPECT_TRUE(orc_D.Visible(F::ListBoxHostsToConnect));
