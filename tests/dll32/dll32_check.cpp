@@ -8,14 +8,12 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -126,7 +124,10 @@ class Dll {
       Check(false, label_ + ": no export " + name);
       return INT32_MIN;
     }
-    if (g_trace) std::printf("call %s %s\n", label_.c_str(), name);
+    if (g_trace) {
+      std::printf("call %s %s\n", label_.c_str(), name);
+      std::fflush(stdout);  // the last call named is the one that hung
+    }
     std::uint32_t removed = 0;
     const std::uint32_t result =
         zel_call_stdcall(reinterpret_cast<const void *>(fn), args.begin(), static_cast<std::uint32_t>(args.size()), &removed);
@@ -330,20 +331,34 @@ Bytes Read(SOCKET s, std::size_t n, int ms) {
 }
 
 // Runs the calls while a user cancels the setup dialog of that caption as soon as it shows
-// (without a display it cannot open).
-void WithSetupCancelled(const char *caption, const std::function<void()> &calls) {
-  std::atomic<bool> done{false};
-  std::thread closer([&] {
-    while (!done) {
-      if (HWND h = FindWindowA("#32770", caption); h != nullptr) {
-        PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-      }
-      Sleep(50);
+// (without a display it cannot open). The user is a plain Win32 thread: joining a std::thread
+// here once failed with EDEADLK under the emulated 32-bit Wine.
+struct SetupCloser {
+  const char *caption;
+  volatile LONG done;
+};
+
+DWORD WINAPI CloseSetups(LPVOID arg) {
+  auto *closer = static_cast<SetupCloser *>(arg);
+  while (InterlockedCompareExchange(&closer->done, 0, 0) == 0) {
+    if (HWND h = FindWindowA("#32770", closer->caption); h != nullptr) {
+      PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     }
-  });
+    Sleep(50);
+  }
+  return 0;
+}
+
+void WithSetupCancelled(const char *caption, const std::function<void()> &calls) {
+  SetupCloser closer{caption, 0};
+  HANDLE thread = CreateThread(nullptr, 0, &CloseSetups, &closer, 0, nullptr);
+  Check(thread != nullptr, std::string("a thread that cancels ") + caption);
   calls();
-  done = true;
-  closer.join();
+  InterlockedExchange(&closer.done, 1);
+  if (thread != nullptr) {
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+  }
 }
 
 void CheckWire(SOCKET peer, const Bytes &expected, const std::string &what) {

@@ -65,7 +65,15 @@ for ns in "$host" "$device"; do ip -n "$ns" link set lo up || fail "lo up"; done
 
 # A prefix per side: programs and libraries hard-linked, what Wine writes copied.
 copy_prefix() {
-  cp -al "$source_prefix" "$1" || return 1
+  local errors
+  # Tests running beside this one make and remove folders in the users' Temp meanwhile: what
+  # vanished while it was copied is not missed; any other error is.
+  errors=$(cp -al "$source_prefix" "$1" 2>&1 >/dev/null)
+  if printf '%s\n' "$errors" | grep -v '^$' | grep -qv '/drive_c/users/[^/]*/Temp/.*No such file or directory'; then
+    printf '%s\n' "$errors" >&2
+    return 1
+  fi
+  [ -d "$1/drive_c" ] || return 1
   find "$1" -maxdepth 1 -type f -delete
   find "$source_prefix" -maxdepth 1 -type f ! -name '*.tmp' ! -name wineserver -exec cp -p -t "$1" {} + || return 1
   find "$1/drive_c" -type f \( -name '*.ini' -o -path '*/drive_c/users/*' -o -path '*/drive_c/ProgramData/*' \) \
