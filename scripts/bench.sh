@@ -21,4 +21,8 @@ for name, t in sorted(runs.items()):
             other = name[: -len(ours)] + base
             if other in runs and runs[other] > 0:
                 print(f"  {name[:-len(ours)-1]:<28} {t / runs[other]:6.2f} x {base}")
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b["name"].startswith("BM_Throughput_GatewayVsDirectTcp") and "gateway_to_direct" in b:
+        print(f"  frames per second, gateway mode / direct TCP through the fake gateway: {b['gateway_to_direct']:.2f}"
+              f" ({b['gateway_fps']:.0f} / {b['direct_fps']:.0f}; goal at least 0.8)")
 PY

@@ -13,6 +13,7 @@ namespace {
 //
 //   {"LOCAL_MESSAGE_FILTERS", &T_Set::q_LocalMessageFilters, true}      bool, read as integer != 0
 //   {"TCP_MODE", &T_Set::u16_Mode, 0U}                                  integer, low bits kept
+//   {"DEBUG_FILE_MODE", &T_PF::s8_ProtocolKind, 0}                      signed integer, low bits kept
 //   {"TCPDIRECT_CMD_TIMEOUT", &T_Set::u32_..., T_IniBounded{2000U, 0U, 600000U}}
 //                                           integer; unreadable or outside the bounds: default
 //   {"ID_LOW", &T_MessageRange::u32_Low, T_IniHex{0U}}   unsigned 32-bit, written "0x%08x"
@@ -74,16 +75,18 @@ class C_IniKey {
  public:
   using T_Field = std::variant<T_IniFlag<T_Record>, T_IniInteger<T_Record, std::uint8_t>,
                                T_IniInteger<T_Record, std::uint16_t>, T_IniInteger<T_Record, std::uint32_t>,
+                               T_IniInteger<T_Record, std::int8_t>,
                                T_IniText<T_Record>, T_IniList<T_Record, T_MessageRange>, T_IniList<T_Record, T_Host>>;
 
   constexpr C_IniKey(const char *const opcn_Key, bool T_Record::*const opq_Member, const bool oq_Default)
       : pcn_Key(opcn_Key), c_Field(T_IniFlag<T_Record>{opq_Member, oq_Default}) {}
   template <typename T_Number,
-            typename = std::enable_if_t<std::is_unsigned_v<T_Number> && !std::is_same_v<T_Number, bool>>>
+            typename = std::enable_if_t<std::is_integral_v<T_Number> && !std::is_same_v<T_Number, bool>>>
   constexpr C_IniKey(const char *const opcn_Key, T_Number T_Record::*const opu_Member,
                      const std::type_identity_t<T_Number> ou_Default, const e_Written oe_Written = e_Written::eALWAYS)
       : pcn_Key(opcn_Key),
-        c_Field(T_IniInteger<T_Record, T_Number>{opu_Member, ou_Default, false, 0U, 0U, false}),
+        c_Field(T_IniInteger<T_Record, T_Number>{opu_Member, static_cast<std::uint32_t>(ou_Default), false, 0U, 0U,
+                                                 false}),
         e_WrittenFor(oe_Written) {}
   template <typename T_Number>
   constexpr C_IniKey(const char *const opcn_Key, T_Number T_Record::*const opu_Member, const T_IniBounded ot_Bounds)
@@ -165,6 +168,13 @@ constexpr C_IniKey<T_Set> hac_CHANNEL_KEYS[] = {
 
 constexpr C_IniKey<T_IniParameters> hac_DRIVER_KEYS[] = {
     {"DLL_ERROR_MESSAGES_ENABLED", &T_IniParameters::q_ErrorBoxesEnabled, true},
+};
+
+using T_PF = T_ProtocolFileParameters;
+constexpr C_IniKey<T_PF> hac_PROTOCOL_FILE_KEYS[] = {
+    {"DEBUG_FILE_CREATE", &T_PF::q_Create, false},
+    {"DEBUG_FILE_MODE", &T_PF::s8_ProtocolKind, 0},
+    {"DEBUG_FILE_TIMESTAMP", &T_PF::u8_TimeStampMode, 1U},
 };
 
 // ---- walking the tables
@@ -331,6 +341,8 @@ T_IniParameterSet::T_IniParameterSet() { SetDefaults(hac_CHANNEL_KEYS, *this); }
 
 T_IniParameters::T_IniParameters() { SetDefaults(hac_DRIVER_KEYS, *this); }
 
+T_ProtocolFileParameters::T_ProtocolFileParameters() { SetDefaults(hac_PROTOCOL_FILE_KEYS, *this); }
+
 void LoadIniParameters(const zelplat::IniFile &orc_File, const std::string &orc_DriverSection,
                        const std::uint32_t ou32_Tick, T_IniParameters &orc_Parameters) {
   orc_Parameters = T_IniParameters();
@@ -368,6 +380,25 @@ bool SaveIniParameters(zelplat::IniFile &orc_File, const std::string &orc_Driver
   }
   q_Ok = q_Ok && WriteKeys(orc_File, orc_DriverSection, hac_DRIVER_KEYS, std::size(hac_DRIVER_KEYS), 0U, orc_Parameters);
   // What was set before a failure is written all the same.
+  const bool q_Written = orc_File.UpdateFile();
+  return q_Ok && q_Written;
+}
+
+void LoadProtocolFileParameters(const zelplat::IniFile &orc_File, const std::string &orc_DriverSection,
+                                T_ProtocolFileParameters &orc_Parameters) {
+  orc_Parameters = T_ProtocolFileParameters();
+  try {
+    ReadKeys(orc_File, orc_DriverSection, hac_PROTOCOL_FILE_KEYS, std::size(hac_PROTOCOL_FILE_KEYS), 0U,
+             orc_Parameters);
+  } catch (...) {
+    orc_Parameters = T_ProtocolFileParameters();
+  }
+}
+
+bool SaveProtocolFileParameters(zelplat::IniFile &orc_File, const std::string &orc_DriverSection,
+                                const T_ProtocolFileParameters &orc_Parameters) {
+  const bool q_Ok = WriteKeys(orc_File, orc_DriverSection, hac_PROTOCOL_FILE_KEYS, std::size(hac_PROTOCOL_FILE_KEYS),
+                              0U, orc_Parameters);
   const bool q_Written = orc_File.UpdateFile();
   return q_Ok && q_Written;
 }

@@ -70,6 +70,17 @@ struct T_IniParameters {
   bool q_ErrorBoxesEnabled;
 };
 
+// The protocol-file writer's keys in the driver section.
+struct T_ProtocolFileParameters {
+  T_ProtocolFileParameters();
+
+  bool q_Create;                  // DEBUG_FILE_CREATE: the file is wanted
+  std::int8_t s8_ProtocolKind;    // DEBUG_FILE_MODE, its low 8 bits as a signed value
+  std::uint8_t u8_TimeStampMode;  // DEBUG_FILE_TIMESTAMP, its low 8 bits
+
+  bool operator==(const T_ProtocolFileParameters &) const = default;
+};
+
 // Transport modes.
 enum : std::uint16_t { hu16_MODE_TCP_DIRECT = 0U, hu16_MODE_GATEWAY = 1U, hu16_MODE_UDP = 2U };
 
@@ -88,6 +99,14 @@ constexpr std::uint32_t hu32_MAX_CHANNELS = 256U;
 // millisecond tick for the client ids.
 void LoadIniParameters(const zelplat::IniFile &orc_File, const std::string &orc_DriverSection,
                        std::uint32_t ou32_Tick, T_IniParameters &orc_Parameters);
+
+// The protocol-file keys of the driver section; never throws, a key that cannot be read takes
+// its default.
+void LoadProtocolFileParameters(const zelplat::IniFile &orc_File, const std::string &orc_DriverSection,
+                                T_ProtocolFileParameters &orc_Parameters);
+// Sets the protocol-file keys and writes the file; false when that fails.
+bool SaveProtocolFileParameters(zelplat::IniFile &orc_File, const std::string &orc_DriverSection,
+                                const T_ProtocolFileParameters &orc_Parameters);
 
 // Writes the whole configuration into the file's content and then the file (one write of the
 // file); false when a key cannot be set or the file cannot be written. The keys set before a
