@@ -374,53 +374,86 @@ class SinkHost {
   std::thread thread_;
 };
 
-// CANext_Send_Msg of an 8-byte frame to a connected host, with the driver keys given (the
-// protocol file on or off); the library from `library`.
-void SendMsg(benchmark::State &state, const std::string &name, const std::string &keys,
-             const std::string &library = ZELTCP_DLL_PATH) {
-  SinkHost host;
-  Instance in = Load(name, "[zeltcp]\n" + keys + "[CHANNEL_0]\nTCP_MODE=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" +
-                               std::to_string(host.Port()) + "\n", library);
-  if (in.handle == nullptr || in.init(0) != 0) {
-    state.SkipWithError("cannot open");
+// CANext_Send_Msg of an 8-byte frame to a connected host on two instances in turn, one call
+// each per iteration, so that both see the same load of the machine: the median time of a call
+// on each and the ratio second / first. An instance: its driver keys (the protocol file on or
+// off) and the library it is loaded from.
+struct SendSide {
+  std::string name, keys, library;
+};
+
+void SendPair(benchmark::State &state, const SendSide &first, const SendSide &second) {
+  SinkHost host_a, host_b;
+  const auto ini = [](const SendSide &side, const SinkHost &host) {
+    return "[zeltcp]\n" + side.keys + "[CHANNEL_0]\nTCP_MODE=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" +
+           std::to_string(host.Port()) + "\n";
+  };
+  Instance a = Load(first.name, ini(first, host_a), first.library);
+  Instance b = Load(second.name, ini(second, host_b), second.library);
+  if (a.handle == nullptr || b.handle == nullptr || a.init(0) != 0 || b.init(0) != 0) {
+    state.SkipWithError("cannot open the two instances");
+    Unload(a);
+    Unload(b);
     return;
   }
   T_ZELCAN_Msg_TX tx{0x705, 0, 8, 0, 0, {0x05, 1, 2, 3, 4, 5, 6, 7}};
+  std::vector<double> us_a, us_b;
+  us_a.reserve(state.max_iterations);
+  us_b.reserve(state.max_iterations);
   for (auto _ : state) {
-    if (in.send(0, &tx) != 0) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const int32_t r_a = a.send(0, &tx);
+    const auto t1 = std::chrono::steady_clock::now();
+    const int32_t r_b = b.send(0, &tx);
+    const auto t2 = std::chrono::steady_clock::now();
+    if (r_a != 0 || r_b != 0) {
       state.SkipWithError("send failed");
       break;
     }
+    us_a.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    us_b.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
   }
-  Unload(in);
-  std::error_code ec;
-  std::filesystem::remove(std::filesystem::temp_directory_path() / ("zeltcp_bench_" + name) / "zeltcp.txt", ec);
+  Unload(b);
+  Unload(a);
+  for (const SendSide *side : {&first, &second}) {
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::temp_directory_path() / ("zeltcp_bench_" + side->name) / "zeltcp.txt", ec);
+  }
+  if (us_a.empty()) return;
+  const auto median = [](std::vector<double> &v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const double m_a = median(us_a), m_b = median(us_b);
+  state.counters[first.name + "_us"] = m_a;
+  state.counters[second.name + "_us"] = m_b;
+  state.counters["ratio"] = m_b / m_a;
 }
 
-void BM_SendMsg_Unlogged(benchmark::State &state) { SendMsg(state, "unlogged", "DEBUG_FILE_CREATE=0\n"); }
-void BM_SendMsg_Logged(benchmark::State &state) { SendMsg(state, "logged", "DEBUG_FILE_CREATE=1\n"); }
+const std::string kUnlogged = "DEBUG_FILE_CREATE=0\n";
+const std::string kLogged = "DEBUG_FILE_CREATE=1\n";
+
+void BM_SendMsg_LoggedAgainstUnlogged(benchmark::State &state) {
+  SendPair(state, {"unlogged", kUnlogged, ZELTCP_DLL_PATH}, {"logged", kLogged, ZELTCP_DLL_PATH});
+}
 // With the CANopen interpretation column (a heartbeat text) and relative stamps.
-void BM_SendMsgCANopen_Logged(benchmark::State &state) {
-  SendMsg(state, "logged_canopen", "DEBUG_FILE_CREATE=1\nDEBUG_FILE_MODE=1\nDEBUG_FILE_TIMESTAMP=2\n");
+void BM_SendMsg_LoggedAgainstUnloggedCANopen(benchmark::State &state) {
+  SendPair(state, {"unlogged", kUnlogged + "DEBUG_FILE_MODE=1\n", ZELTCP_DLL_PATH},
+           {"logged", kLogged + "DEBUG_FILE_MODE=1\nDEBUG_FILE_TIMESTAMP=2\n", ZELTCP_DLL_PATH});
 }
-void BM_SendMsgCANopen_Unlogged(benchmark::State &state) {
-  SendMsg(state, "unlogged_canopen", "DEBUG_FILE_CREATE=0\nDEBUG_FILE_MODE=1\n");
-}
-// The same send on another build of the library (ZEL_BENCH_BASELINE_DLL, e.g. one built from
-// an older commit), for the unlogged send against the library before the protocol file.
-void BM_SendMsg_Baseline(benchmark::State &state) {
+// The unlogged send against the same send on another build of the library
+// (ZEL_BENCH_BASELINE_DLL, e.g. one built from a commit before the protocol file).
+void BM_SendMsg_UnloggedAgainstBaseline(benchmark::State &state) {
   const char *const library = std::getenv("ZEL_BENCH_BASELINE_DLL");
   if (library == nullptr || *library == '\0') {
     state.SkipWithError("ZEL_BENCH_BASELINE_DLL not set");
     return;
   }
-  SendMsg(state, "baseline", "", library);
+  SendPair(state, {"baseline", "", library}, {"unlogged", kUnlogged, ZELTCP_DLL_PATH});
 }
-BENCHMARK(BM_SendMsg_Unlogged)->Iterations(200000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SendMsg_Logged)->Iterations(200000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SendMsgCANopen_Unlogged)->Iterations(200000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SendMsgCANopen_Logged)->Iterations(200000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SendMsg_Baseline)->Iterations(200000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SendMsg_LoggedAgainstUnlogged)->Iterations(200000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SendMsg_LoggedAgainstUnloggedCANopen)->Iterations(200000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SendMsg_UnloggedAgainstBaseline)->Iterations(200000)->Unit(benchmark::kMicrosecond);
 
 // One logging call with the file off (the check alone) and on (text, stamp and one write).
 void LogCall(benchmark::State &state, const bool create) {
