@@ -47,15 +47,20 @@ std::uint32_t HashNoCase(std::string_view s) {
   return h;
 }
 
+// Narrows [from, to) of s to its part without blanks at both ends.
+void TrimRange(std::string_view s, size_t &from, size_t &to) {
+  while (from < to && IsBlank(s[from])) {
+    ++from;
+  }
+  while (to > from && IsBlank(s[to - 1])) {
+    --to;
+  }
+}
+
 std::string_view Trim(std::string_view s) {
   size_t b = 0;
   size_t e = s.size();
-  while (b < e && IsBlank(s[b])) {
-    ++b;
-  }
-  while (e > b && IsBlank(s[e - 1])) {
-    --e;
-  }
+  TrimRange(s, b, e);
   return s.substr(b, e - b);
 }
 
@@ -79,29 +84,16 @@ void Classify(std::string_view t, Line &line) {
   line.kind = Line::kOther;
   size_t b = 0;
   size_t e = t.size();
-  while (b < e && IsBlank(t[b])) {
-    ++b;
-  }
-  while (e > b && IsBlank(t[e - 1])) {
-    --e;
-  }
+  TrimRange(t, b, e);
   line.blank = b == e;
   if (b == e || t[b] == ';') {
     return;
   }
-  auto trimmed = [&t](size_t &from, size_t &to) {
-    while (from < to && IsBlank(t[from])) {
-      ++from;
-    }
-    while (to > from && IsBlank(t[to - 1])) {
-      --to;
-    }
-  };
   if (t[b] == '[') {
     size_t close = t.find(']', b);
     size_t nb = b + 1;
     size_t ne = (close == std::string_view::npos || close >= e) ? e : close;
-    trimmed(nb, ne);
+    TrimRange(t, nb, ne);
     line.kind = Line::kSection;
     line.nameAt = static_cast<std::uint32_t>(nb);
     line.nameLength = static_cast<std::uint32_t>(ne - nb);
@@ -113,10 +105,10 @@ void Classify(std::string_view t, Line &line) {
   }
   size_t nb = b;
   size_t ne = eq;
-  trimmed(nb, ne);
+  TrimRange(t, nb, ne);
   size_t vb = eq + 1;
   size_t ve = e;
-  trimmed(vb, ve);
+  TrimRange(t, vb, ve);
   if (ve - vb >= 2 && (t[vb] == '"' || t[vb] == '\'') && t[ve - 1] == t[vb]) {
     ++vb;
     --ve;

@@ -37,14 +37,17 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
   return previous;
 }
 
-int ShowMessageBox(const std::string &text, const std::string &caption, unsigned flags) {
+namespace {
+// A hook or the log file answers instead of a real box: true with the answer.
+bool Intercepted(const std::string &text, const std::string &caption, unsigned flags, int &answer) {
   MessageBoxHook hook;
   {
     std::lock_guard<std::mutex> lock(g_hook_lock);
     hook = g_hook;
   }
   if (hook) {
-    return hook(text, caption, flags);
+    answer = hook(text, caption, flags);
+    return true;
   }
   if (const char *log = std::getenv("ZEL_MESSAGEBOX_LOG"); log != nullptr && *log != '\0') {
     std::lock_guard<std::mutex> lock(g_hook_lock);
@@ -53,9 +56,26 @@ int ShowMessageBox(const std::string &text, const std::string &caption, unsigned
       std::fwrite(line.data(), 1, line.size(), f);
       std::fclose(f);
     }
-    return AnswerFor(flags);
+    answer = AnswerFor(flags);
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+int ShowMessageBox(const std::string &text, const std::string &caption, unsigned flags) {
+  int answer = 0;
+  if (Intercepted(text, caption, flags, answer)) {
+    return answer;
   }
   return detail::ShowNativeMessageBox(text, caption, flags);
+}
+
+void ShowMessageBoxDetached(const std::string &text, const std::string &caption, unsigned flags) {
+  int answer = 0;
+  if (!Intercepted(text, caption, flags, answer)) {
+    detail::ShowNativeMessageBoxDetached(text, caption, flags);
+  }
 }
 
 }  // namespace zelplat

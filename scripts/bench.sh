@@ -25,4 +25,8 @@ for name, t in sorted(runs.items()):
 for b in results:
     if "ratio" in b:
         print(f"  {b['name'].split('/')[0]:<40} {b['ratio']:6.2f} x")
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b["name"].startswith("BM_Throughput_GatewayVsDirectTcp") and "gateway_to_direct" in b:
+        print(f"  frames per second, gateway mode / direct TCP through the fake gateway: {b['gateway_to_direct']:.2f}"
+              f" ({b['gateway_fps']:.0f} / {b['direct_fps']:.0f}; goal at least 0.8)")
 PY

@@ -59,8 +59,8 @@ T FromStandard(const uint32_t ou32_ID, const uint8_t ou8_Extended, const uint8_t
   t_Msg.u8_DLC = ou8_DLC;
   t_Msg.u8_RTR = 0U;
   t_Msg.u8_Reserved = 0U;
-  for (std::size_t u32_Byte = 0U; u32_Byte < 8U; ++u32_Byte) {
-    t_Msg.au8_Data[u32_Byte] = orau8_Data[u32_Byte];
+  for (std::size_t un_Byte = 0U; un_Byte < 8U; ++un_Byte) {
+    t_Msg.au8_Data[un_Byte] = orau8_Data[un_Byte];
   }
   return t_Msg;
 }

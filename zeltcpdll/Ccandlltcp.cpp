@@ -1,5 +1,6 @@
 #include "Ccandlltcp.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "Ccandllprotocol.h"
 #include "Ctcpclient.h"
 #include "Ctcpserver.h"
+#include "Ctravikclient.h"
 #include "Cudpclient.h"
 #include "Tgltime.h"
 #include "zelplat/inifile.h"
@@ -41,7 +43,8 @@ C_CANDLLTcp::C_CANDLLTcp(const std::string &orc_DriverName, const std::string &o
 C_CANDLLTcp::~C_CANDLLTcp() {
   // Exit has normally run; at process exit it has not, and the transports are left alone
   // (their threads are gone): release them without their destructors.
-  if (mpc_TcpServer || mpc_TcpClient || mpc_UdpClient) {
+  if (mpc_TravikClient || mpc_TcpServer || mpc_TcpClient || mpc_UdpClient) {
+    (void)mpc_TravikClient.release();
     (void)mpc_TcpServer.release();
     (void)mpc_TcpClient.release();
     (void)mpc_UdpClient.release();
@@ -63,6 +66,7 @@ int32_t C_CANDLLTcp::LoadParameters() {
   mun_NumChannels = mc_Parameters.c_Channels.size();
   mpc_ChannelStatus.reset(new T_ChannelStatus[mun_NumChannels]);
   mc_DeviceLists.assign(mun_NumChannels, std::vector<std::string>());
+  mc_DeviceNameLengths.assign(mun_NumChannels, 0);
   return 0;
 }
 
@@ -150,7 +154,8 @@ void C_CANDLLTcp::OnChannelTimer() {
 bool C_CANDLLTcp::prv_ChannelValid(const uint8_t ou8_Channel) const { return ou8_Channel < mun_NumChannels; }
 
 void C_CANDLLTcp::prv_DeleteTransports() {
-  // The gateway client would go first; it is not part of this build.
+  mpc_TravikClient.reset();
+  mt_GatewayFlags.q_Open = false;
   mpc_TcpClient.reset();
   mt_TcpClientFlags.q_Open = false;
   mpc_TcpServer.reset();
@@ -188,8 +193,13 @@ int32_t C_CANDLLTcp::prv_OpenChannel(const uint8_t ou8_Channel) {
   mq_LocalFiltering = rc_Set.q_LocalMessageFilters;
 
   if (rc_Set.u16_Mode == hu16_MODE_GATEWAY) {
-    // The gateway client is not part of this build: the opening fails.
-    s32_Result = hs32_ERR;
+    if (mpc_TravikClient) {
+      (void)prv_CloseChannel(ou8_Channel);
+    }
+    mpc_TravikClient = std::make_unique<C_TravikClient>(mpc_ErrorMsgs.get(), &mt_GatewayFlags.q_Connected);
+    mt_GatewayFlags.q_Open = true;
+    s32_Result = mpc_TravikClient->InitClient(rc_Set.c_SelectedRemoteClientID, &mc_RecvQueue, mc_DriverName,
+                                              TravikParameterFromSet(rc_Set), rc_Set.u32_GatewayRxTimeoutMs);
   } else if (rc_Set.u16_Mode == hu16_MODE_UDP) {
     if (mpc_UdpClient) {
       (void)prv_CloseChannel(ou8_Channel);
@@ -382,12 +392,18 @@ int32_t C_CANDLLTcp::prv_SendFrame(const uint8_t ou8_Channel, const C_TCPCANMess
   // One write bound for the whole call, across every connection of every transport.
   const std::uint64_t u64_Deadline = zelplat::TickCountMs() + zelplat::TcpConnection::kWriteTimeoutMs;
   int32_t s32_Failure = hs32_OK;
+  if (mpc_TravikClient) {
+    s32_Failure = mpc_TravikClient->SendMsg(orc_Frame, u64_Deadline);
+  }
   if (mpc_TcpClient) {
-    s32_Failure = mpc_TcpClient->SendMsg(orc_Frame, u64_Deadline);
+    const int32_t s32_ClientResult = mpc_TcpClient->SendMsg(orc_Frame, u64_Deadline);
+    if (s32_ClientResult != hs32_OK) {
+      s32_Failure = s32_ClientResult;
+    }
   }
   if (mpc_TcpServer) {
     const int32_t s32_ServerResult = mpc_TcpServer->SendMsg(orc_Frame, u64_Deadline);
-    if (!mpc_TcpClient) {
+    if (!mpc_TravikClient && !mpc_TcpClient) {
       s32_Failure = s32_ServerResult;
     }
   }
@@ -501,10 +517,46 @@ int32_t C_CANDLLTcp::CANextGetSystemTime(uint64_t &oru64_Time) {
 
 int32_t C_CANDLLTcp::ReadDeviceListFromServer(const uint8_t ou8_Channel, int32_t &ors32_Count,
                                               int32_t &ors32_MaxLength) {
-  // Needs the gateway client, which is not part of this build.
-  return -1;
+  if (!prv_ChannelValid(ou8_Channel)) {
+    return hs32_ERR;
+  }
+  std::vector<std::string> &rc_List = mc_DeviceLists[ou8_Channel];
+  int32_t s32_Result;
+  {
+    C_TravikClient c_Client(mpc_ErrorMsgs.get());  // no name: its boxes have no caption
+    s32_Result = c_Client.GetDeviceListFromServer(TravikParameterFromSet(mc_Parameters.c_Channels[ou8_Channel]),
+                                                  rc_List);
+  }
+  if (s32_Result != hs32_OK) {
+    if (mpc_ErrorMsgs) {
+      mpc_ErrorMsgs->Show("Could not read device list", "Error", zelplat::kMbOk);
+    }
+    rc_List.clear();
+    s32_Result = hs32_ERR;
+  }
+  std::size_t un_Longest = 0U;
+  for (const std::string &rc_Name : rc_List) {
+    un_Longest = std::max(un_Longest, rc_Name.size());
+  }
+  ors32_Count = static_cast<int32_t>(rc_List.size());
+  ors32_MaxLength = rc_List.empty() ? 0 : static_cast<int32_t>(un_Longest + 1U);
+  mc_DeviceNameLengths[ou8_Channel] = ors32_MaxLength;
+  return s32_Result;
 }
 
 int32_t C_CANDLLTcp::GetDeviceName(const uint8_t ou8_Channel, const int32_t os32_Index, char *const opcn_Name) {
-  return -1;
+  if (!prv_ChannelValid(ou8_Channel)) {
+    return hs32_ERR;
+  }
+  const std::vector<std::string> &rc_List = mc_DeviceLists[ou8_Channel];
+  if ((os32_Index < 0) || (static_cast<std::size_t>(os32_Index) >= rc_List.size())) {
+    return hs32_ERR;
+  }
+  // The host's buffer holds the length reported by the list call, terminating zero included.
+  const std::string &rc_Name = rc_List[static_cast<std::size_t>(os32_Index)];
+  const std::size_t un_Buffer = static_cast<std::size_t>(std::max(mc_DeviceNameLengths[ou8_Channel], 1));
+  const std::size_t un_Copied = std::min(rc_Name.size(), un_Buffer - 1U);
+  std::memcpy(opcn_Name, rc_Name.data(), un_Copied);
+  opcn_Name[un_Copied] = '\0';
+  return hs32_OK;
 }

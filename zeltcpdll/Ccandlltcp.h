@@ -32,6 +32,7 @@
 
 class C_TcpServer;
 class C_TcpClient;
+class C_TravikClient;
 class C_UdpClient;
 
 // Status of one channel.
@@ -125,14 +126,16 @@ class C_CANDLLTcp : public C_CANDLL {
   T_IniParameters mc_Parameters;
   std::unique_ptr<T_ChannelStatus[]> mpc_ChannelStatus;
   std::size_t mun_NumChannels = 0U;
-  T_TransportFlags mt_GatewayFlags;  // no gateway client in this build: never open
+  T_TransportFlags mt_GatewayFlags;
   T_TransportFlags mt_TcpClientFlags;
   T_TransportFlags mt_TcpServerFlags;
   C_TCPCANRecvQueue mc_RecvQueue;
   std::vector<T_MessageRange> mc_ActiveRanges;
   bool mq_LocalFiltering = true;
   std::vector<std::vector<std::string>> mc_DeviceLists;
+  std::vector<int32_t> mc_DeviceNameLengths;  // per channel: the length the last list call reported
   std::unique_ptr<C_Dll_Error_Msgs> mpc_ErrorMsgs;
+  std::unique_ptr<C_TravikClient> mpc_TravikClient;
   std::unique_ptr<C_TcpServer> mpc_TcpServer;
   std::unique_ptr<C_TcpClient> mpc_TcpClient;
   std::unique_ptr<C_UdpClient> mpc_UdpClient;

@@ -157,7 +157,8 @@ class C_TCPCANRecvQueue {
 };
 
 // One pass of a TCP receive thread (server peers, client hosts, the gateway link): waits up to
-// ou32_WaitMs for bytes on the connection and hands its whole frames to the queue; fewer than
+// ou32_WaitMs for bytes on the connection (not at all while a whole frame is buffered already)
+// and hands its whole frames to the queue; fewer than
 // 15 bytes wait in the connection's input buffer for the next pass, so frames are cut by
 // counting 15 bytes from the start of the stream. Returns the number of frames handed over.
 std::size_t PumpFrames(zelplat::TcpConnection &orc_Connection, C_TCPCANRecvQueue &orc_Queue,

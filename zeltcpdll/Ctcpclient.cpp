@@ -39,7 +39,10 @@ std::int32_t C_TcpClientRecvThread::Start(zelplat::TcpConnection *const opc_Conn
 void C_TcpClientRecvThread::Stop() { mc_Thread.Stop(); }
 
 void C_TcpClientRecvThread::prv_Execute(zelplat::Thread &orc_Thread) {
-  while (!orc_Thread.StopRequested() && mpc_Connection->Connected()) {
+  // Whole frames already buffered (the gateway link's first frames may have come behind its last
+  // line) are taken even when the connection has closed since.
+  while (!orc_Thread.StopRequested() &&
+         (mpc_Connection->Connected() || (mpc_Connection->InputSize() >= C_TCPCANMessage::hun_FRAME_SIZE))) {
     const bool q_Received = PumpFrames(*mpc_Connection, *mpc_Queue, hu32_WAIT_MS) > 0U;
     if (mu64_TimeoutMs == 0U) {
       continue;

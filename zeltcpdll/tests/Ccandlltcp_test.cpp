@@ -195,16 +195,29 @@ TEST_F(DriverTest, StatusInformationAndChannelChecks) {
 }
 
 TEST_F(DriverTest, OpeningErrorsAndTheGatewayMode) {
-  Attach("[CHANNEL_0]\nTCP_MODE=5\n[CHANNEL_1]\nTCP_MODE=0\n[CHANNEL_2]\nTCP_MODE=1\n");
+  const std::string closed = std::to_string(looppeers::ClosedTcpPort());
+  Attach("[CHANNEL_0]\nTCP_MODE=5\n[CHANNEL_1]\nTCP_MODE=0\n[CHANNEL_2]\nTCP_MODE=1\nTCP_SERVER_ADDR=127.0.0.1\n"
+         "TCP_SERVER_PORT=" + closed + "\n");
   EXPECT_EQ(driver_->CAN_Init(), -1);
   EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{"zeltcp|CAN_Init: No mode selected (TcpDirect or TcpViaTravik)!"});
   EXPECT_EQ(driver_->CANext_Init(1), -1);  // no host, no listening socket: no message
-  EXPECT_EQ(driver_->CANext_Init(2), -1);  // no gateway client in this build
-  int32_t count = 0, length = 0;
+  // Gateway mode without a selected remote device: refused before anything is sent.
+  EXPECT_EQ(driver_->CANext_Init(2), -1);
+  ASSERT_EQ(boxes_.Boxes().size(), 2U);
+  EXPECT_EQ(boxes_.Boxes()[1],
+            "zeltcp|InitClient: Could not init connection to remote client (Client not available any more?" "?)!");
+  // A server that cannot be reached: the client's box, then the list call's own.
+  int32_t count = 7, length = 7;
   EXPECT_EQ(driver_->CANtcp_ReadDeviceListFromServer(2, &count, &length), -1);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(length, 0);
   char name[8];
   EXPECT_EQ(driver_->CANtcp_GetDeviceName(2, 0, name), -1);
-  EXPECT_EQ(boxes_.Boxes().size(), 1U);
+  EXPECT_EQ(boxes_.Boxes(), (std::vector<std::string>{
+                                "zeltcp|CAN_Init: No mode selected (TcpDirect or TcpViaTravik)!",
+                                "zeltcp|InitClient: Could not init connection to remote client (Client not available "
+                                "any more?" "?)!",
+                                "|ConnectToServer: Could not open connection!", "Error|Could not read device list"}));
 }
 
 TEST_F(DriverTest, ReadWithTimeoutWaitsForAFrame) {

@@ -436,9 +436,10 @@ TEST(ZeltcpDll, UdpBatchesSendsAndCutsDatagrams) {
 TEST(ZeltcpDll, ErrorBoxesFollowTheSettingExceptTheAlwaysShownOnes) {
   TempDir dir;
   BoxLog boxes(dir);
+  const std::string closed = Port(looppeers::ClosedTcpPort());
   dir.Write("zeltcp.ini", "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nTCP_MODE=0\nNUM_HOSTS=1\n"
-                          "HOST_IP=127.0.0.1\nHOST_PORT=" + Port(looppeers::ClosedTcpPort()) +
-                              "\n[CHANNEL_1]\nTCP_MODE=7\n");
+                          "HOST_IP=127.0.0.1\nHOST_PORT=" + closed + "\nTCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" +
+                              closed + "\n[CHANNEL_1]\nTCP_MODE=7\n");
   ZeltcpDll dll;
   EXPECT_EQ(dll.CANext_Init(0), -1);
   EXPECT_EQ(dll.CANext_Init(1), -1);

@@ -38,7 +38,8 @@ TEST(ZeltcpStress, PeersHostAndTimerTogether) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   });
-  ASSERT_TRUE(looppeers::WaitUntil([&] { return shared.load() != nullptr; }));
+  // Loading takes a while under Wine on a busy machine.
+  ASSERT_TRUE(looppeers::WaitUntil([&] { return shared.load() != nullptr; }, 60000));
   zeltcptest::ZeltcpDll &dll = *shared.load();
 
   // Each peer sends, per connection, the frames 0, 1, 2, ... with identifier kPeerIds + peer <<

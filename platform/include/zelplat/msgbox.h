@@ -29,6 +29,12 @@ using MessageBoxHook = std::function<int(const std::string &text, const std::str
 // this lets a test record the boxes of a library it loads by file name.
 int ShowMessageBox(const std::string &text, const std::string &caption, unsigned flags);
 
+// Like ShowMessageBox, but the caller does not wait for the user, and the answer is not
+// returned. Windows: the box runs on a thread of its own, which keeps the module of this code
+// loaded until the box is closed, so that the library can be closed and unloaded while its box
+// is up. Linux (boxes do not wait there), a hook and the log file: in the calling thread.
+void ShowMessageBoxDetached(const std::string &text, const std::string &caption, unsigned flags);
+
 // Installs a hook (an empty function removes it); returns the previous one.
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 

@@ -73,6 +73,12 @@ class TcpSocket {
   std::intptr_t handle_ = kNone;
 };
 
+// Cuts one line off the front of input, as TcpConnection::ReadLine does with its buffer: the
+// text before the terminator, terminator removed (with "\n" a CR before it as well); more than
+// max_length characters without a terminator give the first max_length as the line. False
+// (input unchanged, line empty) when neither holds yet.
+bool TakeLine(std::string &input, const std::string &terminator, std::size_t max_length, std::string &line);
+
 // A TCP connection with an input buffer, in the manner of a client component: one reader thread
 // (FillInput, TakeInput, ReadLine) and one writer thread (Write, WriteLine) may use it at once;
 // Connected() is safe from any thread; Connect and Disconnect only while no other thread uses it.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Childprocess.h"
+#include "Fakegatewayrun.h"
 
 namespace {
 
@@ -140,8 +141,8 @@ class BoxLog {
   std::filesystem::path mc_Path;
 };
 
-const char *const mpcn_NO_BOXES = "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n";
-const std::string mc_IDLE_STATUS = "status 0 lost=0 txerror=0 bitrate=125 words=0,0,-1,-1,0,-1,-1,-1,-1,125,-1,-1,-1,-1,-1,-1";
+const char *const hpcn_NO_BOXES = "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n";
+const std::string hc_IDLE_STATUS = "status 0 lost=0 txerror=0 bitrate=125 words=0,0,-1,-1,0,-1,-1,-1,-1,125,-1,-1,-1,-1,-1,-1";
 
 TEST(Zelcanhost, TwoInstancesPassFramesBothWaysOverLoopback) {
   TempDir c_Dir;
@@ -150,10 +151,10 @@ TEST(Zelcanhost, TwoInstancesPassFramesBothWaysOverLoopback) {
   ASSERT_NE(u16_Port, 0U);
   const std::string c_Port = std::to_string(u16_Port);
   Host c_Listener(c_Dir, "listener",
-                  std::string(mpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
+                  std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
                                                "TCP_LISTEN_PORT=" + c_Port + "\n");
   Host c_Client(c_Dir, "client",
-                std::string(mpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\n"
+                std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\n"
                                              "HOST_IP=127.0.0.1\nHOST_PORT=" + c_Port + "\n");
   // The listener waits for the client's two frames; a supervision tick then sees the peer
   // (until one has, the listening side counts as disconnected and refuses to send).
@@ -170,7 +171,7 @@ TEST(Zelcanhost, TwoInstancesPassFramesBothWaysOverLoopback) {
       "wait-read 0 id=0x123 ext=0 rtr=0 dlc=3 data=010203",
       "wait-read 0 id=0x1FFFFFFF ext=1 rtr=1 dlc=0 data=",
       "sleep 1100",
-      mc_IDLE_STATUS,
+      hc_IDLE_STATUS,
       "send 0 id=0x18ABCDEF ext=1 rtr=0 dlc=8 data=1122334455667788",
       "send 0 id=0x7FF ext=0 rtr=1 dlc=2 data=0000",
       "wait-read 0 id=0x000 ext=0 rtr=0 dlc=0 data=",
@@ -184,7 +185,7 @@ TEST(Zelcanhost, TwoInstancesPassFramesBothWaysOverLoopback) {
       "wait-read 0 id=0x18ABCDEF ext=1 rtr=0 dlc=8 data=1122334455667788",
       "wait-read 0 id=0x7FF ext=0 rtr=1 dlc=2 data=0000",
       "read -1",
-      mc_IDLE_STATUS,
+      hc_IDLE_STATUS,
       "send 0 id=0x000 ext=0 rtr=0 dlc=0 data=",
       "close 0",
   };
@@ -197,7 +198,7 @@ TEST(Zelcanhost, InfoChannelsAndStatusLines) {
   BoxLog c_Boxes(c_Dir);
   const std::string c_Port = std::to_string(zelcanhosttest::FreeLoopbackTcpPort());
   Host c_Host(c_Dir, "host",
-              std::string(mpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\nTCP_LISTEN_PORT_ENABLED=1\n"
+              std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\nTCP_LISTEN_PORT_ENABLED=1\n"
                                            "TCP_LISTEN_PORT=" + c_Port + "\n");
   c_Host.Start({"--channel", "1", "channels", "info", "status", "open", "status", "read", "3", "wait-read", "0",
                 "close", "status"});
@@ -207,11 +208,11 @@ TEST(Zelcanhost, InfoChannelsAndStatusLines) {
       "info 0 flag=1 version=\"1.00\" unknown=\"???\" device=\"CAN via TCP\" maker=\"ZEL\" last=50",
       "status 0 lost=0 txerror=0 bitrate=0 words=0,0,-1,-1,0,-1,-1,-1,-1,0,-1,-1,-1,-1,-1,-1",
       "open 0",
-      mc_IDLE_STATUS,
+      hc_IDLE_STATUS,
       "read -1",
       "wait-read -1 timeout=0",
       "close 0",
-      mc_IDLE_STATUS,
+      hc_IDLE_STATUS,
   };
   EXPECT_EQ(c_Host.Lines(), c_Lines);
 
@@ -228,12 +229,37 @@ TEST(Zelcanhost, InfoChannelsAndStatusLines) {
   int sn_Case = 0;
   for (const auto &rc_Case : ac_Failures) {
     Host c_Failing(c_Dir, "failing" + std::to_string(sn_Case++),
-                   std::string(mpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\n");
+                   std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\n");
     c_Failing.Start(rc_Case.c_Args);
     EXPECT_EQ(c_Failing.Finish(), 1) << rc_Case.pcn_Error;
     EXPECT_EQ(c_Failing.Lines(), rc_Case.c_Lines) << rc_Case.pcn_Error;
     EXPECT_NE(c_Failing.Errors().find(rc_Case.pcn_Error), std::string::npos) << c_Failing.Errors();
   }
+  EXPECT_EQ(c_Boxes.Text(), "");
+}
+
+TEST(Zelcanhost, DeviceListOfAGatewayServer) {
+  TempDir c_Dir;
+  BoxLog c_Boxes(c_Dir);
+  gatewaytest::FakeGateway c_Gw(c_Dir.Path(), "gw");
+  c_Gw.Start(gatewaytest::Script(gatewaytest::Join(
+      gatewaytest::Join(gatewaytest::LoginSteps(), {"await listName\\r\\n", "send 17 Remote one\\r\\n9 B\\r\\n\\r\\n->\\s"}),
+      gatewaytest::LogoutSteps())));
+  Host c_Host(c_Dir, "host",
+              std::string(mpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=1\nTCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" +
+                  std::to_string(c_Gw.Port()) + "\n");
+  c_Host.Start({"devices", "device-name", "1", "device-name", "2"});
+  EXPECT_EQ(c_Host.Finish(), 1) << c_Host.Errors();  // the last index is not in the list
+  const std::vector<std::string> c_Lines = {
+      "devices 0 count=2 maxlen=14",
+      "device-name 0 index=0 name=\"17 Remote one\"",
+      "device-name 0 index=1 name=\"9 B\"",
+      "device-name 0 index=1 name=\"9 B\"",
+      "device-name -1 index=2",
+  };
+  EXPECT_EQ(c_Host.Lines(), c_Lines);
+  EXPECT_NE(c_Host.Errors().find("CANtcp_GetDeviceName failed on channel 0 index=2"), std::string::npos);
+  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
   EXPECT_EQ(c_Boxes.Text(), "");
 }
 
@@ -264,12 +290,14 @@ TEST(Zelcanhost, BadArgumentsGiveAMessageAndRunNothing) {
       {{c_Library, "info", "send", "123", "010203040506070809"}, 2, "bad data"},
       {{c_Library, "info", "send", "123", "--dlc", "9"}, 2, "--dlc needs a data length code from 0 to 8"},
       {{c_Library, "info", "send", "123", "--fd"}, 2, "unknown send option \"--fd\""},
+      {{c_Library, "devices", "device-name"}, 2, "device-name needs an index"},
+      {{c_Library, "device-name", "x"}, 2, "device-name needs an index"},
       {{SystemPath((c_Dir.Path() / "missing.dll").string()), "info"}, 3, "cannot load"},
       {{zelcanhosttest::ForeignLibraryPath(), "info"}, 3, "has no export CANext_DLL_Info"},
   };
   int sn_Case = 0;
   for (const auto &rc_Case : ac_Cases) {
-    Host c_Host(c_Dir, "case" + std::to_string(sn_Case++), mpcn_NO_BOXES);
+    Host c_Host(c_Dir, "case" + std::to_string(sn_Case++), hpcn_NO_BOXES);
     c_Host.StartRaw(rc_Case.c_Args);
     EXPECT_EQ(c_Host.Finish(30000U), rc_Case.sn_Exit) << rc_Case.pcn_Error;
     EXPECT_EQ(c_Host.Lines(), std::vector<std::string>()) << rc_Case.pcn_Error;  // nothing was run
