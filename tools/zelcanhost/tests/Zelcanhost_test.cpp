@@ -246,7 +246,7 @@ TEST(Zelcanhost, DeviceListOfAGatewayServer) {
       gatewaytest::Join(gatewaytest::LoginSteps(), {"await listName\\r\\n", "send 17 Remote one\\r\\n9 B\\r\\n\\r\\n->\\s"}),
       gatewaytest::LogoutSteps())));
   Host c_Host(c_Dir, "host",
-              std::string(mpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=1\nTCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" +
+              std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=1\nTCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" +
                   std::to_string(c_Gw.Port()) + "\n");
   c_Host.Start({"devices", "device-name", "1", "device-name", "2"});
   EXPECT_EQ(c_Host.Finish(), 1) << c_Host.Errors();  // the last index is not in the list
