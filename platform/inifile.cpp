@@ -31,6 +31,9 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) {
     return false;
   }
+  if (a == b) {
+    return true;  // names are mostly written alike
+  }
   for (size_t i = 0; i < a.size(); ++i) {
     if (Fold(a[i]) != Fold(b[i])) {
       return false;
@@ -64,44 +67,38 @@ std::string_view Trim(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-// One line of the file: its text is a piece of the file as read or of the text that writes
-// added (offsets, so that neither buffer's growth matters); name and value are pieces of the
-// line. No allocation per line.
-struct Line {
+// What a line is, with its name and value as pieces of its text.
+struct Pieces {
   enum Kind : unsigned char { kOther, kSection, kKey };
 
-  std::uint32_t at = 0;
-  std::uint32_t length = 0;
-  bool added = false;  // in the added text, else in the file's
   Kind kind = kOther;
   bool blank = true;
-  std::uint32_t nameAt = 0, nameLength = 0;    // section or key name, trimmed
-  std::uint32_t valueAt = 0, valueLength = 0;  // key value, trimmed and unquoted
+  size_t nameAt = 0, nameLength = 0;    // section or key name, trimmed
+  size_t valueAt = 0, valueLength = 0;  // key value, trimmed and unquoted
 };
 
-// Sorts out one line whose text is t.
-void Classify(std::string_view t, Line &line) {
-  line.kind = Line::kOther;
+Pieces Split(std::string_view t) {
+  Pieces p;
   size_t b = 0;
   size_t e = t.size();
   TrimRange(t, b, e);
-  line.blank = b == e;
+  p.blank = b == e;
   if (b == e || t[b] == ';') {
-    return;
+    return p;
   }
   if (t[b] == '[') {
     size_t close = t.find(']', b);
     size_t nb = b + 1;
     size_t ne = (close == std::string_view::npos || close >= e) ? e : close;
     TrimRange(t, nb, ne);
-    line.kind = Line::kSection;
-    line.nameAt = static_cast<std::uint32_t>(nb);
-    line.nameLength = static_cast<std::uint32_t>(ne - nb);
-    return;
+    p.kind = Pieces::kSection;
+    p.nameAt = nb;
+    p.nameLength = ne - nb;
+    return p;
   }
   size_t eq = t.find('=', b);
   if (eq == std::string_view::npos || eq >= e) {
-    return;
+    return p;
   }
   size_t nb = b;
   size_t ne = eq;
@@ -113,11 +110,37 @@ void Classify(std::string_view t, Line &line) {
     ++vb;
     --ve;
   }
-  line.kind = Line::kKey;
-  line.nameAt = static_cast<std::uint32_t>(nb);
-  line.nameLength = static_cast<std::uint32_t>(ne - nb);
-  line.valueAt = static_cast<std::uint32_t>(vb);
-  line.valueLength = static_cast<std::uint32_t>(ve - vb);
+  p.kind = Pieces::kKey;
+  p.nameAt = nb;
+  p.nameLength = ne - nb;
+  p.valueAt = vb;
+  p.valueLength = ve - vb;
+  return p;
+}
+
+// One line of the file: its text is a piece of the file as read or of the text that writes
+// added (offsets, so that neither buffer's growth matters). Small, and no allocation per
+// line: its name and value are found in the text again when they are asked for.
+struct Line {
+  using Kind = Pieces::Kind;
+  static constexpr Kind kOther = Pieces::kOther;
+  static constexpr Kind kSection = Pieces::kSection;
+  static constexpr Kind kKey = Pieces::kKey;
+
+  std::uint32_t at = 0;
+  std::uint32_t length = 0;
+  Kind kind = kOther;
+  bool added = false;  // in the added text, else in the file's
+  bool blank = true;
+  bool named = false;  // a name that is not empty
+};
+
+// Sorts out one line whose text is t.
+void Classify(std::string_view t, Line &line) {
+  const Pieces p = Split(t);
+  line.kind = p.kind;
+  line.blank = p.blank;
+  line.named = p.nameLength > 0;
 }
 
 // Names to numbers (lines of a section, or sections), without case; the first of equal names
@@ -208,13 +231,15 @@ bool ReadWholeFile(const std::string &path, std::string &data) {
     return false;
   }
   data.clear();
-  // One allocation when the size is known (a regular file); pieces otherwise.
+  // In one piece when the size is known (a regular file), in pieces otherwise.
   if (in.seekg(0, std::ios::end)) {
     const std::streamoff size = in.tellg();
-    if (size > 0 && static_cast<std::uint64_t>(size) < 0xFFFFFFFFu) {
-      data.reserve(static_cast<size_t>(size));
-    }
     in.seekg(0, std::ios::beg);
+    if (size > 0 && static_cast<std::uint64_t>(size) < 0xFFFFFFFFu) {
+      data.resize(static_cast<size_t>(size));
+      in.read(&data[0], size);
+      data.resize(static_cast<size_t>(in.gcount()));
+    }
   }
   in.clear();
   char chunk[65536];
@@ -246,8 +271,16 @@ struct IniFile::Content {
   std::string_view Text(const Line &l) const {
     return std::string_view(l.added ? added : file).substr(l.at, l.length);
   }
-  std::string_view Name(const Line &l) const { return Text(l).substr(l.nameAt, l.nameLength); }
-  std::string_view Value(const Line &l) const { return Text(l).substr(l.valueAt, l.valueLength); }
+  std::string_view Name(const Line &l) const {
+    const std::string_view t = Text(l);
+    const Pieces p = Split(t);
+    return t.substr(p.nameAt, p.nameLength);
+  }
+  std::string_view Value(const Line &l) const {
+    const std::string_view t = Text(l);
+    const Pieces p = Split(t);
+    return t.substr(p.valueAt, p.valueLength);
+  }
 
   auto KeyNames(const Section &s) const {
     return [this, &s](size_t i) { return Name(s.lines[i]); };
@@ -511,7 +544,7 @@ std::vector<std::string> IniFile::ReadSection(const std::string &section) const 
   for (size_t i = 0; i < s->lines.size(); ++i) {
     const Line &line = s->lines[i];
     // A name counts once: at its first line.
-    if (line.kind == Line::kKey && line.nameLength > 0 &&
+    if (line.kind == Line::kKey && line.named &&
         s->keys.Find(content_->Name(line), content_->KeyNames(*s)) == i) {
       names.emplace_back(content_->Name(line));
     }
@@ -525,7 +558,7 @@ bool IniFile::SectionExists(const std::string &section) const {
     return false;
   }
   for (const Line &line : s->lines) {
-    if (line.kind == Line::kKey && line.nameLength > 0) {
+    if (line.kind == Line::kKey && line.named) {
       return true;
     }
   }
