@@ -2,12 +2,10 @@
 
 #include <cctype>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <utility>
 #include <vector>
 
-#include "inifile_backend.h"
+#include "zelplat/file.h"
 #include "zelplat/windirs.h"
 
 namespace zelplat {
@@ -78,13 +76,10 @@ Line Classify(const std::string &text) {
 
 Content Load(const std::string &path) {
   Content c;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string data;
+  if (ReadWholeFile(path, data) != ReadStatus::kOk) {
     return c;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  std::string data = ss.str();
   if (data.size() >= 3 && static_cast<unsigned char>(data[0]) == 0xEF && static_cast<unsigned char>(data[1]) == 0xBB &&
       static_cast<unsigned char>(data[2]) == 0xBF) {
     data.erase(0, 3);
@@ -255,7 +250,7 @@ bool IniFile::WriteString(const std::string &section, const std::string &key, co
     out += c.lines[i].text;
     out += c.crlf ? "\r\n" : "\n";
   }
-  return detail::ReplaceFileContent(path, out);
+  return ReplaceFileContents(path, out) == ReplaceStatus::kOk;
 }
 
 bool IniFile::WriteInteger(const std::string &section, const std::string &key, int value) {

@@ -8,9 +8,18 @@
 #include <thread>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <future>
+
 #include "Looppeers.h"
 #include "Zeltcphost.h"
 #include "zelplat/windirs.h"
+#include "zeltest/envguard.h"
 
 namespace {
 
@@ -84,6 +93,31 @@ TEST(ZeltcpDll, LoadsTheIniOfTheCurrentFolderElseOfTheWindowsFolder) {
   std::filesystem::remove(win_ini, ec);
   zeltcptest::SetEnv("ZEL_WINDOWS_DIR", "");
 }
+
+#if !defined(_WIN32)
+TEST(ZeltcpDll, LoadsDefaultsWhenTheIniIsAPipe) {
+  TempDir dir;
+  TempDir windows;
+  const zeltest::EnvGuard windows_dir("ZEL_WINDOWS_DIR", windows.Path().string());
+  const std::string pipes[] = {(dir.Path() / "zeltcp.ini").string(), (windows.Path() / "zeltcp.ini").string()};
+  for (const std::string &pipe : pipes) ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto load = std::async(std::launch::async, [] {
+    ZeltcpDll dll;
+    return dll.Loaded() ? dll.CANext_Get_Num_Channels() : -1;
+  });
+  // Should the load wait for a writer of a pipe, writers that come and go end each wait.
+  if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "the load waits for a writer of the pipe";
+    while (load.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+      for (const std::string &pipe : pipes) {
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+      }
+    }
+  }
+  EXPECT_EQ(load.get(), 1);
+}
+#endif
 
 TEST(ZeltcpDll, SendCallsPutTheirFramesOnTheWire) {
   TempDir dir;
