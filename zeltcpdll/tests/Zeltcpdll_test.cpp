@@ -20,6 +20,7 @@
 #include "Zeltcphost.h"
 #include "zelplat/windirs.h"
 #include "zeltest/envguard.h"
+#include "zeltest/waituntil.h"
 
 namespace {
 
@@ -370,6 +371,29 @@ TEST(ZeltcpDll, SupervisionFollowsTheListeningSocketsPeers) {
   dll.Pump(1300);
   ASSERT_EQ(dll.CAN_Status(&st), 0);
   EXPECT_EQ(st.as32_Words[0], 0);
+}
+
+// The glue layer's message pump step is the thread's message dispatch, as the host's own loop.
+TEST(ZeltcpDll, SupervisionTicksInTheGlueLayersMessagePump) {
+  TempDir dir;
+  const uint16_t port = looppeers::ClosedTcpPort();
+  dir.Write("zeltcp.ini", ListenIni(port));
+  ZeltcpDll dll;
+  const auto handle_messages = dll.Get<void (*)()>("_ZN6ZELTGL24TGL_HandleSystemMessagesEv");
+  ASSERT_NE(handle_messages, nullptr);
+  ASSERT_EQ(dll.CAN_Init(), 0);
+  // A tick finds no peer, a later one the peer that came.
+  T_CANStatus st;
+  const auto lost_after_ticks = [&](int32_t lost) {
+    return zeltest::WaitUntil([&] {
+      handle_messages();
+      return dll.CAN_Status(&st) == 0 && st.as32_Words[0] == lost;
+    }, 3000);
+  };
+  EXPECT_TRUE(lost_after_ticks(1));
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ConnectTo(port));
+  EXPECT_TRUE(lost_after_ticks(0));
 }
 
 TEST(ZeltcpDll, UdpBatchesSendsAndCutsDatagrams) {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "Tglmsgqueue.h"
 #include "Tglsysinfo.h"
 #include "zelplat/msgbox.h"
+#include "zelplat/msgpump.h"
 
 using ZELCL::C_ZCLString;
 
@@ -27,7 +27,7 @@ bool TGL_GetSystemUserName(C_ZCLString &name) {
   return true;
 }
 
-void TGL_HandleSystemMessages() { tglmsg::HandleOneMessage(); }
+void TGL_HandleSystemMessages() { zelplat::HandleOneThreadMessage(); }
 
 C_ZCLString TGL_LoadStr(std::uint16_t identifier) {
   char buffer[1024];
