@@ -69,8 +69,9 @@ const char *PrepareIntegerText(const std::string &text, bool &hexadecimal) {
   return p;
 }
 
-// Formats once to learn the length, then into an exact buffer. Returns the length;
-// the text is empty when the length is 0 or negative.
+// Formats once to learn the length, then into an exact buffer. The text ends at its first NUL
+// (a "%c" of 0 puts one in): the result is that text and its length, so that what a caller
+// stores and the length it returns agree. The text is empty when the length is 0 or negative.
 int Format(std::string &out, const char *format, va_list args) {
   if (format == nullptr) {
     return 0;
@@ -87,8 +88,8 @@ int Format(std::string &out, const char *format, va_list args) {
   va_copy(fill, args);
   std::vsnprintf(buffer.data(), buffer.size(), format, fill);
   va_end(fill);
-  out.assign(buffer.data(), static_cast<std::size_t>(length));
-  return length;
+  out.assign(buffer.data());
+  return static_cast<int>(out.size());
 }
 
 std::string FormatText(const char *format, ...) ZCL_PRINTF(1, 2);
@@ -108,7 +109,7 @@ C_ZCLString::C_ZCLString(const char *text) : m_Text(TextOf(text)) {}
 C_ZCLString::C_ZCLString(const char *text, unsigned int count)
     : m_Text(text != nullptr ? std::string(text, count) : std::string()) {}
 C_ZCLString::C_ZCLString(const C_ZCLString &other) : m_Text(other.c_str()) {}
-C_ZCLString::C_ZCLString(char character) : m_Text(FormatText("%c", character).c_str()) {}
+C_ZCLString::C_ZCLString(char character) : m_Text(FormatText("%c", character)) {}
 C_ZCLString::C_ZCLString(short value) : m_Text(FormatText("%d", value)) {}
 C_ZCLString::C_ZCLString(unsigned short value) : m_Text(FormatText("%u", value)) {}
 C_ZCLString::C_ZCLString(int value) : m_Text(FormatText("%d", value)) {}
@@ -171,7 +172,7 @@ int C_ZCLString::vprintf(const char *format, va_list args) {
   std::string text;
   const int length = Format(text, format, args);
   if (length > 0) {
-    m_Text.assign(text.c_str());  // up to a NUL that "%c" may have put in
+    m_Text = text;
   }
   return length;
 }
@@ -180,7 +181,7 @@ int C_ZCLString::cat_vprintf(const char *format, va_list args) {
   std::string text;
   const int length = Format(text, format, args);
   if (length > 0) {
-    m_Text.append(text.c_str());
+    m_Text += text;
   }
   return length;
 }
