@@ -2,15 +2,15 @@
 
 #include <thread>
 
-#include "Tgllock.h"
+#include "zelplat/lockstorage.h"
 #include "zelplat/msgpump.h"
 
 namespace ZELTGL {
 
-C_TGLCriticalSection::C_TGLCriticalSection() { tgllock::Init(mau8_CriticalSection); }
-C_TGLCriticalSection::~C_TGLCriticalSection() { tgllock::Destroy(mau8_CriticalSection); }
-void C_TGLCriticalSection::Acquire() { tgllock::Enter(mau8_CriticalSection); }
-void C_TGLCriticalSection::Release() { tgllock::Leave(mau8_CriticalSection); }
+C_TGLCriticalSection::C_TGLCriticalSection() { zelplat::InitLock(mau8_CriticalSection); }
+C_TGLCriticalSection::~C_TGLCriticalSection() { zelplat::DestroyLock(mau8_CriticalSection); }
+void C_TGLCriticalSection::Acquire() { zelplat::EnterLock(mau8_CriticalSection); }
+void C_TGLCriticalSection::Release() { zelplat::LeaveLock(mau8_CriticalSection); }
 
 // Definition order is construction order: the arrays, their lock, then the finaliser, which
 // is destroyed first and stops what still runs.
