@@ -10,8 +10,14 @@ bool BoxWatcher::Contains(const std::string &part) const {
   return false;
 }
 
-bool BoxWatcher::WaitFor(const std::string &part, long timeout_ms) const {
-  return WaitUntil([&] { return Contains(part); }, timeout_ms, 10);
+bool BoxWatcher::WaitFor(const std::string &part, long timeout_ms, std::size_t count) const {
+  return WaitUntil([&] {
+    std::size_t found = 0;
+    for (const std::string &box : Boxes()) {
+      if (box.find(part) != std::string::npos) ++found;
+    }
+    return found >= count;
+  }, timeout_ms, 10);
 }
 
 }  // namespace zeltest

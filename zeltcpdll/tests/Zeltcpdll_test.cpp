@@ -14,11 +14,13 @@
 #include <unistd.h>
 #endif
 
+#include <fstream>
 #include <future>
 
 #include "Looppeers.h"
 #include "Zeltcphost.h"
 #include "zelplat/windirs.h"
+#include "zeltest/boxwatcher.h"
 #include "zeltest/envguard.h"
 #include "zeltest/waituntil.h"
 
@@ -26,7 +28,6 @@ namespace {
 
 using looppeers::TcpHostPeer;
 using looppeers::TcpPeer;
-using zeltcptest::BoxLog;
 using zeltcptest::TempDir;
 using zeltcptest::ZeltcpDll;
 using Bytes = std::vector<uint8_t>;
@@ -67,8 +68,8 @@ std::unique_ptr<TcpPeer> ConnectPeer(ZeltcpDll &dll, uint16_t port) {
 TEST(ZeltcpDll, LoadsTheIniOfTheCurrentFolderElseOfTheWindowsFolder) {
   TempDir dir;
   TempDir windows;  // stands in for the Windows directory natively
-  std::filesystem::current_path(dir.Path());
-  zeltcptest::SetEnv("ZEL_WINDOWS_DIR", windows.Path().string());
+  dir.MakeCurrent();
+  const zeltest::EnvGuard windows_dir("ZEL_WINDOWS_DIR", windows.Path().string());
   const std::filesystem::path win_ini = std::filesystem::path(zelplat::GetWindowsDirectory()) / "zeltcp.ini";
   {
     std::ofstream out(win_ini, std::ios::binary);
@@ -92,7 +93,6 @@ TEST(ZeltcpDll, LoadsTheIniOfTheCurrentFolderElseOfTheWindowsFolder) {
   }
   std::error_code ec;
   std::filesystem::remove(win_ini, ec);
-  zeltcptest::SetEnv("ZEL_WINDOWS_DIR", "");
 }
 
 #if !defined(_WIN32)
@@ -246,7 +246,7 @@ TEST(ZeltcpDll, ServerServesTwoPeersAndSurvivesBadOnes) {
 
 TEST(ZeltcpDll, ClientConnectsToTheHostsThatAnswer) {
   TempDir dir;
-  BoxLog boxes(dir);
+  zeltest::BoxWatcher boxes;
   TcpHostPeer host;
   const uint16_t down = looppeers::ClosedTcpPort();
   dir.Write("zeltcp.ini", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=2\nHOST_IP=127.0.0.1\nHOST_PORT=" +
@@ -255,7 +255,8 @@ TEST(ZeltcpDll, ClientConnectsToTheHostsThatAnswer) {
   ASSERT_EQ(dll.CAN_Init(), 0);
   auto peer = host.Accept();
   ASSERT_NE(peer, nullptr);
-  EXPECT_TRUE(boxes.Contains("zeltcp|Could not connect to host 127.0.0.1::" + Port(down) + "!"));
+  EXPECT_TRUE(boxes.WaitFor("zeltcp: Could not connect to host 127.0.0.1::" + Port(down) + "!", 3000))
+      << ::testing::PrintToString(boxes.Boxes());
   T_ZELCAN_Msg_TX tx{0x10, 0, 1, 0, 0, {5}};
   ASSERT_EQ(dll.CANext_Send_Msg(0, &tx), 0);
   EXPECT_EQ(peer->Read(15), (Bytes{'C', 0x10, 0, 0, 0, 0, 1, 5, 0, 0, 0, 0, 0, 0, 0}));
@@ -268,7 +269,7 @@ TEST(ZeltcpDll, ClientConnectsToTheHostsThatAnswer) {
   peer->Close();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(dll.CANext_Send_Msg(0, &tx), 0);
-  EXPECT_TRUE(boxes.Contains("Lost connection to host 127.0.0.1::" + Port(host.Port()) + "!"));
+  EXPECT_TRUE(boxes.WaitFor("zeltcp: Lost connection to host 127.0.0.1::" + Port(host.Port()) + "!", 3000));
   dll.Pump(1300);
   T_CANStatus st;
   ASSERT_EQ(dll.CAN_Status(&st), 0);
@@ -307,7 +308,7 @@ void AnswerFilterCommands(TcpHostPeer &host, std::vector<uint8_t> replies, std::
 
 TEST(ZeltcpDll, RemoteFiltersAreSentAndCheckedAlsoAfterALostConnection) {
   TempDir dir;
-  BoxLog boxes(dir);
+  zeltest::BoxWatcher boxes;
   TcpHostPeer host;
   dir.Write("zeltcp.ini", "[CHANNEL_0]\nTCP_MODE=0\nREMOTE_MESSAGE_FILTERS=1\nTCPDIRECT_CMD_TIMEOUT=1500\n"
                           "NUM_ID_RANGES=2\nID_LOW=0x100\nID_HIGH=0x1FF\nID_TYPE=1\nID_LOW2=0x10000\n"
@@ -346,7 +347,7 @@ TEST(ZeltcpDll, RemoteFiltersAreSentAndCheckedAlsoAfterALostConnection) {
   answer = std::thread([&] { AnswerFilterCommands(host, {0x12}, commands, peer); });
   EXPECT_EQ(dll.CAN_Reset(), -1);
   answer.join();
-  EXPECT_TRUE(boxes.Contains("zeltcp|CAN_Init: Could not set message filters on remote machine!"));
+  EXPECT_TRUE(boxes.WaitFor("zeltcp: CAN_Init: Could not set message filters on remote machine!", 3000));
 }
 
 TEST(ZeltcpDll, SupervisionFollowsTheListeningSocketsPeers) {
@@ -466,14 +467,14 @@ TEST(ZeltcpDll, UdpBatchesSendsAndCutsDatagrams) {
 
 TEST(ZeltcpDll, ErrorBoxesFollowTheSettingExceptTheAlwaysShownOnes) {
   TempDir dir;
-  BoxLog boxes(dir);
+  zeltest::BoxWatcher boxes;
   dir.Write("zeltcp.ini", "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nTCP_MODE=0\nNUM_HOSTS=1\n"
                           "HOST_IP=127.0.0.1\nHOST_PORT=" + Port(looppeers::ClosedTcpPort()) +
                               "\n[CHANNEL_1]\nTCP_MODE=7\n");
   ZeltcpDll dll;
   EXPECT_EQ(dll.CANext_Init(0), -1);
   EXPECT_EQ(dll.CANext_Init(1), -1);
-  EXPECT_EQ(boxes.Lines(), std::vector<std::string>{"zeltcp|CAN_Init: No mode selected (TcpDirect or TcpViaTravik)!|0"});
+  EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{"zeltcp: CAN_Init: No mode selected (TcpDirect or TcpViaTravik)!"});
   // Calls with null records or channels out of range fail quietly.
   EXPECT_EQ(dll.CAN_Read_Msg(nullptr), -1);
   EXPECT_EQ(dll.CANext_Send_Msg(0, nullptr), -1);

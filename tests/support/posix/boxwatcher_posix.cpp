@@ -62,6 +62,8 @@ BoxWatcher::~BoxWatcher() {
 
 void BoxWatcher::WatchProcess(unsigned long) {}
 
+bool BoxWatcher::WaitClosed(long) const { return true; }
+
 void BoxWatcher::WatchStderrFile(const std::string &path) {
   std::lock_guard<std::mutex> guard(state_->lock);
   state_->files.push_back(path);

@@ -2,6 +2,7 @@
 // a user would.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +35,10 @@ class BoxWatcher {
   std::vector<std::string> Boxes() const;
   // True when a box seen so far contains the text.
   bool Contains(const std::string &part) const;
-  // Waits until a box contains the text.
-  bool WaitFor(const std::string &part, long timeout_ms) const;
+  // Waits until count boxes seen contain the text.
+  bool WaitFor(const std::string &part, long timeout_ms, std::size_t count = 1) const;
+  // Waits until every box answered so far has closed (Linux: at once).
+  bool WaitClosed(long timeout_ms) const;
 
   struct State;
 

@@ -7,6 +7,7 @@ namespace zelcanhosttest {
 
 struct C_ChildProcess::T_Impl {
   HANDLE pv_Process = nullptr;
+  DWORD u32_ProcessId = 0U;
 };
 
 namespace {
@@ -78,6 +79,7 @@ bool C_ChildProcess::Start(const std::vector<std::string> &orc_Args, const std::
       (void)CloseHandle(t_Process.hThread);
       mpt_Impl = new T_Impl;
       mpt_Impl->pv_Process = t_Process.hProcess;
+      mpt_Impl->u32_ProcessId = t_Process.dwProcessId;
       q_Started = true;
     }
   }
@@ -85,6 +87,8 @@ bool C_ChildProcess::Start(const std::vector<std::string> &orc_Args, const std::
   if (pv_Err != INVALID_HANDLE_VALUE) (void)CloseHandle(pv_Err);
   return q_Started;
 }
+
+unsigned long C_ChildProcess::ProcessId() const { return (mpt_Impl != nullptr) ? mpt_Impl->u32_ProcessId : 0UL; }
 
 bool C_ChildProcess::Wait(std::uint32_t ou32_Ms, int &orsn_ExitCode) {
   if ((mpt_Impl == nullptr) || (mpt_Impl->pv_Process == nullptr)) {
