@@ -1,12 +1,14 @@
 // zeltcp over loopback TCP: throughput against plain sockets, round-trip latency, the cost of
-// an idle wait, and the memory of a queued frame. Two instances of the library run in this
-// process (the second from a copy of the file), each with its own zeltcp.ini.
+// an idle wait, the memory of a queued frame, and the cost of the protocol file on a send.
+// Several instances of the library run in this process (each from a copy of the file), each
+// with its own zeltcp.ini.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "Ccandllprotocol.h"
 #include "Ccandlltypes.h"
 #include "Ctcpcanmessage.h"
 #include "zelplat/dynlib.h"
@@ -42,13 +45,14 @@ std::uint16_t FreePort() {
   return l.LocalPort();
 }
 
-// Loads a copy of the library from its own folder, with that folder's INI text.
-Instance Load(const std::string &name, const std::string &ini) {
+// Loads a copy of the library (by default the one built with the benchmarks) from its own
+// folder, with that folder's INI text.
+Instance Load(const std::string &name, const std::string &ini, const std::string &library = ZELTCP_DLL_PATH) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zeltcp_bench_" + name);
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "zeltcp.ini") << ini;
   const std::filesystem::path lib = dir / "zeltcp.so";
-  std::filesystem::copy_file(ZELTCP_DLL_PATH, lib, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(library, lib, std::filesystem::copy_options::overwrite_existing);
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   Instance in;
@@ -231,5 +235,105 @@ void BM_QueueMemory_PerFrame(benchmark::State &state) {
   state.counters["bytes_per_frame"] = per_frame;
 }
 BENCHMARK(BM_QueueMemory_PerFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A host that accepts one connection and drains it.
+class SinkHost {
+ public:
+  SinkHost() {
+    listener_.Listen(0);
+    thread_ = std::thread([this] {
+      zelplat::TcpSocket s;
+      if (listener_.Accept(5000, s) != zelplat::NetStatus::kOk) return;
+      zelplat::TcpConnection peer(std::move(s));
+      std::vector<uint8_t> buffer(65536);
+      while (!stop_) {
+        const zelplat::NetStatus status = peer.FillInput(50);
+        if (status == zelplat::NetStatus::kClosed || status == zelplat::NetStatus::kError) break;
+        while (peer.InputSize() > 0) peer.TakeInput(buffer.data(), std::min(buffer.size(), peer.InputSize()));
+      }
+    });
+  }
+  ~SinkHost() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::uint16_t Port() const { return listener_.LocalPort(); }
+
+ private:
+  zelplat::TcpListener listener_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// CANext_Send_Msg of an 8-byte frame to a connected host, with the driver keys given (the
+// protocol file on or off); the library from `library`.
+void SendMsg(benchmark::State &state, const std::string &name, const std::string &keys,
+             const std::string &library = ZELTCP_DLL_PATH) {
+  SinkHost host;
+  Instance in = Load(name, "[zeltcp]\n" + keys + "[CHANNEL_0]\nTCP_MODE=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" +
+                               std::to_string(host.Port()) + "\n", library);
+  if (!in.library.Loaded() || in.init(0) != 0) {
+    state.SkipWithError("cannot open");
+    return;
+  }
+  T_ZELCAN_Msg_TX tx{0x705, 0, 8, 0, 0, {0x05, 1, 2, 3, 4, 5, 6, 7}};
+  for (auto _ : state) {
+    if (in.send(0, &tx) != 0) {
+      state.SkipWithError("send failed");
+      break;
+    }
+  }
+  Unload(in);
+  std::error_code ec;
+  std::filesystem::remove(std::filesystem::temp_directory_path() / ("zeltcp_bench_" + name) / "zeltcp.txt", ec);
+}
+
+void BM_SendMsg_Unlogged(benchmark::State &state) { SendMsg(state, "unlogged", "DEBUG_FILE_CREATE=0\n"); }
+void BM_SendMsg_Logged(benchmark::State &state) { SendMsg(state, "logged", "DEBUG_FILE_CREATE=1\n"); }
+// With the CANopen interpretation column (a heartbeat text) and relative stamps.
+void BM_SendMsgCANopen_Logged(benchmark::State &state) {
+  SendMsg(state, "logged_canopen", "DEBUG_FILE_CREATE=1\nDEBUG_FILE_MODE=1\nDEBUG_FILE_TIMESTAMP=2\n");
+}
+void BM_SendMsgCANopen_Unlogged(benchmark::State &state) {
+  SendMsg(state, "unlogged_canopen", "DEBUG_FILE_CREATE=0\nDEBUG_FILE_MODE=1\n");
+}
+// The same send on another build of the library (ZEL_BENCH_BASELINE_DLL, e.g. one built from
+// an older commit), for the unlogged send against the library before the protocol file.
+void BM_SendMsg_Baseline(benchmark::State &state) {
+  const char *const library = std::getenv("ZEL_BENCH_BASELINE_DLL");
+  if (library == nullptr || *library == '\0') {
+    state.SkipWithError("ZEL_BENCH_BASELINE_DLL not set");
+    return;
+  }
+  SendMsg(state, "baseline", "", library);
+}
+BENCHMARK(BM_SendMsg_Unlogged)->Iterations(200000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SendMsg_Logged)->Iterations(200000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SendMsgCANopen_Unlogged)->Iterations(200000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SendMsgCANopen_Logged)->Iterations(200000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SendMsg_Baseline)->Iterations(200000)->Unit(benchmark::kMicrosecond);
+
+// One logging call with the file off (the check alone) and on (text, stamp and one write).
+void LogCall(benchmark::State &state, const bool create) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zeltcp_bench_logcall";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "zeltcp.ini") << "[zeltcp]\nDEBUG_FILE_CREATE=" << (create ? 1 : 0) << "\n";
+  {
+    C_CANDLLProtocol writer(
+        (dir / "zeltcp.ini").string(), "zeltcp", (dir / "zeltcp.txt").string(),
+        [](void *) -> uint64_t { return 0; }, nullptr, [](void *) { return std::string(); }, nullptr);
+    const T_ZELCAN_Msg_TX tx{0x705, 0, 8, 0, 0, {0x05}};
+    for (auto _ : state) {
+      writer.LogCANext_Send_Msg(false, 0, tx);
+      benchmark::ClobberMemory();
+    }
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+void BM_LogCall_FileOff(benchmark::State &state) { LogCall(state, false); }
+void BM_LogCall_FileOn(benchmark::State &state) { LogCall(state, true); }
+BENCHMARK(BM_LogCall_FileOff);
+BENCHMARK(BM_LogCall_FileOn)->Iterations(200000);
 
 }  // namespace

@@ -26,10 +26,11 @@ function(zel_glob_sources var dir)
   set(${var} ${_src} PARENT_SCOPE)
 endfunction()
 
-# zel_add_test_exe(<name> SOURCES ... LIBS ... [TIMEOUT s] [ARGS ...])
+# zel_add_test_exe(<name> SOURCES ... LIBS ... [TIMEOUT s] [ARGS ...] [DISPLAY])
 # One GoogleTest program and one CTest entry for it (one process start: cheap under Wine).
+# DISPLAY: the tests open windows (see zel_test_needs_display).
 function(zel_add_test_exe name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
   if(NOT ZEL_BUILD_TESTS OR NOT T_SOURCES)
     return()
   endif()
@@ -45,6 +46,19 @@ function(zel_add_test_exe name)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no ${T_ARGS})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  if(T_DISPLAY)
+    zel_test_needs_display(${name} ${name})
+  endif()
+endfunction()
+
+# zel_test_needs_display(<target> <test>...): the tests run <target>, which opens windows.
+# Under Wine it then gets an Xvfb of its own when there is no display, and such tests never
+# run at the same time (Wine's desktop process lives on the display of the first of them).
+function(zel_test_needs_display target)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR};--display")
+    set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK zel_display)
+  endif()
 endfunction()
 
 # zel_install_deliverable(<target> win32|win64): installs the target into dist/ from the

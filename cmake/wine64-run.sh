@@ -1,6 +1,14 @@
 #!/bin/sh
 # Runs a 64-bit Windows program under Wine with a prefix of its own inside the build tree.
 # Used as CTest's emulator for the win64 build.
+#
+# wine64-run.sh --display PROGRAM ...: the program needs an X display; when there is none
+# (DISPLAY unset), it runs on an Xvfb of its own that ends with it.
+need_display=0
+if [ "${1:-}" = "--display" ]; then
+  need_display=1
+  shift
+fi
 if [ -z "${WINEPREFIX:-}" ]; then
   # Find the build tree: the nearest parent folder holding CMakeCache.txt.
   d=$PWD
@@ -13,4 +21,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 mkdir -p "$WINEPREFIX"
-exec /usr/lib/wine/wine64 "$@"
+if [ "$need_display" = 0 ] || [ -n "${DISPLAY:-}" ]; then
+  exec /usr/lib/wine/wine64 "$@"
+fi
+
+exec "$(dirname "$0")/private-xvfb.sh" /usr/lib/wine/wine64 "$@"

@@ -53,6 +53,10 @@ class IShell {
   virtual void Execute(const std::string &program, const std::string &arguments) = 0;
   // All output received since the previous read.
   virtual std::string ReadAll() = 0;
+  // Starts a program (path relative to the working directory) as the Windows shell does: in
+  // a window of its own, after the elevation prompt when it needs administrator rights; its
+  // output is not read. False when it could not be started (missing, elevation refused).
+  virtual bool Launch(const std::string &program) = 0;
 };
 
 class ITimer {

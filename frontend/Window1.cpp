@@ -41,10 +41,25 @@ void Window1::PCAN_install_delay_Action() {
   if (!m.dialogs.ShowCautionOk(kInstallPrompt)) {
     return;
   }
-  m.CustomShell1.Execute(kFirstInstaller, "");
-  m.CustomShell1.Execute(kSecondInstaller, "");
+  // The installers need administrator rights: they are started as the shell does, so that
+  // Windows asks for them. One that cannot be started is named, so that the user can start
+  // it by hand.
+  std::string failed;
+  for (const char *installer : {kFirstInstaller, kSecondInstaller}) {
+    if (!m.CustomShell1.Launch(installer)) {
+      failed += (failed.empty() ? "" : "\n") + std::string("Could not start ") + InstallerPath(installer);
+    }
+  }
+  if (!failed.empty()) {
+    m.dialogs.ShowMessage(failed);
+  }
   OpenPDF(kFirstDocument);
   OpenPDF(kSecondDocument);
+}
+
+std::string Window1::InstallerPath(const char *installer) {
+  const std::string relative = installer;
+  return JoinPath(m.files.WorkingDirectory(), relative.compare(0, 2, ".\\") == 0 ? relative.substr(2) : relative);
 }
 
 void Window1::OpenPDF(const std::string &relativePath) {
@@ -91,16 +106,15 @@ void Window1::CustomShell1_DataAvailable() {
   const ResultWatcher::Found found = mResults.Feed(chunk);
   if (found.failed) {
     m.ProgressBar1.SetValue(0);
-    ReportTaskBar();
     m.dialogs.ShowMessage("Update Failed");
   }
   if (found.succeeded) {
     m.ProgressBar1.SetValue(m.ProgressBar1.Maximum());
-    ReportTaskBar();
     if (m.dialogs.ShowCautionOk("Controller Successfully Updated")) {
       m.ProgressBar1.SetValue(0);
     }
   }
+  // The task bar follows once the result box is closed, whatever the chunk held.
   ReportTaskBar();
 }
 

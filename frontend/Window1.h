@@ -65,6 +65,8 @@ class Window1 {
   void ApplyProgressKeywords(const std::string &chunk);
   void ReportTaskBar();
   bool Relocate(const std::string &chosen);
+  // Full path of an installer, for the user to find it.
+  std::string InstallerPath(const char *installer);
 
   Window1Parts m;
   ResultWatcher mResults;

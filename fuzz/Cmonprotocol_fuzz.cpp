@@ -3,6 +3,10 @@
 // read outside the record or past its eight data bytes (the time stamp is poisoned), a text
 // that is not printable (unless the interpreter's texts carry message bytes as they are), and
 // an empty Layer 2 text.
+// Then the same records through the dispatcher's protocol-file columns, in every protocol mode
+// and both dispatcher number forms, from a received and from a sent record (the two must give
+// the same columns), and through the protocol-file writer's line: it must hold no control byte
+// but its closing CR LF.
 #include <sanitizer/asan_interface.h>
 
 #include <cstddef>
@@ -13,6 +17,8 @@
 #include <vector>
 
 #include "../zeltcpdll/libs/cmonprotocol/tests/Cmoninterpreters.h"
+#include "Ccandllprotocol.h"
+#include "Ccmonprotocol.h"
 
 namespace {
 
@@ -24,6 +30,32 @@ void CheckText(const ZELCL::C_ZCLString &text) {
     const unsigned char c = static_cast<unsigned char>(p[i]);
     if (c < 0x20 || c > 0x7E) {
       std::abort();
+    }
+  }
+}
+
+void CheckLine(const std::string &line) {
+  if (line.size() < 2 || line.compare(line.size() - 2, 2, "\r\n") != 0) {
+    std::abort();
+  }
+  for (size_t i = 0; i + 2 < line.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c < 0x20 || c == 0x7F) {
+      std::abort();
+    }
+  }
+}
+
+void CheckColumns(ZELCMONPROTOCOL::C_CMONProtocols &dispatcher, const T_ZELCAN_Msg_RX &rx, const T_ZELCAN_Msg_TX &tx) {
+  for (uint8_t kind = 0; kind < ZELCMONPROTOCOL::C_CMONProtocols::hu8_NUM_PROTOCOLS; ++kind) {
+    dispatcher.SetProtocolMode(static_cast<ZELCMONPROTOCOL::e_CMONL7Protocols>(kind));
+    for (bool decimal : {false, true}) {
+      dispatcher.SetDecimalMode(decimal);
+      const ZELCL::C_ZCLString columns = dispatcher.MessageToStringLog(rx);
+      if (!(columns == dispatcher.MessageToStringLog(tx))) {
+        std::abort();  // a sent and a received record give the same columns
+      }
+      CheckLine(C_CANDLLProtocol::MakeLine("0000000000.000", std::string(columns.c_str(), columns.Length())));
     }
   }
 }
@@ -62,6 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
       }
     }
+    static ZELCMONPROTOCOL::C_CMONProtocols dispatcher;
+    std::unique_ptr<T_ZELCAN_Msg_TX> sent(new T_ZELCAN_Msg_TX);
+    std::memcpy(sent.get(), record.get(), sizeof(T_ZELCAN_Msg_TX));
+    CheckColumns(dispatcher, *record, *sent);
     ASAN_UNPOISON_MEMORY_REGION(&record->u64_TimeStamp, sizeof record->u64_TimeStamp);
     offset += kRecordBytes;
   } while (offset < size);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs them; prints each "_ZCLString"/"<name>_Other"
-# pair as a ratio to its baseline (BM_X_ZCLString against BM_X_StdString and so on).
+# pair as a ratio to its baseline (BM_X_ZCLString against BM_X_StdString, BM_X_Logged against
+# BM_X_Unlogged and so on). ZEL_BENCH_BASELINE_DLL may name another build of zeltcp.so for
+# BM_SendMsg_Baseline.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
@@ -10,7 +12,8 @@ build/bench/bench/zel_bench --benchmark_format=console --benchmark_out="$out" --
 python3 - "$out" <<'PY'
 import json, sys
 runs = {b["name"]: b["cpu_time"] for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
-baselines = {"ZCLString": "StdString", "Interp": "L2Text"}  # interpreters: goal at most 5 x
+# interpreters: goal at most 5 x; a logged send: at most 2 x an unlogged one
+baselines = {"ZCLString": "StdString", "Interp": "L2Text", "Logged": "Unlogged"}
 print("\nratios (lower is better):")
 for name, t in sorted(runs.items()):
     for ours, base in baselines.items():

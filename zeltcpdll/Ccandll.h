@@ -1,29 +1,54 @@
-// C_CANDLL: the abstract driver base. It carries the driver's names and its INI path, and
-// has one thin non-virtual wrapper per export, which calls the export's virtual operation
-// and turns the result into what the export returns.
+// C_CANDLL: the abstract driver base. It carries the driver's names, its INI path and its
+// protocol-file writer, and has one thin non-virtual wrapper per export, which calls the
+// export's virtual operation, hands the call to the writer and turns the result into what
+// the export returns.
 //
 // Threads: the wrappers run on the host's thread (the host calls one export at a time);
-// ProcessAttach/ProcessDetach run on the thread that loads or unloads the library.
+// ProcessAttach/ProcessDetach run on the thread that loads or unloads the library. The
+// calendar calibration is read and refreshed only by GetCalendarTimeStamp, which only the
+// writer calls, under its lock.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "Ccandlltypes.h"
+#include "zelplat/localtime.h"
 
 class C_CANDLLProtocol;
 
+// The clocks the driver reads: the microsecond clock since system start and the local date
+// and time. Tests put clocks of their own in their place.
+class C_DriverClocks {
+ public:
+  virtual ~C_DriverClocks() = default;
+  virtual uint64_t GetTickCountUS() const = 0;
+  virtual zelplat::LocalDateTime GetLocalNow() const = 0;
+  // TGL_GetTickCountUS and the platform's local clock.
+  static const C_DriverClocks &System();
+};
+
 class C_CANDLL {
  public:
-  C_CANDLL(const std::string &orc_DriverName, const std::string &orc_IniSection, const std::string &orc_Version);
+  // Takes the calendar calibration from the clocks.
+  C_CANDLL(const std::string &orc_DriverName, const std::string &orc_IniSection, const std::string &orc_Version,
+           const C_DriverClocks &orc_Clocks = C_DriverClocks::System());
   virtual ~C_CANDLL();
   C_CANDLL(const C_CANDLL &) = delete;
   C_CANDLL &operator=(const C_CANDLL &) = delete;
 
-  // Attach: INI file choice, configuration, Init. Returns Init's result (0 = loaded).
+  // Attach: INI file choice, protocol-file writer with its header and attach lines,
+  // configuration, Init. Returns Init's result (0 = loaded).
   int32_t ProcessAttach(void *opv_Instance);
-  // Detach: Exit. oq_ProcessExit: the process is ending and its other threads are gone.
+  // Detach: Exit, the detach line, the writer deleted. oq_ProcessExit: the process is ending
+  // and its other threads are gone.
   int32_t ProcessDetach(bool oq_ProcessExit);
+
+  // The microsecond clock: protocol-file stamps, received records, CANext_Get_System_Time.
+  uint64_t GetTimeStampUS() const;
+  // "dd.mm.yyyy hh:nn:ss:zzz.uuu" by the microsecond clock since the last calibration; a new
+  // calibration when the date changed or the wall clock moved more than 100 ms against it.
+  std::string GetCalendarTimeStamp();
 
   // The operations behind the exports.
   virtual int32_t LoadParameters() = 0;
@@ -102,9 +127,23 @@ class C_CANDLL {
   static std::string FindIniPath(const std::string &orc_DriverName);
 
  protected:
+  void prv_CalibrateCalendar();
+
+  const C_DriverClocks &mrc_Clocks;
+  // Calendar calibration: the microsecond clock at the last midnight, the date (day number)
+  // and milliseconds since midnight at calibration, and the microsecond clock then.
+  int64_t ms64_MidnightOffsetUs = 0;
+  int32_t ms32_CalibrationDate = 0;
+  int32_t ms32_CalibrationTimeMs = 0;
+  uint64_t mu64_CalibrationClockUs = 0U;
   std::string mc_DriverName;
   std::string mc_IniPath;
   std::string mc_Version;
   std::string mc_IniSection;
-  C_CANDLLProtocol *mpc_Protocol = nullptr;  // owned; no writer in this build
+  C_CANDLLProtocol *mpc_Protocol = nullptr;  // owned; from attach to detach
+
+ private:
+  void prv_Calibrate(uint64_t ou64_ClockUs, const zelplat::LocalDateTime &orc_Now);
+  static uint64_t prv_GetTimeStampUS(void *opv_Driver);
+  static std::string prv_GetCalendarTimeStamp(void *opv_Driver);
 };

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "Ccandllprotocol.h"
 #include "Ctcpclient.h"
 #include "Ctcpserver.h"
 #include "Cudpclient.h"
@@ -49,8 +50,8 @@ class C_CANDLLTcp::C_StateGuard {
 };
 
 C_CANDLLTcp::C_CANDLLTcp(const std::string &orc_DriverName, const std::string &orc_IniSection,
-                         const std::string &orc_Version)
-    : C_CANDLL(orc_DriverName, orc_IniSection, orc_Version) {}
+                         const std::string &orc_Version, const C_DriverClocks &orc_Clocks)
+    : C_CANDLL(orc_DriverName, orc_IniSection, orc_Version, orc_Clocks) {}
 
 C_CANDLLTcp::~C_CANDLLTcp() {
   // Exit has normally run; at process exit it has not, and the transports are left alone
@@ -90,6 +91,9 @@ int32_t C_CANDLLTcp::SaveParameters() {
   if (!q_Ok) {
     ShowErrorMessage("Could not write to " + mc_IniPath + "!");
     return -1;
+  }
+  if (mpc_Protocol != nullptr) {
+    mpc_Protocol->SaveParamsToIni(mc_IniPath, mc_IniSection);
   }
   return 0;
 }
@@ -381,14 +385,14 @@ void C_CANDLLTcp::prv_FrameToExtMsg(const C_TCPCANMessage &orc_Frame, T_CANExtMs
   std::memcpy(orc_Msg.au8_Data, orc_Frame.au8_Data, sizeof(orc_Msg.au8_Data));
 }
 
-void C_CANDLLTcp::prv_FrameToZelMsg(const C_TCPCANMessage &orc_Frame, T_ZELCAN_Msg_RX &orc_Msg) {
+void C_CANDLLTcp::prv_FrameToZelMsg(const C_TCPCANMessage &orc_Frame, T_ZELCAN_Msg_RX &orc_Msg) const {
   orc_Msg.u32_ID = orc_Frame.u32_ID;
   orc_Msg.u8_XTD = ((orc_Frame.u8_Flags & 0x02U) != 0U) ? 1U : 0U;
   orc_Msg.u8_DLC = orc_Frame.u8_DLC;
   orc_Msg.u8_RTR = ((orc_Frame.u8_Flags & 0x01U) != 0U) ? 1U : 0U;
   orc_Msg.u8_Reserved = 0U;
   std::memcpy(orc_Msg.au8_Data, orc_Frame.au8_Data, sizeof(orc_Msg.au8_Data));
-  orc_Msg.u64_TimeStamp = ZELTGL::TGL_GetTickCountUS();
+  orc_Msg.u64_TimeStamp = GetTimeStampUS();
 }
 
 int32_t C_CANDLLTcp::CANReadMsg(T_CANMsg &orc_Msg) {
@@ -581,7 +585,7 @@ int32_t C_CANDLLTcp::CANextDLLInfo(const uint8_t ou8_Channel, T_CANDLLInfo &orc_
 int32_t C_CANDLLTcp::CANextGetNumChannels() { return static_cast<int32_t>(mu32_NumChannels); }
 
 int32_t C_CANDLLTcp::CANextGetSystemTime(uint64_t &oru64_Time) {
-  oru64_Time = ZELTGL::TGL_GetTickCountUS();
+  oru64_Time = GetTimeStampUS();
   return 0;
 }
 

@@ -45,7 +45,8 @@ struct T_ChannelStatus {
 
 class C_CANDLLTcp : public C_CANDLL {
  public:
-  C_CANDLLTcp(const std::string &orc_DriverName, const std::string &orc_IniSection, const std::string &orc_Version);
+  C_CANDLLTcp(const std::string &orc_DriverName, const std::string &orc_IniSection, const std::string &orc_Version,
+              const C_DriverClocks &orc_Clocks = C_DriverClocks::System());
   ~C_CANDLLTcp() override;
 
   int32_t LoadParameters() override;
@@ -87,6 +88,8 @@ class C_CANDLLTcp : public C_CANDLL {
   // For tests and the setup dialog.
   T_IniParameters &GetParameters() { return mc_Parameters; }
   C_TCPCANRecvQueue &GetReceiveQueue() { return mc_RecvQueue; }
+  // The error reporter the transports report through (null before Init).
+  C_Dll_Error_Msgs *GetErrorReporter() { return mpc_ErrorMsgs.get(); }
 
  private:
   class C_StateGuard;
@@ -103,7 +106,7 @@ class C_CANDLLTcp : public C_CANDLL {
   int32_t prv_SendFrame(uint8_t ou8_Channel, const C_TCPCANMessage &orc_Frame);
   static void prv_FrameToMsg(const C_TCPCANMessage &orc_Frame, T_CANMsg &orc_Msg);
   static void prv_FrameToExtMsg(const C_TCPCANMessage &orc_Frame, T_CANExtMsg &orc_Msg);
-  static void prv_FrameToZelMsg(const C_TCPCANMessage &orc_Frame, T_ZELCAN_Msg_RX &orc_Msg);
+  void prv_FrameToZelMsg(const C_TCPCANMessage &orc_Frame, T_ZELCAN_Msg_RX &orc_Msg) const;
   int32_t prv_GetStatus(uint8_t ou8_Channel, T_CANStatus &orc_Status) const;
   int32_t prv_GetDLLInfo(uint8_t ou8_Channel, T_CANDLLInfo &orc_Info) const;
   void prv_ReportDroppedFrames();

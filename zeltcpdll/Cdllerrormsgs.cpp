@@ -1,5 +1,6 @@
 #include "Cdllerrormsgs.h"
 
+#include "Ccandllprotocol.h"
 #include "zelplat/msgbox.h"
 
 void C_Dll_Error_Msgs::Show(const std::string &orc_Text, const std::string &orc_Caption,
@@ -8,8 +9,10 @@ void C_Dll_Error_Msgs::Show(const std::string &orc_Text, const std::string &orc_
     if (mq_Enabled.load(std::memory_order_relaxed)) {
       (void)zelplat::ShowMessageBox(orc_Text, orc_Caption, ou32_Flags);
     }
-    // The line "Additional log message: " + text goes to the protocol-file writer once the
-    // driver has one; until then there is nothing to write to.
+    C_CANDLLProtocol *const pc_Protocol = mpc_Protocol.load(std::memory_order_acquire);
+    if (pc_Protocol != nullptr) {
+      pc_Protocol->WriteText("Additional log message: " + orc_Text);
+    }
   } catch (...) {
     // The reporter never fails its caller.
   }

@@ -46,11 +46,17 @@ struct FakeText : ITextArea {
 
 struct FakeShell : IShell {
   std::vector<std::pair<std::string, std::string>> started;
+  std::vector<std::string> launched;  // every program asked for, in order
+  std::set<std::string> launchFails;  // programs that cannot be started
   std::string pending;
   void Execute(const std::string &program, const std::string &arguments) override {
     started.emplace_back(program, arguments);
   }
   std::string ReadAll() override { return std::exchange(pending, std::string()); }
+  bool Launch(const std::string &program) override {
+    launched.push_back(program);
+    return launchFails.count(program) == 0;
+  }
 };
 
 struct FakeTimer : ITimer {
@@ -64,8 +70,9 @@ struct FakeDialogs : IDialogs {
   bool pressOk = true;                     // answer of the OK dialogs
   std::optional<std::string> choice;       // answer of the open-file dialog
   std::vector<OpenFileSettings> fileDialogs;
-  std::vector<std::string> log;            // every dialog, with what the bar showed then
+  std::vector<std::string> log;            // every dialog, with what the bar and the task bar showed then
   const IProgressBar *bar = nullptr;
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>> *task = nullptr;
 
   void ShowMessage(const std::string &text) override {
     messages.push_back(text);
@@ -80,7 +87,12 @@ struct FakeDialogs : IDialogs {
     fileDialogs.push_back(settings);
     return choice;
   }
-  std::string Bar() const { return bar ? std::to_string(static_cast<int>(bar->Value())) : "?"; }
+  // "<bar>" and, once the task bar was set, "/<task-bar value>".
+  std::string Bar() const {
+    std::string b = bar ? std::to_string(static_cast<int>(bar->Value())) : "?";
+    if (task && !task->empty()) b += "/" + std::to_string(task->back().first);
+    return b;
+  }
 };
 
 // Windows paths, compared without regard to letter case.
@@ -190,6 +202,7 @@ struct Rig {
                             }}) {
     select.enabled = true;
     dialogs.bar = &bar;
+    dialogs.task = &taskbar.progress;
     files.folders.insert(FakeFiles::Key(files.programs + "\\PCAN"));  // drivers present
   }
   void Chunk(const std::string &c) {

@@ -79,26 +79,28 @@ TEST(UpdateRun, Results) {
     const char *name;
     std::vector<std::string> chunks;
     bool pressOk;
-    std::vector<std::string> log;  // dialogs with the bar value while shown
+    // The dialogs with the bar and the task bar while shown: the task bar still shows the
+    // run's start (2) until the box is closed.
+    std::vector<std::string> log;
     double wantBar;
     std::uint64_t wantTask;
   } cases[] = {
-      {"failure", {"Could not update system\r\n"}, true, {"box:Update Failed@0"}, 0, 0},
-      {"failure in capitals", {"COULD NOT UPDATE SYSTEM"}, true, {"box:Update Failed@0"}, 0, 0},
-      {"success confirmed", {"System update successful"}, true, {"ok:Controller Successfully Updated@200"}, 0, 0},
-      {"success dismissed", {"system update successful"}, false, {"ok:Controller Successfully Updated@200"}, 200, 200},
+      {"failure", {"Could not update system\r\n"}, true, {"box:Update Failed@0/2"}, 0, 0},
+      {"failure in capitals", {"COULD NOT UPDATE SYSTEM"}, true, {"box:Update Failed@0/2"}, 0, 0},
+      {"success confirmed", {"System update successful"}, true, {"ok:Controller Successfully Updated@200/2"}, 0, 0},
+      {"success dismissed", {"system update successful"}, false, {"ok:Controller Successfully Updated@200/2"}, 200, 200},
       // Progress and the result in one chunk: the result is not lost.
       {"bytes then success", {"byte 10 / 10 done. System update successful"}, true,
-       {"ok:Controller Successfully Updated@200"}, 0, 0},
-      {"bytes then failure", {"byte 5 / 10 Could not update system"}, true, {"box:Update Failed@0"}, 0, 0},
+       {"ok:Controller Successfully Updated@200/2"}, 0, 0},
+      {"bytes then failure", {"byte 5 / 10 Could not update system"}, true, {"box:Update Failed@0/2"}, 0, 0},
       // A result cut in two by the pipe.
-      {"split success", {"System upd", "ate successful\r\n"}, true, {"ok:Controller Successfully Updated@200"}, 0, 0},
-      {"split failure", {"Could not up", "date system"}, true, {"box:Update Failed@0"}, 0, 0},
+      {"split success", {"System upd", "ate successful\r\n"}, true, {"ok:Controller Successfully Updated@200/2"}, 0, 0},
+      {"split failure", {"Could not up", "date system"}, true, {"box:Update Failed@0/2"}, 0, 0},
       // Once per run, failure before success.
       {"repeated", {"System update successful", "System update successful"}, false,
-       {"ok:Controller Successfully Updated@200"}, 200, 200},
+       {"ok:Controller Successfully Updated@200/2"}, 200, 200},
       {"both", {"Could not update system; System update successful"}, false,
-       {"box:Update Failed@0", "ok:Controller Successfully Updated@200"}, 200, 200},
+       {"box:Update Failed@0/2", "ok:Controller Successfully Updated@200/2"}, 200, 200},
   };
   for (const Case &c : cases) {
     Rig r;
@@ -110,6 +112,7 @@ TEST(UpdateRun, Results) {
     EXPECT_EQ(r.dialogs.log, c.log) << c.name;
     EXPECT_EQ(r.bar.value, c.wantBar) << c.name;
     EXPECT_EQ(r.taskbar.progress.back(), Progress(c.wantTask, 200)) << c.name;
+    EXPECT_EQ(r.taskbar.progress.size(), 1 + c.chunks.size()) << c.name;  // once per chunk
   }
 }
 
@@ -326,31 +329,43 @@ TEST(DriverCheck, TruthTable) {
 }
 
 TEST(DriverCheck, InstallersAndDocuments) {
+  const std::string first = ".\\pcan-usb\\Flash_Installer\\Setup.exe";
+  const std::string second = ".\\pcan-usb\\PeakOemDrv.exe";
+  const std::string doc1 = "C:\\Tools\\Quorvel\\Quorvel Resources\\RevedezUrizaveRarirezereda.pdf";
+  const std::string doc2 = "C:\\Tools\\Quorvel\\Quorvel Resources\\PEAKInstallInstructions.pdf";
+  const std::string cannotFirst = "Could not start C:\\Tools\\Quorvel\\pcan-usb\\Flash_Installer\\Setup.exe";
+  const std::string cannotSecond = "Could not start C:\\Tools\\Quorvel\\pcan-usb\\PeakOemDrv.exe";
   struct Case {
+    const char *name;
     bool ok;
-    bool docs;
-  } cases[] = {{true, true}, {true, false}, {false, true}};
+    std::vector<std::string> docs;
+    std::set<std::string> fail;
+    std::vector<std::string> wantLog;  // dialogs after the prompt
+  } cases[] = {
+      {"both documents", true, {doc1, doc2}, {}, {}},
+      {"no documents", true, {}, {}, {}},
+      {"second document only", true, {doc2}, {}, {}},
+      {"prompt closed", false, {doc1, doc2}, {}, {}},
+      {"second installer fails", true, {doc1}, {second}, {"box:" + cannotSecond + "@0"}},
+      {"both fail", true, {}, {first, second}, {"box:" + cannotFirst + "\n" + cannotSecond + "@0"}},
+  };
   for (const Case &c : cases) {
     Rig r;
-    const std::string doc1 = "C:\\Tools\\Quorvel\\Quorvel Resources\\RevedezUrizaveRarirezereda.pdf";
-    const std::string doc2 = "C:\\Tools\\Quorvel\\Quorvel Resources\\PEAKInstallInstructions.pdf";
-    if (c.docs) {
-      r.files.files[FakeFiles::Key(doc1)] = "";
-      r.files.files[FakeFiles::Key(doc2)] = "";
-    }
+    for (const std::string &d : c.docs) r.files.files[FakeFiles::Key(d)] = "";
+    r.shell.launchFails = c.fail;
     r.dialogs.pressOk = c.ok;
     r.window.PCAN_install_delay_Action();
-    ASSERT_EQ(r.dialogs.cautions.size(), 1u);
-    EXPECT_EQ(r.dialogs.cautions[0], Window1::kInstallPrompt);
+    ASSERT_EQ(r.dialogs.cautions, std::vector<std::string>{Window1::kInstallPrompt}) << c.name;
+    EXPECT_EQ(std::vector<std::string>(r.dialogs.log.begin() + 1, r.dialogs.log.end()), c.wantLog) << c.name;
+    EXPECT_TRUE(r.shell.started.empty()) << c.name;  // not on the tool's shell
     if (!c.ok) {
-      EXPECT_TRUE(r.shell.started.empty());
-      EXPECT_TRUE(r.files.opened.empty());
+      EXPECT_TRUE(r.shell.launched.empty()) << c.name;
+      EXPECT_TRUE(r.files.opened.empty()) << c.name;
       continue;
     }
-    ASSERT_EQ(r.shell.started.size(), 2u);
-    EXPECT_EQ(r.shell.started[0], std::make_pair(std::string(".\\pcan-usb\\Flash_Installer\\Setup.exe"), std::string()));
-    EXPECT_EQ(r.shell.started[1], std::make_pair(std::string(".\\pcan-usb\\PeakOemDrv.exe"), std::string()));
-    EXPECT_EQ(r.files.opened, c.docs ? (std::vector<std::string>{doc1, doc2}) : std::vector<std::string>());
+    // Both are tried, in order, also when the first cannot be started.
+    EXPECT_EQ(r.shell.launched, (std::vector<std::string>{first, second})) << c.name;
+    EXPECT_EQ(r.files.opened, c.docs) << c.name;
   }
 }
 

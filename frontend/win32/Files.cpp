@@ -4,6 +4,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <vector>
+
 #include "PathText.h"
 #include "Utf.h"
 
@@ -97,15 +99,89 @@ bool Files::WriteText(const std::string &path, const std::string &text) {
   return ok && written == text.size();
 }
 
+// Documents handed to their application, until its window came to the front. Only the
+// window's thread touches this list: the thread timer below runs in its event loop.
+namespace {
+struct Opening {
+  HANDLE process;
+  ULONGLONG deadline;
+};
+std::vector<Opening> g_opening;
+UINT_PTR g_frontTimer = 0;
+constexpr UINT kFrontPollMs = 100;
+constexpr ULONGLONG kFrontWaitMs = 15000;  // a viewer that shows no window by then is left alone
+
+struct WindowQuery {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK MatchMainWindow(HWND w, LPARAM lp) {
+  auto *q = reinterpret_cast<WindowQuery *>(lp);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner == q->pid && IsWindowVisible(w) && GetWindow(w, GW_OWNER) == nullptr) {
+    q->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The first visible, unowned top-level window of the process.
+HWND MainWindowOf(DWORD pid) {
+  WindowQuery q{pid, nullptr};
+  EnumWindows(MatchMainWindow, reinterpret_cast<LPARAM>(&q));
+  return q.found;
+}
+
+void CALLBACK BringOpenedToFront(HWND, UINT, UINT_PTR, DWORD) {
+  const ULONGLONG now = GetTickCount64();
+  for (auto it = g_opening.begin(); it != g_opening.end();) {
+    HWND w = MainWindowOf(GetProcessId(it->process));
+    const bool ended = WaitForSingleObject(it->process, 0) == WAIT_OBJECT_0;
+    if (w != nullptr) {
+      if (IsIconic(w)) {
+        ShowWindow(w, SW_RESTORE);
+      }
+      SetForegroundWindow(w);
+    }
+    if (w != nullptr || ended || now >= it->deadline) {
+      CloseHandle(it->process);
+      it = g_opening.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (g_opening.empty() && g_frontTimer != 0) {
+    KillTimer(nullptr, g_frontTimer);
+    g_frontTimer = 0;
+  }
+}
+}  // namespace
+
 void Files::OpenWithApp(const std::string &path) {
+  // A viewer that is already running may come forward by itself...
+  AllowSetForegroundWindow(ASFW_ANY);
   const std::wstring file = Widen(path);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+  info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC | SEE_MASK_NOCLOSEPROCESS;
   info.lpVerb = L"open";
   info.lpFile = file.c_str();
   info.nShow = SW_SHOWNORMAL;
-  ShellExecuteExW(&info);
+  if (!ShellExecuteExW(&info) || info.hProcess == nullptr) {
+    return;
+  }
+  // ... and one that it started is brought forward once its window shows, without holding
+  // up this window meanwhile.
+  if (g_frontTimer == 0) {
+    g_frontTimer = SetTimer(nullptr, 0, kFrontPollMs, BringOpenedToFront);
+  }
+  if (g_frontTimer == 0) {
+    CloseHandle(info.hProcess);
+    return;
+  }
+  g_opening.push_back({info.hProcess, GetTickCount64() + kFrontWaitMs});
 }
 
 }  // namespace quorvel::win

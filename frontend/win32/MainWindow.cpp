@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 
 #include "ControlIds.h"
 
@@ -23,7 +24,7 @@ void MainWindow::Timer::FireOnce() {
   SetTimer(hwnd, kInstallTimer, kInstallDelayMs, nullptr);
 }
 
-MainWindow::MainWindow() = default;
+MainWindow::MainWindow(Shell::Starter start) : mStart(start) {}
 
 MainWindow::~MainWindow() {
   if (mFont != nullptr) {
@@ -89,7 +90,7 @@ void MainWindow::CreateControls() {
   SendMessageW(mText.hwnd, EM_SETLIMITTEXT, 0, 0);  // no practical limit
   mTimer.hwnd = mHwnd;
   mDialogs.owner = mHwnd;
-  mShell = std::make_unique<Shell>(mHwnd, kShellOutput);
+  mShell = std::make_unique<Shell>(mHwnd, kShellOutput, mStart);
   HWND hwnd = mHwnd;
   Dialogs *dialogs = &mDialogs;
   mWindow = std::make_unique<Window1>(Window1Parts{
@@ -184,6 +185,24 @@ int MainWindow::Run() {
     }
   }
   return static_cast<int>(msg.wParam);
+}
+
+int RunQuorvel(HINSTANCE instance, Shell::Starter start) {
+  // The task-bar object is created on this thread: COM is ready before the window opens.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  int result = 1;
+  {
+    MainWindow window(start);
+    if (window.Open(instance)) {
+      result = window.Run();
+    }
+  }
+  if (SUCCEEDED(com)) {
+    CoUninitialize();
+  }
+  return result;
 }
 
 }  // namespace quorvel::win

@@ -16,7 +16,7 @@ namespace quorvel::win {
 
 class MainWindow {
  public:
-  MainWindow();
+  explicit MainWindow(Shell::Starter start = &Shell::ShellStart);
   ~MainWindow();
   // Creates and shows the window, then runs its open handler. False when it cannot.
   bool Open(HINSTANCE instance);
@@ -44,8 +44,13 @@ class MainWindow {
   Timer mTimer;
   Dialogs mDialogs;
   Files mFiles;
+  Shell::Starter mStart;
   std::unique_ptr<Shell> mShell;
   std::unique_ptr<Window1> mWindow;
 };
+
+// The program: COM and the common controls on this thread, the window and its event loop
+// until the window is closed; the exit code.
+int RunQuorvel(HINSTANCE instance, Shell::Starter start);
 
 }  // namespace quorvel::win

@@ -1,5 +1,7 @@
 #include "Shell.h"
 
+#include <shellapi.h>
+
 #include <thread>
 #include <utility>
 
@@ -34,7 +36,7 @@ void ReadPipe(std::shared_ptr<Shell::State> state, HANDLE pipe) {
 
 }  // namespace
 
-Shell::Shell(HWND window, UINT message) : mState(std::make_shared<State>()) {
+Shell::Shell(HWND window, UINT message, Starter start) : mState(std::make_shared<State>()), mStart(start) {
   mState->window = window;
   mState->message = message;
 }
@@ -74,6 +76,22 @@ void Shell::Execute(const std::string &program, const std::string &arguments) {
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   std::thread(ReadPipe, mState, readEnd).detach();
+}
+
+bool Shell::ShellStart(HWND owner, const std::wstring &program) {
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  // No shell error box: the window says itself what could not be started.
+  info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+  info.hwnd = owner;
+  info.lpVerb = nullptr;  // the default verb, "open" for a program
+  info.lpFile = program.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  return ShellExecuteExW(&info) != FALSE;
+}
+
+bool Shell::Launch(const std::string &program) {
+  return mStart(mState->window, Widen(program));
 }
 
 std::string Shell::ReadAll() {

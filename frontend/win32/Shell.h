@@ -21,12 +21,20 @@ namespace quorvel::win {
 
 class Shell : public IShell {
  public:
-  // window receives `message` when output is available.
-  Shell(HWND window, UINT message);
+  // How Launch starts a program: true when it started. Tests of the window put one in
+  // place that fails.
+  using Starter = bool (*)(HWND owner, const std::wstring &program);
+  // Starts the program as the Windows shell does (ShellExecuteExW, default verb), so that
+  // Windows asks for elevation when the program needs it.
+  static bool ShellStart(HWND owner, const std::wstring &program);
+
+  // window receives `message` when output is available and owns the elevation prompt.
+  Shell(HWND window, UINT message, Starter start = &ShellStart);
   ~Shell() override;
 
   void Execute(const std::string &program, const std::string &arguments) override;
   std::string ReadAll() override;
+  bool Launch(const std::string &program) override;
 
   struct State {
     std::mutex lock;
@@ -38,6 +46,7 @@ class Shell : public IShell {
 
  private:
   std::shared_ptr<State> mState;
+  Starter mStart;
 };
 
 }  // namespace quorvel::win

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <cstring>
 #include <time.h>
 
@@ -11,6 +13,20 @@ bool LocalTime(std::time_t t, std::tm &out) {
     return false;
   }
   return true;
+}
+
+LocalDateTime LocalNow() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  LocalDateTime result;
+  result.year = now.wYear;
+  result.month = now.wMonth;
+  result.day = now.wDay;
+  result.hour = now.wHour;
+  result.minute = now.wMinute;
+  result.second = now.wSecond;
+  result.millisecond = now.wMilliseconds;
+  return result;
 }
 
 }  // namespace zelplat

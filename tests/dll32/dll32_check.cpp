@@ -537,6 +537,45 @@ void RunZeltcp(const std::string &dllPath, const std::string &folder) {
   closesocket(host);
 }
 
+// The protocol file of the 32-bit library: 64-bit time values, the interpreted columns and the
+// attach and detach lines.
+void RunZeltcpProtocolFile(const std::string &dllPath, const std::string &folder) {
+  Check(WriteFile(folder + "\\zeltcp.ini",
+                  "[zeltcp]\r\nDEBUG_FILE_CREATE=1\r\nDEBUG_FILE_MODE=1\r\n[CHANNEL_0]\r\nTCP_MODE=0\r\n"),
+        "write zeltcp.ini with the protocol file on");
+  Record time(8, 0);
+  {
+    Dll dll("zeltcp", dllPath);
+    if (!dll.Loaded()) return;
+    dll.Expect("CANext_Get_System_Time", {P(time.Data())}, 0);
+    Record tx(kTx, 0);
+    tx.Set(0, Bytes{0x05, 0x07, 0, 0, 0, 1, 0, 0, 0x05});  // 0x705, 1 byte: a CANopen heartbeat
+    dll.Expect("CANext_Send_Msg", {0, P(tx.Data())}, 0);
+    dll.Expect("CANext_Init_One_ID", {0, 500, 0x80000123U}, -1);  // no host, no listening socket
+  }
+  const std::string text = ReadFile(folder + "\\zeltcp.txt");
+  const std::string expected[] = {
+      "; ZELTCP.DLL V1.00r2; Timestamps: Milliseconds.microseconds from system start\r\n",
+      "; DLL_PROCESS_ATTACH\r\n",
+      "; CANext_Get_System_Time; TIME: " + std::to_string(time.U64(0)) + "\r\n",
+      "; CANext_Send_Msg[CH0]; OK; 0x00000705; 11B; STD; 1; 0x05; ;;;;;;;" + std::string(35, ' ') +
+          "HB/Guard  05 : TGL:0 : ST:OPERATIONAL;\r\n",
+      "; CANext_InitOneID[CH0]; Bitrate: 500d; ID: 0x80000123; ERROR\r\n",
+      "; DLL_PROCESS_DETACH\r\n",
+  };
+  std::size_t at = 0;
+  for (const std::string &line : expected) {
+    // Each line: a stamp of ten digits, a point and three digits, then the text.
+    const bool ok = text.size() >= at + 14 + line.size() && text[at + 10] == '.' &&
+                    text.compare(at + 14, line.size(), line) == 0;
+    Check(ok, "zeltcp protocol file line \"" + line.substr(2, line.size() - 4) + "\" in:\n" + text);
+    if (!ok) break;
+    at += 14 + line.size();
+  }
+  Check(at == text.size(), "zeltcp protocol file ends after the detach line");
+  DeleteFileA((folder + "\\zeltcp.txt").c_str());
+}
+
 // ---- zelcpc2 with the stand-in cpcwin.dll ----
 
 const char *const kZelcpc2Exports[] = {"CAN_Init", "CAN_Exit", "CAN_Reset", "CAN_Bitrate", "CAN_Read_Msg",
@@ -702,6 +741,7 @@ int main(int argc, char **argv) {
           "the call checker sees the C function abs remove " + std::to_string(removed) + " bytes");
   }
   RunZeltcp(WindowsPath(argv[1]), folder);
+  RunZeltcpProtocolFile(WindowsPath(argv[1]), folder);
   std::printf("zeltcp done: %d checks, %d failed\n", g_checks, g_failures);
   std::fflush(stdout);
   const int before = g_checks;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Ccandlltypes.h"
 #include "dllentry/Zeltcpapi.h"
@@ -16,6 +17,17 @@
 #include "zeltest/tempdir.h"
 
 namespace zeltcptest {
+
+// The lines of a text whose lines end in CR LF; a last line without it is marked.
+inline std::vector<std::string> CrLfLines(const std::string &text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back("unterminated: " + text.substr(start));
+  return lines;
+}
 
 // A fresh temporary folder, the current folder while it lives: the library reads its
 // zeltcp.ini from there.

@@ -128,12 +128,62 @@ std::vector<HWND> TopWindows(DWORD pid, const std::wstring &cls) {
   return q.found;
 }
 
+// Whether top-level window a lies above top-level window b.
+bool Above(HWND a, HWND b) {
+  for (HWND w = GetTopWindow(nullptr); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == a) return true;
+    if (w == b) return false;
+  }
+  return false;
+}
+
+// The fake viewer as the application of PDF documents while it lives (in the classes root:
+// Wine does not read the user's own classes); the earlier association comes back after.
+class PdfViewer {
+ public:
+  PdfViewer() {
+    wchar_t old[256] = {};
+    DWORD size = sizeof old;
+    if (RegGetValueW(HKEY_CLASSES_ROOT, L".pdf", nullptr, RRF_RT_REG_SZ, nullptr, old, &size) == ERROR_SUCCESS) {
+      previous = old;
+    }
+    const std::wstring command = L"\"" + WinPath(QUORVEL_FAKE_VIEWER) + L"\" \"%1\"";
+    EXPECT_TRUE(SetValue(L".pdf", kProgId));
+    EXPECT_TRUE(SetValue(std::wstring(kProgId) + L"\\shell\\open\\command", command));
+  }
+  ~PdfViewer() {
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, kProgId);
+    if (previous.empty()) {
+      RegDeleteTreeW(HKEY_CLASSES_ROOT, L".pdf");
+    } else {
+      SetValue(L".pdf", previous);
+    }
+    for (HWND w : windows) PostMessageW(w, WM_CLOSE, 0, 0);
+  }
+  // The viewer's window of a document, once it shows.
+  HWND WaitWindow(const std::wstring &document) {
+    HWND w = nullptr;
+    WaitUntil([&] { return (w = FindWindowW(L"QuorvelTestViewer", document.c_str())) != nullptr; }, 15000);
+    if (w != nullptr) windows.push_back(w);
+    return w;
+  }
+
+ private:
+  static constexpr const wchar_t *kProgId = L"QuorvelTest.Document";
+  static bool SetValue(const std::wstring &key, const std::wstring &value) {
+    return RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, REG_SZ, value.c_str(),
+                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+  }
+  std::wstring previous;
+  std::vector<HWND> windows;
+};
+
 class Quorvel {
  public:
-  explicit Quorvel(const std::wstring &workDir) {
+  explicit Quorvel(const std::wstring &workDir, const char *program = QUORVEL_EXE) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    std::wstring exe = WinPath(QUORVEL_EXE);
+    std::wstring exe = WinPath(program);
     std::wstring cmd = L"\"" + exe + L"\"";
     if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, workDir.c_str(), &si, &pi)) {
       ADD_FAILURE() << "cannot start Quorvel.exe";
@@ -412,10 +462,15 @@ TEST_F(QuorvelGui, StartChooseAndRunToSuccess) {
   q.Close();
 }
 
-TEST_F(QuorvelGui, PromptInstallersMemoryBlankPathAndFailure) {
+TEST_F(QuorvelGui, PromptInstallersDocumentsMemoryBlankPathAndFailure) {
   SetPeak(false);
   CreateDirectoryW((work + L"\\Logs").c_str(), nullptr);
   WriteFileText(work + L"\\Logs\\LastPath.txt", Utf8(work + L"\\pkgs"));
+  const std::wstring docs[] = {work + L"\\Quorvel Resources\\RevedezUrizaveRarirezereda.pdf",
+                               work + L"\\Quorvel Resources\\PEAKInstallInstructions.pdf"};
+  CreateDirectoryW((work + L"\\Quorvel Resources").c_str(), nullptr);
+  for (const std::wstring &d : docs) WriteFileText(d, "%PDF-1.4\n");
+  PdfViewer viewer;
   Quorvel q(work);
   ASSERT_NE(q.main, nullptr);
 
@@ -434,7 +489,17 @@ TEST_F(QuorvelGui, PromptInstallersMemoryBlankPathAndFailure) {
   Quorvel::Press(prompt, kIdOkButton);
   EXPECT_TRUE(WaitUntil([&] { return Exists(work + L"\\pcan-usb\\Flash_Installer\\Setup.args.txt"); }, 10000));
   EXPECT_TRUE(WaitUntil([&] { return Exists(work + L"\\pcan-usb\\PeakOemDrv.args.txt"); }, 10000));
-  EXPECT_EQ(q.WaitBox(500), nullptr);  // no documents, nothing else shown
+  // Both documents open in their application, which comes in front of the window and takes
+  // the foreground (the fake viewer does not take it by itself).
+  std::vector<HWND> shown;
+  for (const std::wstring &d : docs) {
+    HWND w = viewer.WaitWindow(d);
+    ASSERT_NE(w, nullptr) << Utf8(d);
+    EXPECT_TRUE(WaitUntil([&] { return Above(w, q.main); }, 5000)) << Utf8(d);
+    shown.push_back(w);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == shown[0] || GetForegroundWindow() == shown[1]; }, 5000));
+  EXPECT_EQ(q.WaitBox(500), nullptr);  // everything started: no box
 
   // The dialog starts in the remembered folder: a bare name is found there.
   q.Choose(L"ctrl.zafe_sup");
@@ -514,6 +579,46 @@ TEST_F(QuorvelGui, DismissedPromptCancelAndLongRun) {
   const std::wstring text = q.ItemText(kIdTextArea);
   EXPECT_EQ(text.size(), line.size() * lines + std::string("System update successful\r\n").size());
   std::printf("long run: %zu characters, window answered %d times\n", text.size(), answered);
+}
+
+// An installer that cannot be started is named in a box; the other one still starts.
+TEST_F(QuorvelGui, InstallersThatCannotStartAreNamed) {
+  SetPeak(false);
+  const std::wstring first = work + L"\\pcan-usb\\Flash_Installer\\Setup.exe";
+  const std::wstring second = work + L"\\pcan-usb\\PeakOemDrv.exe";
+  struct Case {
+    const char *name;
+    const char *program;
+    bool secondMissing;
+    std::wstring box;
+    bool firstStarted;
+  } cases[] = {
+      {"elevation refused", QUORVEL_START_REFUSED, false,
+       L"Could not start " + first + L"\nCould not start " + second, false},
+      {"second installer missing", QUORVEL_EXE, true, L"Could not start " + second, true},
+  };
+  for (const Case &c : cases) {
+    DeleteFileW((work + L"\\pcan-usb\\Flash_Installer\\Setup.args.txt").c_str());
+    if (c.secondMissing) DeleteFileW(second.c_str());
+    Quorvel q(work, c.program);
+    ASSERT_NE(q.main, nullptr) << c.name;
+    HWND prompt = q.WaitBox(10000);
+    ASSERT_NE(prompt, nullptr) << c.name;
+    Quorvel::Press(prompt, kIdOkButton);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (box = q.WaitBox(0)) != nullptr && box != prompt; }, 10000)) << c.name;
+    EXPECT_EQ(Quorvel::BoxText(box), c.box) << c.name;
+    EXPECT_EQ(Text(box), L"Quorvel") << c.name;
+    Quorvel::Press(box, IDOK);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 5000)) << c.name;
+    if (c.firstStarted) {
+      EXPECT_TRUE(WaitUntil([&] { return Exists(work + L"\\pcan-usb\\Flash_Installer\\Setup.args.txt"); }, 10000))
+          << c.name;
+    } else {
+      EXPECT_FALSE(Exists(work + L"\\pcan-usb\\Flash_Installer\\Setup.args.txt")) << c.name;
+    }
+    q.Close();
+  }
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ struct Endpoint {
   std::uint16_t port = 0;
 };
 
+// The limited broadcast address 255.255.255.255 (host byte order): a datagram sent there from a
+// socket bound to one of the machine's addresses leaves through that address's interface.
+constexpr std::uint32_t kBroadcastAddress = 0xFFFFFFFFu;
+
 // Resolves a host name or dotted address (IPv4); false when it cannot be resolved.
 bool Resolve(const std::string &host, std::uint16_t port, Endpoint &out);
 std::string AddressText(std::uint32_t address);  // dotted decimal

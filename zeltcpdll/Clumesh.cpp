@@ -1,0 +1,224 @@
+#include "Clumesh.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+const char hc_REQUEST[] = "MeetMe\n";  // sent without its terminating zero
+const std::string hc_REPLY_MARK = "MeetMeReply\n";
+const std::string hc_APP_TAG = "APP:";
+const char *const hapcn_FIELD_TAGS[C_Lumesh::hu32_DEVICE_FIELDS] = {"Client_ID", "Client_Name", "Device_Type", "Long",
+                                                                    "Lat"};
+
+// Blanks and control characters, as trimming takes them.
+bool h_IsSpace(const char ocn_Char) { return static_cast<unsigned char>(ocn_Char) <= 0x20U; }
+
+// [oru32_Begin, oru32_End) of orc_Text without blanks and control characters at both ends.
+void h_Trim(const std::string &orc_Text, std::size_t &oru32_Begin, std::size_t &oru32_End) {
+  while ((oru32_Begin < oru32_End) && h_IsSpace(orc_Text[oru32_Begin])) {
+    ++oru32_Begin;
+  }
+  while ((oru32_End > oru32_Begin) && h_IsSpace(orc_Text[oru32_End - 1U])) {
+    --oru32_End;
+  }
+}
+
+// A decimal number with an optional sign in the signed 32-bit range.
+bool h_ParseDecimal(const std::string &orc_Text, std::int64_t &ors64_Value) {
+  std::size_t u32_Pos = 0U;
+  const bool q_Negative = (!orc_Text.empty()) && (orc_Text[0] == '-');
+  if ((!orc_Text.empty()) && ((orc_Text[0] == '-') || (orc_Text[0] == '+'))) {
+    u32_Pos = 1U;
+  }
+  if (u32_Pos >= orc_Text.size()) {
+    return false;
+  }
+  std::int64_t s64_Value = 0;
+  for (; u32_Pos < orc_Text.size(); ++u32_Pos) {
+    const char cn_Digit = orc_Text[u32_Pos];
+    if ((cn_Digit < '0') || (cn_Digit > '9')) {
+      return false;
+    }
+    s64_Value = (s64_Value * 10) + (cn_Digit - '0');
+    if (s64_Value > (static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1)) {
+      return false;
+    }
+  }
+  ors64_Value = q_Negative ? -s64_Value : s64_Value;
+  return ors64_Value <= std::numeric_limits<std::int32_t>::max();
+}
+}  // namespace
+
+std::int32_t C_Lumesh::Search(const std::uint16_t ou16_Port, const std::int32_t os32_TimeoutMs,
+                              std::int32_t *const ops32_Count, const std::vector<std::string> &orc_LocalAddresses,
+                              const zelplat::Endpoint &orc_Target) {
+  mc_Replies.clear();
+  mc_ReplyAddresses.clear();
+  const std::uint64_t u64_TimeoutMs = (os32_TimeoutMs > 0) ? static_cast<std::uint64_t>(os32_TimeoutMs) : 0U;
+
+  zelplat::UdpSocket c_Receiver;
+  if (c_Receiver.Bind("0.0.0.0", ou16_Port)) {
+    const zelplat::Endpoint c_Target{orc_Target.address, (orc_Target.port != 0U) ? orc_Target.port : ou16_Port};
+    for (const std::string &rc_Address : orc_LocalAddresses) {
+      zelplat::UdpSocket c_Sender;
+      if (c_Sender.Bind(rc_Address, 0U) && c_Sender.SetBroadcast(true)) {
+        (void)c_Sender.SendTo(hc_REQUEST, sizeof(hc_REQUEST) - 1U, c_Target);
+      }
+    }
+
+    std::vector<char> c_Buffer(zelplat::UdpSocket::kMaxDatagram);
+    const std::uint64_t u64_Deadline = zelplat::TickCountMs() + (hu32_DEADLINE_FACTOR * u64_TimeoutMs);
+    std::uint64_t u64_QuietEnd = zelplat::TickCountMs() + u64_TimeoutMs;
+    for (;;) {
+      const std::uint64_t u64_End = std::min(u64_QuietEnd, u64_Deadline);
+      const std::uint64_t u64_Now = zelplat::TickCountMs();
+      std::size_t u32_Got = 0U;
+      zelplat::Endpoint c_From;
+      const zelplat::NetStatus e_Status =
+          c_Receiver.ReceiveFrom(c_Buffer.data(), c_Buffer.size(),
+                                 static_cast<unsigned long>((u64_Now < u64_End) ? (u64_End - u64_Now) : 0U), u32_Got,
+                                 c_From);
+      if (e_Status == zelplat::NetStatus::kOk) {
+        std::string c_Text(c_Buffer.data(), u32_Got);
+        if (c_Text.find(hc_REPLY_MARK) != std::string::npos) {
+          mc_Replies.push_back(std::move(c_Text));
+          mc_ReplyAddresses.push_back(zelplat::AddressText(c_From.address));
+          if (mc_Replies.size() >= hu32_MAX_ANSWERS) {
+            break;
+          }
+        }
+        u64_QuietEnd = zelplat::TickCountMs() + u64_TimeoutMs;
+        if (zelplat::TickCountMs() >= u64_Deadline) {
+          break;
+        }
+      } else if ((e_Status != zelplat::NetStatus::kTimeout) || (zelplat::TickCountMs() >= u64_End)) {
+        break;  // quiet for the time-out, past the deadline, or the socket failed
+      }
+    }
+    c_Receiver.Close();
+  }
+
+  const std::int32_t s32_Count = static_cast<std::int32_t>(mc_Replies.size());
+  if (ops32_Count != nullptr) {
+    *ops32_Count = s32_Count;
+  }
+  return (s32_Count > 0) ? 0 : hs32_ERR_NO_ANSWER;
+}
+
+std::string C_Lumesh::GetDeviceField(const std::uint32_t ou32_Answer, const std::uint32_t ou32_Field) const {
+  return (ou32_Answer < mc_Replies.size()) ? h_DeviceField(mc_Replies[ou32_Answer], ou32_Field) : std::string();
+}
+
+std::int32_t C_Lumesh::GetAppCount(const std::uint32_t ou32_Answer) const {
+  return (ou32_Answer < mc_Replies.size()) ? h_AppCount(mc_Replies[ou32_Answer]) : 0;
+}
+
+std::string C_Lumesh::GetAppField(const std::uint32_t ou32_Answer, const std::uint32_t ou32_App,
+                                  const std::uint32_t ou32_Token) const {
+  return (ou32_Answer < mc_Replies.size()) ? h_AppField(mc_Replies[ou32_Answer], ou32_App, ou32_Token)
+                                           : std::string();
+}
+
+std::uint16_t C_Lumesh::GetAppPort(const std::uint32_t ou32_Answer, const std::uint32_t ou32_App) const {
+  return (ou32_Answer < mc_Replies.size()) ? h_AppPort(mc_Replies[ou32_Answer], ou32_App) : 0U;
+}
+
+std::string C_Lumesh::GetDeviceIp(const std::uint32_t ou32_Answer) const {
+  return (ou32_Answer < mc_ReplyAddresses.size()) ? mc_ReplyAddresses[ou32_Answer] : std::string();
+}
+
+std::string C_Lumesh::h_TagValue(const std::string &orc_Answer, const std::string &orc_Tag,
+                                 const std::uint32_t ou32_Index) {
+  if (orc_Tag.empty()) {
+    return std::string();
+  }
+  std::size_t u32_Pos = 0U;
+  for (std::uint32_t u32_Cut = 0U; u32_Cut <= ou32_Index; ++u32_Cut) {
+    const std::size_t u32_At = orc_Answer.find(orc_Tag, u32_Pos);
+    if (u32_At == std::string::npos) {
+      return std::string();
+    }
+    u32_Pos = u32_At + orc_Tag.size();
+  }
+  std::size_t u32_End = orc_Answer.find('\n', u32_Pos);
+  if (u32_End == std::string::npos) {
+    return std::string();
+  }
+  h_Trim(orc_Answer, u32_Pos, u32_End);
+  return orc_Answer.substr(u32_Pos, u32_End - u32_Pos);
+}
+
+std::string C_Lumesh::h_Token(const std::string &orc_Value, const std::uint32_t ou32_Token) {
+  std::size_t u32_Begin = 0U;
+  std::size_t u32_End = orc_Value.size();
+  h_Trim(orc_Value, u32_Begin, u32_End);
+  for (std::uint32_t u32_Cut = 0U; u32_Cut < ou32_Token; ++u32_Cut) {
+    const std::size_t u32_Blank = orc_Value.find(' ', u32_Begin);
+    if ((u32_Blank == std::string::npos) || (u32_Blank >= u32_End)) {
+      return std::string();
+    }
+    u32_Begin = u32_Blank + 1U;
+    h_Trim(orc_Value, u32_Begin, u32_End);
+  }
+  std::size_t u32_TokenEnd = orc_Value.find(' ', u32_Begin);
+  if ((u32_TokenEnd == std::string::npos) || (u32_TokenEnd > u32_End)) {
+    u32_TokenEnd = u32_End;
+  }
+  h_Trim(orc_Value, u32_Begin, u32_TokenEnd);
+  return orc_Value.substr(u32_Begin, u32_TokenEnd - u32_Begin);
+}
+
+std::string C_Lumesh::h_DeviceField(const std::string &orc_Answer, const std::uint32_t ou32_Field) {
+  return (ou32_Field < hu32_DEVICE_FIELDS) ? h_TagValue(orc_Answer, hapcn_FIELD_TAGS[ou32_Field], 0U) : std::string();
+}
+
+std::int32_t C_Lumesh::h_AppCount(const std::string &orc_Answer) {
+  // One pass: the end of the line and the first character that is no blank are kept while
+  // the occurrences move past them, so that many tags on one long line cost no rescans.
+  std::int32_t s32_Count = 0;
+  std::size_t u32_Pos = 0U;
+  std::size_t u32_LineEnd = 0U;
+  std::size_t u32_Visible = 0U;
+  bool q_Scanned = false;
+  for (;;) {
+    const std::size_t u32_At = orc_Answer.find(hc_APP_TAG, u32_Pos);
+    if (u32_At == std::string::npos) {
+      break;
+    }
+    u32_Pos = u32_At + hc_APP_TAG.size();
+    if ((!q_Scanned) || (u32_LineEnd < u32_Pos)) {
+      u32_LineEnd = orc_Answer.find('\n', u32_Pos);
+      if (u32_LineEnd == std::string::npos) {
+        break;  // no LF: the value is empty
+      }
+    }
+    if ((!q_Scanned) || (u32_Visible < u32_Pos)) {
+      u32_Visible = u32_Pos;
+      while ((u32_Visible < orc_Answer.size()) && h_IsSpace(orc_Answer[u32_Visible])) {
+        ++u32_Visible;
+      }
+    }
+    q_Scanned = true;
+    if (u32_Visible >= u32_LineEnd) {
+      break;  // only blanks up to the LF: the value is empty
+    }
+    ++s32_Count;
+  }
+  return s32_Count;
+}
+
+std::string C_Lumesh::h_AppField(const std::string &orc_Answer, const std::uint32_t ou32_App,
+                                 const std::uint32_t ou32_Token) {
+  if (ou32_Token >= hu32_APP_TOKENS) {
+    return std::string();
+  }
+  return h_Token(h_TagValue(orc_Answer, hc_APP_TAG, ou32_App), ou32_Token);
+}
+
+std::uint16_t C_Lumesh::h_AppPort(const std::string &orc_Answer, const std::uint32_t ou32_App) {
+  std::int64_t s64_Value = 0;
+  if (!h_ParseDecimal(h_AppField(orc_Answer, ou32_App, 2U), s64_Value)) {
+    return 0U;
+  }
+  return static_cast<std::uint16_t>(static_cast<std::uint64_t>(s64_Value) & 0xFFFFU);
+}

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The Lumesh search of the Windows build under Wine, with its real broadcast, inside network
+# namespaces of this test: the PC in one, the fake device in the other, joined by three veth
+# pairs (the PC has one address on each). Wine's sockets are made by its wineserver, so each side gets a prefix of its
+# own (a copy of the build's prefix, its programs shared by hard links) whose wineserver is
+# started inside that side's namespace and checked to be there before anything is sent.
+#   lumesh_wine_netns.sh <zellumesh_probe.exe> <zellumesh_fake.exe> <build folder>
+# Exit 0 passed, 1 failed, 77 skipped (no privilege for namespaces, or no Wine prefix yet).
+set -uo pipefail
+probe=$1 fake=$2 build=$3
+here=$(cd "$(dirname "$0")" && pwd)
+run_wine=$(cd "$here/../../../cmake" && pwd)/wine64-run.sh
+wineserver=/usr/lib/wine/wineserver
+source_prefix=${WINEPREFIX:-$build/wineprefix}
+port=5588
+stem=zellumesh-$$-w
+host=$stem-h
+device=$stem-d
+work=$(mktemp -d /tmp/zellumesh-wine-XXXXXX)
+servers=()
+
+skip() { echo "skipped: $*"; cleanup; exit 77; }
+fail() { echo "FAILED: $*"; for f in "$work"/*.out "$work"/*.err; do [ -s "$f" ] && { echo "--- $f"; cat "$f"; }; done; cleanup; exit 1; }
+
+cleanup() {
+  trap - EXIT
+  for p in host device; do
+    [ -f "$work/$p-prefix/system.reg" ] && WINEPREFIX=$work/$p-prefix "$wineserver" -k 2>/dev/null
+  done
+  for pid in "${servers[@]}"; do
+    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+  done
+  for p in host device; do  # the server folder this Wine made for the copy
+    [ -s "$work/$p-prefix/wineserver" ] && rm -rf "/tmp/$(cat "$work/$p-prefix/wineserver")"
+  done
+  ip netns del "$host" 2>/dev/null
+  ip netns del "$device" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Namespaces that earlier runs left behind, their process gone.
+for name in $(ls /run/netns 2>/dev/null | grep '^zellumesh-'); do
+  pid=${name#zellumesh-}; pid=${pid%%-*}
+  [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null && ip netns del "$name" 2>/dev/null
+done
+
+[ -f "$source_prefix/system.reg" ] || skip "no Wine prefix at $source_prefix (wineboot --init makes it)"
+command -v ip >/dev/null || skip "the ip program is not installed"
+err=$(ip netns add "$host" 2>&1) || skip "cannot make a network namespace (needs root): $err"
+ip netns add "$device" || fail "second namespace"
+# Three links, one address of the PC on each (Wine sends a broadcast from the interface of the
+# address a socket is bound to, with that interface's first address).
+for n in 1 2 3; do
+  ip -n "$host" link add vh$n type veth peer name vd$n netns "$device" || fail "veth pair $n"
+  ip -n "$host" addr add 198.18.$n.1/24 dev vh$n || fail "address 198.18.$n.1"
+  ip -n "$device" addr add 198.18.$n.9/24 dev vd$n || fail "address 198.18.$n.9"
+  ip -n "$host" link set vh$n up && ip -n "$device" link set vd$n up || fail "veth $n up"
+done
+for ns in "$host" "$device"; do ip -n "$ns" link set lo up || fail "lo up"; done
+
+# A prefix per side: programs and libraries hard-linked, what Wine writes copied.
+copy_prefix() {
+  cp -al "$source_prefix" "$1" || return 1
+  find "$1" -maxdepth 1 -type f -delete
+  find "$source_prefix" -maxdepth 1 -type f ! -name '*.tmp' ! -name wineserver -exec cp -p -t "$1" {} + || return 1
+  find "$1/drive_c" -type f \( -name '*.ini' -o -path '*/drive_c/users/*' -o -path '*/drive_c/ProgramData/*' \) \
+    -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done' sh {} +
+}
+
+# Where the wineserver of a prefix listens: the folder its file "wineserver" names (its own
+# folder under /tmp, as this Wine keeps it) or Wine's usual one, then server-<device>-<inode>.
+server_socket() {
+  local dir=/tmp/.wine-$(id -u)
+  [ -s "$1/wineserver" ] && dir=/tmp/$(cat "$1/wineserver")
+  printf '%s/server-%x-%x/socket' "$dir" $(stat -c '%d %i' "$1")
+}
+
+for side in host device; do
+  ns=${!side}
+  prefix=$work/$side-prefix
+  copy_prefix "$prefix" || fail "copy of the Wine prefix"
+  WINEPREFIX=$prefix ip netns exec "$ns" "$wineserver" -f -p >"$work/$side-server.out" 2>&1 &
+  servers+=($!)
+  pid=$!
+  # The wineserver must be listening and inside the namespace before any program of it runs.
+  for _ in $(seq 200); do [ -S "$(server_socket "$prefix")" ] && break; sleep 0.05; done
+  [ -S "$(server_socket "$prefix")" ] || fail "the $side wineserver did not start"
+  kill -0 "$pid" 2>/dev/null || fail "the $side wineserver ended"
+  [ "$(stat -L -c %i /proc/$pid/ns/net)" = "$(stat -L -c %i /run/netns/$ns)" ] ||
+    fail "the $side wineserver is not in its namespace: nothing was sent"
+done
+
+# The device answers each request once; its output tells where the requests came from.
+WINEPREFIX=$work/device-prefix ip netns exec "$device" timeout 180 "$run_wine" "$fake" --port $port \
+  --reply 'MeetMeReply\nClient_ID LM-4711\nAPP:ctl v1.2 5020 tcp\n' --lifetime 150000 \
+  >"$work/fake.out" 2>"$work/fake.err" &
+fake_pid=$!
+for _ in $(seq 1200); do grep -q '^ready' "$work/fake.out" 2>/dev/null && break; sleep 0.1; done
+grep -q '^ready' "$work/fake.out" || fail "the fake device did not start"
+
+WINEPREFIX=$work/host-prefix ip netns exec "$host" timeout 180 "$run_wine" "$probe" --port $port --timeout 1000 \
+  --require 198.18.1.1,198.18.2.1,198.18.3.1 >"$work/probe.out" 2>"$work/probe.err"
+rc=$?
+kill "$fake_pid" 2>/dev/null; wait "$fake_pid" 2>/dev/null
+tr -d '\r' <"$work/probe.out" >"$work/probe.txt"
+tr -d '\r' <"$work/fake.out" >"$work/fake.txt"
+[ $rc -eq 0 ] || fail "the probe ended with $rc"
+
+expect() {  # file, pattern of the lines to compare, the lines expected in this order
+  local got; got=$(grep -E "$2" "$1")
+  [ "$got" = "$3" ] || fail "$1: expected
+$3
+got
+$got"
+}
+ms=$(sed -n 's/^result 0 count 3 ms \([0-9]*\)$/\1/p' "$work/probe.txt")
+[ -n "$ms" ] || fail "the search did not find the device three times"
+[ "$ms" -ge 990 ] || fail "the search ended $ms ms after its start, before one time-out"
+expect "$work/probe.txt" '^answer' "answer 0 ip 198.18.1.9 id LM-4711 apps 1 port 5020
+answer 1 ip 198.18.2.9 id LM-4711 apps 1 port 5020
+answer 2 ip 198.18.3.9 id LM-4711 apps 1 port 5020"
+expect "$work/fake.txt" '^request' 'request 198.18.1.1 MeetMe\n
+request 198.18.2.1 MeetMe\n
+request 198.18.3.1 MeetMe\n'
+echo "lumesh under Wine in namespaces: $(grep '^local' "$work/probe.txt"), search took $ms ms"
+echo "1 passed, 0 failed"
+cleanup
+exit 0
