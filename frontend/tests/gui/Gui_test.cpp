@@ -549,8 +549,8 @@ TEST_F(QuorvelGui, DismissedPromptCancelAndLongRun) {
   q.Choose(work + L"\\pkgs\\ctrl.zafe_sup");
   EXPECT_TRUE(WaitUntil([&] { return q.Enabled(kIdUpdateBtn); }, 5000));
   q.Choose(L"");
-  EXPECT_TRUE(WaitUntil([&] { return !q.Enabled(kIdUpdateBtn); }, 5000));
-  EXPECT_FALSE(q.Visible(kIdSelectPathLbl));
+  // The window changes the button and the label one after the other: wait for both.
+  EXPECT_TRUE(WaitUntil([&] { return !q.Enabled(kIdUpdateBtn) && !q.Visible(kIdSelectPathLbl); }, 5000));
   EXPECT_EQ(ReadFileText(work + L"\\Logs\\LastPath.txt"), Utf8(work + L"\\pkgs"));
 
   // A long run: all of the output arrives and the window answers throughout.
