@@ -74,10 +74,10 @@ class Host {
     std::string c_Line;
     while (std::getline(c_In, c_Line)) {
       if (!c_Line.empty() && (c_Line.back() == '\r')) c_Line.pop_back();
-      const std::size_t u32_Time = c_Line.find(" time=");
-      if (u32_Time != std::string::npos) {
-        EXPECT_GT(std::strtoull(c_Line.c_str() + u32_Time + 6, nullptr, 10), 0ULL) << c_Line;
-        c_Line.erase(u32_Time);
+      const std::size_t un_Time = c_Line.find(" time=");
+      if (un_Time != std::string::npos) {
+        EXPECT_GT(std::strtoull(c_Line.c_str() + un_Time + 6, nullptr, 10), 0ULL) << c_Line;
+        c_Line.erase(un_Time);
       }
       c_Lines.push_back(c_Line);
     }

@@ -18,17 +18,17 @@ std::string Quote(const std::string &orc_Arg) {
     return orc_Arg;
   }
   std::string c_Text = "\"";
-  std::size_t u32_Backslashes = 0U;
+  std::size_t un_Backslashes = 0U;
   for (const char cn_Char : orc_Arg) {
     if (cn_Char == '\\') {
-      ++u32_Backslashes;
+      ++un_Backslashes;
       continue;
     }
-    c_Text.append((cn_Char == '"') ? ((u32_Backslashes * 2U) + 1U) : u32_Backslashes, '\\');
-    u32_Backslashes = 0U;
+    c_Text.append((cn_Char == '"') ? ((un_Backslashes * 2U) + 1U) : un_Backslashes, '\\');
+    un_Backslashes = 0U;
     c_Text += cn_Char;
   }
-  c_Text.append(u32_Backslashes * 2U, '\\');
+  c_Text.append(un_Backslashes * 2U, '\\');
   return c_Text + "\"";
 }
 
