@@ -1,10 +1,13 @@
-// zeltcp over loopback TCP: throughput against plain sockets, round-trip latency, the cost of
-// an idle wait, the memory of a queued frame, and the cost of the protocol file on a send.
-// Several instances of the library run in this process (each from a copy of the file), each
-// with its own zeltcp.ini.
+// zeltcp over loopback TCP: throughput against plain sockets, gateway mode against direct TCP
+// through the fake gateway program, round-trip latency, the cost of an idle wait, the memory of a
+// queued frame, and the cost of the protocol file on a send. Several instances of the library
+// run in this process (each from a copy of the file), each with its own zeltcp.ini.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <time.h>
 
 #include <algorithm>
@@ -76,6 +79,23 @@ void Unload(Instance &in) {
 
 constexpr int kFrames = 200000;
 
+// kFrames sent on from's channel 0 by one thread and read on to's by this one, each read waiting
+// up to 2 s: the number of frames read.
+int PassFrames(Instance &from, Instance &to) {
+  std::thread sender([&] {
+    T_ZELCAN_Msg_TX tx{0x123, 0, 8, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}};
+    for (int i = 0; i < kFrames; ++i) {
+      tx.u32_ID = static_cast<uint32_t>(i & 0x7FF);
+      from.send(0, &tx);
+    }
+  });
+  int got = 0;
+  T_ZELCAN_Msg_RX rx;
+  while (got < kFrames && to.read_timeout(0, 2000, &rx) == 0) ++got;
+  sender.join();
+  return got;
+}
+
 // One instance listens, the other connects to it; frames from the listening one's sends to
 // the other one's reads.
 void BM_Throughput_Zeltcp(benchmark::State &state) {
@@ -90,18 +110,7 @@ void BM_Throughput_Zeltcp(benchmark::State &state) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the listener accepts
   for (auto _ : state) {
-    std::thread sender([&] {
-      T_ZELCAN_Msg_TX tx{0x123, 0, 8, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}};
-      for (int i = 0; i < kFrames; ++i) {
-        tx.u32_ID = static_cast<uint32_t>(i & 0x7FF);
-        a.send(0, &tx);
-      }
-    });
-    int got = 0;
-    T_ZELCAN_Msg_RX rx;
-    while (got < kFrames && b.read_timeout(0, 2000, &rx) == 0) ++got;
-    sender.join();
-    if (got != kFrames) state.SkipWithError("frames lost");
+    if (PassFrames(a, b) != kFrames) state.SkipWithError("frames lost");
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
   Unload(b);
@@ -147,6 +156,105 @@ void BM_Throughput_PlainSockets(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * kFrames);
 }
 BENCHMARK(BM_Throughput_PlainSockets)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The fake gateway program, started with a script; it ends when its client closes.
+class FakeGateway {
+ public:
+  FakeGateway(const std::string &name, const std::string &script) {
+    dir_ = std::filesystem::temp_directory_path() / ("zeltcp_bench_" + name);
+    std::filesystem::create_directories(dir_);
+    std::filesystem::remove(dir_ / "port");
+    std::ofstream(dir_ / "script") << script;
+    const std::string script_path = (dir_ / "script").string(), port_path = (dir_ / "port").string();
+    const std::string events_path = (dir_ / "events").string();
+    const char *argv[] = {ZELTCP_FAKEGATEWAY_PATH, "--script", script_path.c_str(), "--port-file",
+                          port_path.c_str(),       "--events", events_path.c_str(), nullptr};
+    if (posix_spawn(&pid_, ZELTCP_FAKEGATEWAY_PATH, nullptr, nullptr, const_cast<char **>(argv), environ) != 0) {
+      pid_ = -1;
+      return;
+    }
+    for (int i = 0; i < 500 && port_ == 0; ++i) {
+      std::ifstream in(dir_ / "port");
+      std::string text;
+      if (std::getline(in, text) && !in.eof()) {
+        port_ = static_cast<std::uint16_t>(std::stoul(text));
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+  }
+  ~FakeGateway() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+  }
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  std::filesystem::path dir_;
+  pid_t pid_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+// The gateway's side of a login and a link to device 17; then every frame comes back.
+const char *const kGatewayEcho =
+    "accept\nawait \\r\\n\\r\\n\nsend hi\\r\\n\\r\\n\\r\\n\\r\\n->\\s\n"
+    "await \\r\\n\nsend OK\\r\\n->\\s\nawait \\r\\n\nsend OK\\r\\n->\\s\n"
+    "await \\r\\n\nsend OK\\r\\n->\\s\nawait \\r\\n\nsend OK\\r\\n->\\s\n"
+    "await connection_request\\r\\n\nsend OK\\r\\n->\\sconnected_to 17\\r\\n\nframes echo 3600000\n";
+// The same server's echo without the conversation, for a direct TCP client.
+const char *const kDirectEcho = "accept\nframes echo 3600000\n";
+
+// One channel's frames sent by one thread of the host and their echoes read by another; frames
+// per second, 0 when frames were lost.
+double EchoedFramesPerSecond(Instance &in) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const int got = PassFrames(in, in);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return got == kFrames ? kFrames / seconds : 0.0;
+}
+
+// Gateway mode (login, link, supervision, the link's write lock) against a direct TCP client,
+// both through the fake gateway program's echo: the two channels take turns within each
+// iteration, so that both see the same load of the machine. Counters: the median frames per
+// second of each, and their ratio.
+void BM_Throughput_GatewayVsDirectTcp(benchmark::State &state) {
+  FakeGateway gw_server("gw", kGatewayEcho);
+  FakeGateway direct_server("direct", kDirectEcho);
+  Instance gw = Load("gwclient", "[CHANNEL_0]\nTCP_MODE=1\nNUM_ID_RANGES=0\nTCP_SERVER_ADDR=127.0.0.1\n"
+                                 "TCP_SERVER_PORT=" + std::to_string(gw_server.Port()) +
+                                     "\nSELECTED_REMOTE_CLIENT_ID=17\nTRAVIK_RX_TIMEOUT=0\n");
+  Instance direct = Load("directclient", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\n"
+                                         "HOST_PORT=" + std::to_string(direct_server.Port()) + "\n");
+  if (!gw.library.Loaded() || !direct.library.Loaded() || gw.init(0) != 0 || direct.init(0) != 0) {
+    state.SkipWithError("cannot open the channels through the fake gateway");
+    Unload(gw);
+    Unload(direct);
+    return;
+  }
+  std::vector<double> gw_fps, direct_fps;
+  for (auto _ : state) {
+    direct_fps.push_back(EchoedFramesPerSecond(direct));
+    gw_fps.push_back(EchoedFramesPerSecond(gw));
+    if (gw_fps.back() == 0.0 || direct_fps.back() == 0.0) {
+      state.SkipWithError("frames lost");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * kFrames);
+  if (!gw_fps.empty()) {
+    std::sort(gw_fps.begin(), gw_fps.end());
+    std::sort(direct_fps.begin(), direct_fps.end());
+    state.counters["gateway_fps"] = gw_fps[gw_fps.size() / 2];
+    state.counters["direct_fps"] = direct_fps[direct_fps.size() / 2];
+    state.counters["gateway_to_direct"] = gw_fps[gw_fps.size() / 2] / direct_fps[direct_fps.size() / 2];
+  }
+  Unload(gw);
+  Unload(direct);
+}
+BENCHMARK(BM_Throughput_GatewayVsDirectTcp)->Iterations(7)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Send, echo by a plain peer, read with time-out: median and 99th percentile in microseconds.
 void BM_RoundTrip_Zeltcp(benchmark::State &state) {
@@ -265,53 +373,86 @@ class SinkHost {
   std::thread thread_;
 };
 
-// CANext_Send_Msg of an 8-byte frame to a connected host, with the driver keys given (the
-// protocol file on or off); the library from `library`.
-void SendMsg(benchmark::State &state, const std::string &name, const std::string &keys,
-             const std::string &library = ZELTCP_DLL_PATH) {
-  SinkHost host;
-  Instance in = Load(name, "[zeltcp]\n" + keys + "[CHANNEL_0]\nTCP_MODE=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" +
-                               std::to_string(host.Port()) + "\n", library);
-  if (!in.library.Loaded() || in.init(0) != 0) {
-    state.SkipWithError("cannot open");
+// CANext_Send_Msg of an 8-byte frame to a connected host on two instances in turn, one call
+// each per iteration, so that both see the same load of the machine: the median time of a call
+// on each and the ratio second / first. An instance: its driver keys (the protocol file on or
+// off) and the library it is loaded from.
+struct SendSide {
+  std::string name, keys, library;
+};
+
+void SendPair(benchmark::State &state, const SendSide &first, const SendSide &second) {
+  SinkHost host_a, host_b;
+  const auto ini = [](const SendSide &side, const SinkHost &host) {
+    return "[zeltcp]\n" + side.keys + "[CHANNEL_0]\nTCP_MODE=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" +
+           std::to_string(host.Port()) + "\n";
+  };
+  Instance a = Load(first.name, ini(first, host_a), first.library);
+  Instance b = Load(second.name, ini(second, host_b), second.library);
+  if (!a.library.Loaded() || !b.library.Loaded() || a.init(0) != 0 || b.init(0) != 0) {
+    state.SkipWithError("cannot open the two instances");
+    Unload(a);
+    Unload(b);
     return;
   }
   T_ZELCAN_Msg_TX tx{0x705, 0, 8, 0, 0, {0x05, 1, 2, 3, 4, 5, 6, 7}};
+  std::vector<double> us_a, us_b;
+  us_a.reserve(state.max_iterations);
+  us_b.reserve(state.max_iterations);
   for (auto _ : state) {
-    if (in.send(0, &tx) != 0) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const int32_t r_a = a.send(0, &tx);
+    const auto t1 = std::chrono::steady_clock::now();
+    const int32_t r_b = b.send(0, &tx);
+    const auto t2 = std::chrono::steady_clock::now();
+    if (r_a != 0 || r_b != 0) {
       state.SkipWithError("send failed");
       break;
     }
+    us_a.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    us_b.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
   }
-  Unload(in);
-  std::error_code ec;
-  std::filesystem::remove(std::filesystem::temp_directory_path() / ("zeltcp_bench_" + name) / "zeltcp.txt", ec);
+  Unload(b);
+  Unload(a);
+  for (const SendSide *side : {&first, &second}) {
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::temp_directory_path() / ("zeltcp_bench_" + side->name) / "zeltcp.txt", ec);
+  }
+  if (us_a.empty()) return;
+  const auto median = [](std::vector<double> &v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const double m_a = median(us_a), m_b = median(us_b);
+  state.counters[first.name + "_us"] = m_a;
+  state.counters[second.name + "_us"] = m_b;
+  state.counters["ratio"] = m_b / m_a;
 }
 
-void BM_SendMsg_Unlogged(benchmark::State &state) { SendMsg(state, "unlogged", "DEBUG_FILE_CREATE=0\n"); }
-void BM_SendMsg_Logged(benchmark::State &state) { SendMsg(state, "logged", "DEBUG_FILE_CREATE=1\n"); }
+const std::string kUnlogged = "DEBUG_FILE_CREATE=0\n";
+const std::string kLogged = "DEBUG_FILE_CREATE=1\n";
+
+void BM_SendMsg_LoggedAgainstUnlogged(benchmark::State &state) {
+  SendPair(state, {"unlogged", kUnlogged, ZELTCP_DLL_PATH}, {"logged", kLogged, ZELTCP_DLL_PATH});
+}
 // With the CANopen interpretation column (a heartbeat text) and relative stamps.
-void BM_SendMsgCANopen_Logged(benchmark::State &state) {
-  SendMsg(state, "logged_canopen", "DEBUG_FILE_CREATE=1\nDEBUG_FILE_MODE=1\nDEBUG_FILE_TIMESTAMP=2\n");
+void BM_SendMsg_LoggedAgainstUnloggedCANopen(benchmark::State &state) {
+  SendPair(state, {"unlogged", kUnlogged + "DEBUG_FILE_MODE=1\n", ZELTCP_DLL_PATH},
+           {"logged", kLogged + "DEBUG_FILE_MODE=1\nDEBUG_FILE_TIMESTAMP=2\n", ZELTCP_DLL_PATH});
 }
-void BM_SendMsgCANopen_Unlogged(benchmark::State &state) {
-  SendMsg(state, "unlogged_canopen", "DEBUG_FILE_CREATE=0\nDEBUG_FILE_MODE=1\n");
-}
-// The same send on another build of the library (ZEL_BENCH_BASELINE_DLL, e.g. one built from
-// an older commit), for the unlogged send against the library before the protocol file.
-void BM_SendMsg_Baseline(benchmark::State &state) {
+// The unlogged send against the same send on another build of the library
+// (ZEL_BENCH_BASELINE_DLL, e.g. one built from a commit before the protocol file).
+void BM_SendMsg_UnloggedAgainstBaseline(benchmark::State &state) {
   const char *const library = std::getenv("ZEL_BENCH_BASELINE_DLL");
   if (library == nullptr || *library == '\0') {
     state.SkipWithError("ZEL_BENCH_BASELINE_DLL not set");
     return;
   }
-  SendMsg(state, "baseline", "", library);
+  SendPair(state, {"baseline", "", library}, {"unlogged", kUnlogged, ZELTCP_DLL_PATH});
 }
-BENCHMARK(BM_SendMsg_Unlogged)->Iterations(200000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SendMsg_Logged)->Iterations(200000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SendMsgCANopen_Unlogged)->Iterations(200000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SendMsgCANopen_Logged)->Iterations(200000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SendMsg_Baseline)->Iterations(200000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SendMsg_LoggedAgainstUnlogged)->Iterations(200000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SendMsg_LoggedAgainstUnloggedCANopen)->Iterations(200000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SendMsg_UnloggedAgainstBaseline)->Iterations(200000)->Unit(benchmark::kMicrosecond);
 
 // One logging call with the file off (the check alone) and on (text, stamp and one write).
 void LogCall(benchmark::State &state, const bool create) {

@@ -7,6 +7,12 @@ namespace zelplat {
 namespace {
 std::mutex g_hook_lock;
 MessageBoxHook g_hook;
+
+// The hook set in this process, if any.
+MessageBoxHook CurrentHook() {
+  std::lock_guard<std::mutex> lock(g_hook_lock);
+  return g_hook;
+}
 }  // namespace
 
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
@@ -17,15 +23,18 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
 }
 
 int ShowMessageBox(const std::string &text, const std::string &caption, unsigned flags) {
-  MessageBoxHook hook;
-  {
-    std::lock_guard<std::mutex> lock(g_hook_lock);
-    hook = g_hook;
-  }
-  if (hook) {
+  if (MessageBoxHook hook = CurrentHook()) {
     return hook(text, caption, flags);
   }
   return detail::ShowNativeMessageBox(text, caption, flags);
+}
+
+void ShowMessageBoxDetached(const std::string &text, const std::string &caption, unsigned flags) {
+  if (MessageBoxHook hook = CurrentHook()) {
+    hook(text, caption, flags);
+    return;
+  }
+  detail::ShowNativeMessageBoxDetached(text, caption, flags);
 }
 
 }  // namespace zelplat

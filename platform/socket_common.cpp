@@ -136,6 +136,29 @@ void UdpSocket::Close() { detail::CloseSocket(handle_); }
 
 // ---- TcpConnection
 
+bool TakeLine(std::string &input, const std::string &terminator, std::size_t max_length, std::string &line) {
+  line.clear();
+  if (!terminator.empty()) {
+    // A terminator that starts within the first max_length + 1 characters ends the line.
+    const std::size_t limit = std::min(input.size(), max_length + terminator.size());
+    const std::size_t at = input.substr(0, limit).find(terminator);
+    if (at != std::string::npos) {
+      line = input.substr(0, at);
+      input.erase(0, at + terminator.size());
+      if (terminator == "\n" && !line.empty() && line.back() == '\r') {
+        line.pop_back();
+      }
+      return true;
+    }
+  }
+  if (input.size() > max_length || (terminator.empty() && input.size() >= max_length)) {
+    line = input.substr(0, max_length);
+    input.erase(0, max_length);
+    return true;
+  }
+  return false;
+}
+
 TcpConnection::TcpConnection(TcpSocket socket) : socket_(std::move(socket)) {
   connected_.store(socket_.IsOpen());
 }
@@ -152,11 +175,11 @@ bool TcpConnection::Connect(const std::string &host, std::uint16_t port, unsigne
 
 bool TcpConnection::SetNagle(bool use_nagle) { return socket_.SetNoDelay(!use_nagle); }
 
-bool TcpConnection::Write(const void *data, std::size_t size) {
+bool TcpConnection::Write(const void *data, std::size_t size, unsigned long timeout_ms) {
   if (!connected_.load()) {
     return false;
   }
-  if (!socket_.WriteAll(data, size, kWriteTimeoutMs)) {
+  if (!socket_.WriteAll(data, size, timeout_ms)) {
     connected_.store(false);
     socket_.Shutdown();
     return false;
@@ -206,26 +229,9 @@ void TcpConnection::TakeInput(void *out, std::size_t size) {
 
 NetStatus TcpConnection::ReadLine(const std::string &terminator, unsigned long timeout_ms, std::size_t max_length,
                                   std::string &line) {
-  line.clear();
   const std::uint64_t deadline = TickCountMs() + timeout_ms;
-  std::size_t searched = 0;
   for (;;) {
-    if (!terminator.empty()) {
-      std::size_t from = searched >= terminator.size() ? searched - terminator.size() + 1 : 0;
-      std::size_t at = input_.find(terminator, from);
-      if (at != std::string::npos && at <= max_length) {
-        line = input_.substr(0, at);
-        input_.erase(0, at + terminator.size());
-        if (terminator == "\n" && !line.empty() && line.back() == '\r') {
-          line.pop_back();
-        }
-        return NetStatus::kOk;
-      }
-      searched = input_.size();
-    }
-    if (input_.size() > max_length || (terminator.empty() && input_.size() >= max_length)) {
-      line = input_.substr(0, max_length);
-      input_.erase(0, max_length);
+    if (TakeLine(input_, terminator, max_length, line)) {
       return NetStatus::kOk;
     }
     std::uint64_t now = TickCountMs();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs them; prints each "_ZCLString"/"<name>_Other"
-# pair as a ratio to its baseline (BM_X_ZCLString against BM_X_StdString, BM_X_Logged against
-# BM_X_Unlogged and so on). ZEL_BENCH_BASELINE_DLL may name another build of zeltcp.so for
-# BM_SendMsg_Baseline.
+# pair as a ratio to its baseline (BM_X_ZCLString against BM_X_StdString and so on) and the
+# ratio counter of the benchmarks that measure two things in turn (BM_SendMsg_*Against*: a
+# logged send at most 2 x an unlogged one). ZEL_BENCH_BASELINE_DLL may name another build of
+# zeltcp.so for BM_SendMsg_UnloggedAgainstBaseline.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
@@ -11,9 +12,9 @@ out=build/bench/bench-results.json
 build/bench/bench/zel_bench --benchmark_format=console --benchmark_out="$out" --benchmark_out_format=json "$@"
 python3 - "$out" <<'PY'
 import json, sys
-runs = {b["name"]: b["cpu_time"] for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
-# interpreters: goal at most 5 x; a logged send: at most 2 x an unlogged one
-baselines = {"ZCLString": "StdString", "Interp": "L2Text", "Logged": "Unlogged"}
+results = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+runs = {b["name"]: b["cpu_time"] for b in results}
+baselines = {"ZCLString": "StdString", "Interp": "L2Text"}  # interpreters: goal at most 5 x
 print("\nratios (lower is better):")
 for name, t in sorted(runs.items()):
     for ours, base in baselines.items():
@@ -21,4 +22,11 @@ for name, t in sorted(runs.items()):
             other = name[: -len(ours)] + base
             if other in runs and runs[other] > 0:
                 print(f"  {name[:-len(ours)-1]:<28} {t / runs[other]:6.2f} x {base}")
+for b in results:
+    if "ratio" in b:
+        print(f"  {b['name'].split('/')[0]:<40} {b['ratio']:6.2f} x")
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b["name"].startswith("BM_Throughput_GatewayVsDirectTcp") and "gateway_to_direct" in b:
+        print(f"  frames per second, gateway mode / direct TCP through the fake gateway: {b['gateway_to_direct']:.2f}"
+              f" ({b['gateway_fps']:.0f} / {b['direct_fps']:.0f}; goal at least 0.8)")
 PY

@@ -306,6 +306,7 @@ int AccessConfigFile(const std::string &fileName, int mode) {
     for (int i = 0; i < 4; ++i) {
       ini.WriteInteger(kIniSection, "ACCMASK" + std::to_string(i), s.accMaskN[i]);
     }
+    ini.UpdateFile();
   }
   return 0;
 }
@@ -361,20 +362,16 @@ using namespace zelcpc2;
 extern "C" {
 
 std::int32_t ZELCPC_STDCALL CAN_Init(void) {
-  try {
-    return InitCANChannel(static_cast<std::uint16_t>(g_settings.bitrate), kNoIdentifier);
-  } catch (...) {
-    return -1;
-  }
+  return CallGuarded([] { return InitCANChannel(static_cast<std::uint16_t>(g_settings.bitrate), kNoIdentifier); });
 }
 
 std::int32_t ZELCPC_STDCALL CAN_Exit(void) {
-  try {
+  (void)CallGuarded([] {
     if (g_handle != -1) {
       CloseChannel();
     }
-  } catch (...) {
-  }
+    return 0;
+  });
   g_initialised = false;
   return 0;
 }
@@ -386,15 +383,11 @@ std::int32_t ZELCPC_STDCALL CAN_Reset(void) {
 
 std::int32_t ZELCPC_STDCALL CAN_Bitrate(std::int32_t bitrate) {
   CAN_Exit();
-  try {
-    return InitCANChannel(static_cast<std::uint16_t>(bitrate), kNoIdentifier);
-  } catch (...) {
-    return -1;
-  }
+  return CallGuarded([=] { return InitCANChannel(static_cast<std::uint16_t>(bitrate), kNoIdentifier); });
 }
 
 std::int32_t ZELCPC_STDCALL CAN_Read_Msg(T_CANMsg *msg) {
-  try {
+  return CallGuarded([=] {
     T_CPCRxMsg rx;
     if (msg == nullptr || !ReadNext(false, rx)) {
       return -1;
@@ -404,13 +397,11 @@ std::int32_t ZELCPC_STDCALL CAN_Read_Msg(T_CANMsg *msg) {
     msg->reserved = 0;
     std::memcpy(msg->data, rx.data, sizeof msg->data);
     return 0;
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 std::int32_t ZELCPC_STDCALL CAN_Read_extMsg(T_CANExtMsg *msg) {
-  try {
+  return CallGuarded([=] {
     T_CPCRxMsg rx;
     if (msg == nullptr || !ReadNext(true, rx)) {
       return -1;
@@ -423,75 +414,59 @@ std::int32_t ZELCPC_STDCALL CAN_Read_extMsg(T_CANExtMsg *msg) {
     msg->reserved = 0;
     std::memcpy(msg->data, rx.data, sizeof msg->data);
     return 0;
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 std::int32_t ZELCPC_STDCALL CAN_Send_Msg(T_CANMsg *msg) {
-  try {
-    return msg == nullptr ? -1 : Send(*msg, false);
-  } catch (...) {
-    return -1;
-  }
+  return CallGuarded([=] { return msg == nullptr ? -1 : Send(*msg, false); });
 }
 
 std::int32_t ZELCPC_STDCALL CAN_Send_RTR(T_CANMsg *msg) {
-  try {
-    return msg == nullptr ? -1 : Send(*msg, true);
-  } catch (...) {
-    return -1;
-  }
+  return CallGuarded([=] { return msg == nullptr ? -1 : Send(*msg, true); });
 }
 
 std::int32_t ZELCPC_STDCALL CAN_Send_extMsg(T_CANExtMsg *msg) {
-  try {
-    return msg == nullptr ? -1 : Send(*msg, false);
-  } catch (...) {
-    return -1;
-  }
+  return CallGuarded([=] { return msg == nullptr ? -1 : Send(*msg, false); });
 }
 
 std::int32_t ZELCPC_STDCALL CAN_Send_extRTR(T_CANExtMsg *msg) {
-  try {
-    return msg == nullptr ? -1 : Send(*msg, true);
-  } catch (...) {
-    return -1;
-  }
+  return CallGuarded([=] { return msg == nullptr ? -1 : Send(*msg, true); });
 }
 
 std::int32_t ZELCPC_STDCALL CAN_DLL_Info(T_CANDLLInfo *info) {
-  if (info == nullptr) {
-    return -1;
-  }
-  info->interfaceType = g_interfaceType;
-  std::memcpy(info->version, kVersion, sizeof kVersion);
-  std::memcpy(info->unknown, "???", 4);
-  std::memset(info->device, 0, sizeof info->device);
-  std::memcpy(info->device, kDeviceName, sizeof kDeviceName - 1);
-  std::memset(info->maker, 0, sizeof info->maker);
-  std::memcpy(info->maker, kMakerName, sizeof kMakerName - 1);
-  return 0;
+  return CallGuarded([=] {
+    if (info == nullptr) {
+      return -1;
+    }
+    info->interfaceType = g_interfaceType;
+    std::memcpy(info->version, kVersion, sizeof kVersion);
+    std::memcpy(info->unknown, "???", 4);
+    std::memset(info->device, 0, sizeof info->device);
+    std::memcpy(info->device, kDeviceName, sizeof kDeviceName - 1);
+    std::memset(info->maker, 0, sizeof info->maker);
+    std::memcpy(info->maker, kMakerName, sizeof kMakerName - 1);
+    return 0;
+  });
 }
 
 std::int32_t ZELCPC_STDCALL CAN_Status(T_CANStatus *status) {
-  if (status == nullptr) {
-    return -1;
-  }
-  for (std::int32_t &w : status->words) {
-    w = -1;
-  }
-  status->words[kStatusWordBitrate] = g_settings.bitrate;
-  return 0;
+  return CallGuarded([=] {
+    if (status == nullptr) {
+      return -1;
+    }
+    for (std::int32_t &w : status->words) {
+      w = -1;
+    }
+    status->words[kStatusWordBitrate] = g_settings.bitrate;
+    return 0;
+  });
 }
 
 std::int32_t ZELCPC_STDCALL CAN_Init_One_ID(std::int32_t bitrate, std::int32_t identifier) {
-  try {
+  return CallGuarded([=] {
     const std::int32_t rate = bitrate == 0 ? g_settings.bitrate : bitrate;
     return InitCANChannel(static_cast<std::uint16_t>(rate), identifier);
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 }  // extern "C"

@@ -73,4 +73,14 @@ void OnProcessAttach();
 // Shows a message as the driver's boxes do (modal, OK button).
 void ShowMessage(const std::string &text);
 
+// The one catch-all of the exports: no exception leaves the library; one that would gives -1.
+template <typename Call>
+std::int32_t CallGuarded(Call &&call) noexcept {
+  try {
+    return call();
+  } catch (...) {
+    return -1;
+  }
+}
+
 }  // namespace zelcpc2

@@ -12,9 +12,8 @@
 
 namespace {
 // The read wrappers report every failure as -1.
-int32_t ReadResult(const int32_t os32_Result) { return (os32_Result == 0) ? 0 : -1; }
-// What a read operation returns when nothing was received: no protocol-file line.
-const int32_t hs32_NOTHING_RECEIVED = -2;
+// A read that found nothing (hs32_ERR_NO_MESSAGE) writes no protocol-file line.
+int32_t ReadResult(const int32_t os32_Result) { return (os32_Result == hs32_OK) ? hs32_OK : hs32_ERR; }
 
 bool FileExists(const std::string &orc_Path) {
   std::error_code c_Error;
@@ -235,7 +234,7 @@ int32_t C_CANDLL::CAN_Bitrate(const int32_t os32_Bitrate) {
 int32_t C_CANDLL::CAN_Read_Msg(T_CANMsg *const opt_Msg) {
   T_CANMsg t_None{};
   const int32_t s32_Result = (opt_Msg == nullptr) ? -1 : CANReadMsg(*opt_Msg);
-  if ((mpc_Protocol != nullptr) && (s32_Result != hs32_NOTHING_RECEIVED)) {
+  if ((mpc_Protocol != nullptr) && (s32_Result != hs32_ERR_NO_MESSAGE)) {
     mpc_Protocol->LogCAN_Read_Msg(s32_Result != 0, (opt_Msg == nullptr) ? t_None : *opt_Msg);
   }
   return ReadResult(s32_Result);
@@ -266,7 +265,7 @@ int32_t C_CANDLL::CAN_Send_RTR(const T_CANMsg *const opt_Msg) {
 int32_t C_CANDLL::CAN_Read_extMsg(T_CANExtMsg *const opt_Msg) {
   T_CANExtMsg t_None{};
   const int32_t s32_Result = (opt_Msg == nullptr) ? -1 : CANReadExtMsg(*opt_Msg);
-  if ((mpc_Protocol != nullptr) && (s32_Result != hs32_NOTHING_RECEIVED)) {
+  if ((mpc_Protocol != nullptr) && (s32_Result != hs32_ERR_NO_MESSAGE)) {
     mpc_Protocol->LogCAN_Read_extMsg(s32_Result != 0, (opt_Msg == nullptr) ? t_None : *opt_Msg);
   }
   return ReadResult(s32_Result);
@@ -352,7 +351,7 @@ int32_t C_CANDLL::CANext_Bitrate(const uint8_t ou8_Channel, const int32_t os32_B
 int32_t C_CANDLL::CANext_Read_Msg(const uint8_t ou8_Channel, T_ZELCAN_Msg_RX *const opt_Msg) {
   T_ZELCAN_Msg_RX t_None{};
   const int32_t s32_Result = (opt_Msg == nullptr) ? -1 : CANextReadMsg(ou8_Channel, *opt_Msg);
-  if ((mpc_Protocol != nullptr) && (s32_Result != hs32_NOTHING_RECEIVED)) {
+  if ((mpc_Protocol != nullptr) && (s32_Result != hs32_ERR_NO_MESSAGE)) {
     mpc_Protocol->LogCANext_Read_Msg(s32_Result != 0, ou8_Channel, (opt_Msg == nullptr) ? t_None : *opt_Msg);
   }
   return ReadResult(s32_Result);
@@ -421,7 +420,7 @@ int32_t C_CANDLL::CANext_Read_Msg_Timeout(const uint8_t ou8_Channel, const int32
                                           T_ZELCAN_Msg_RX *const opt_Msg) {
   T_ZELCAN_Msg_RX t_None{};
   const int32_t s32_Result = (opt_Msg == nullptr) ? -1 : CANextReadMsgTimeout(ou8_Channel, os32_TimeoutMs, *opt_Msg);
-  if ((mpc_Protocol != nullptr) && (s32_Result != hs32_NOTHING_RECEIVED)) {
+  if ((mpc_Protocol != nullptr) && (s32_Result != hs32_ERR_NO_MESSAGE)) {
     mpc_Protocol->LogCANext_Read_Msg_Timeout(s32_Result != 0, ou8_Channel, os32_TimeoutMs,
                                              (opt_Msg == nullptr) ? t_None : *opt_Msg);
   }

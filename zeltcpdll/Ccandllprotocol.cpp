@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Ccmonprotocol.h"
+#include "Ctcpcanmessage.h"
 #include "Zclexport.h"
 #include "zelplat/inifile.h"
 
@@ -13,12 +14,8 @@ using ZELCMONPROTOCOL::C_CMONProtocols;
 using ZELCMONPROTOCOL::e_CMONL7Protocols;
 
 namespace {
-const char *const hpcn_KEY_CREATE = "DEBUG_FILE_CREATE";
-const char *const hpcn_KEY_MODE = "DEBUG_FILE_MODE";
-const char *const hpcn_KEY_TIMESTAMP = "DEBUG_FILE_TIMESTAMP";
 const uint8_t hu8_MODE_CALENDAR = 0U;
 const uint8_t hu8_MODE_RELATIVE = 2U;
-const uint32_t hu32_BIT31 = 0x80000000U;
 
 // The mode text of the header and of the change line.
 const char *ModeText(const uint8_t ou8_Mode) {
@@ -62,8 +59,8 @@ T FromStandard(const uint32_t ou32_ID, const uint8_t ou8_Extended, const uint8_t
   t_Msg.u8_DLC = ou8_DLC;
   t_Msg.u8_RTR = 0U;
   t_Msg.u8_Reserved = 0U;
-  for (std::size_t u32_Byte = 0U; u32_Byte < 8U; ++u32_Byte) {
-    t_Msg.au8_Data[u32_Byte] = orau8_Data[u32_Byte];
+  for (std::size_t un_Byte = 0U; un_Byte < 8U; ++un_Byte) {
+    t_Msg.au8_Data[un_Byte] = orau8_Data[un_Byte];
   }
   return t_Msg;
 }
@@ -75,7 +72,8 @@ T FromMsg(const T_CANMsg &orc_Msg) {
 
 template <typename T>
 T FromExtMsg(const T_CANExtMsg &orc_Msg) {
-  return FromStandard<T>(orc_Msg.u32_ID & ~hu32_BIT31, ((orc_Msg.u32_ID & hu32_BIT31) != 0U) ? 1U : 0U,
+  const uint32_t u32_Extended = C_TCPCANMessage::hu32_ID_EXTENDED;
+  return FromStandard<T>(orc_Msg.u32_ID & ~u32_Extended, ((orc_Msg.u32_ID & u32_Extended) != 0U) ? 1U : 0U,
                          orc_Msg.u8_DLC, orc_Msg.au8_Data);
 }
 }  // namespace
@@ -94,11 +92,11 @@ C_CANDLLProtocol::C_CANDLLProtocol(const std::string &orc_IniPath, const std::st
     throw "C_CANDLLProtocol::C_CANDLLProtocol: function pointer not set !";
   }
   mpc_Protocols = std::make_unique<C_CMONProtocols>();
-  (void)mpc_Protocols->SetProtocolMode(static_cast<e_CMONL7Protocols>(static_cast<uint8_t>(ms8_ProtocolKind)));
+  (void)mpc_Protocols->SetProtocolMode(static_cast<e_CMONL7Protocols>(static_cast<uint8_t>(mc_Keys.s8_ProtocolKind)));
   (void)mpc_Protocols->LoadProtocolParametersFromINI(orc_IniPath.c_str(), orc_IniSection.c_str());
   (void)mpc_Protocols->SetDecimalMode(false);
   mc_FileName = orc_FileName;
-  if (mq_Create) {
+  if (mc_Keys.q_Create) {
     const std::lock_guard<std::mutex> c_Guard(mc_Lock);
     prv_CreateFile();
   }
@@ -111,25 +109,24 @@ C_CANDLLProtocol::~C_CANDLLProtocol() {
 }
 
 void C_CANDLLProtocol::LoadParamsFromIni(const std::string &orc_IniPath, const std::string &orc_IniSection) {
-  const zelplat::IniFile c_Ini(orc_IniPath);
-  const bool q_Create = c_Ini.ReadInteger(orc_IniSection, hpcn_KEY_CREATE, 0) != 0;
-  int8_t s8_Kind = static_cast<int8_t>(static_cast<uint8_t>(c_Ini.ReadInteger(orc_IniSection, hpcn_KEY_MODE, 0)));
-  const uint8_t u8_Mode = static_cast<uint8_t>(c_Ini.ReadInteger(orc_IniSection, hpcn_KEY_TIMESTAMP, 1));
-  if ((s8_Kind < 0) || (s8_Kind > 7)) {
-    s8_Kind = 0;
+  T_ProtocolFileParameters c_Keys;
+  LoadProtocolFileParameters(zelplat::IniFile(orc_IniPath), orc_IniSection, c_Keys);
+  if ((c_Keys.s8_ProtocolKind < 0) || (c_Keys.s8_ProtocolKind > 7)) {
+    c_Keys.s8_ProtocolKind = 0;
   }
   const std::lock_guard<std::mutex> c_Guard(mc_Lock);
-  mq_Create = q_Create;
-  ms8_ProtocolKind = s8_Kind;
-  mu8_TimeStampMode = u8_Mode;
+  mc_Keys = c_Keys;
 }
 
 void C_CANDLLProtocol::SaveParamsToIni(const std::string &orc_IniPath, const std::string &orc_IniSection) const {
   try {
+    T_ProtocolFileParameters c_Keys;
+    {
+      const std::lock_guard<std::mutex> c_Guard(mc_Lock);
+      c_Keys = mc_Keys;
+    }
     zelplat::IniFile c_Ini(orc_IniPath);
-    (void)(c_Ini.WriteInteger(orc_IniSection, hpcn_KEY_CREATE, GetCreateFile() ? 1 : 0) &&
-           c_Ini.WriteInteger(orc_IniSection, hpcn_KEY_MODE, GetProtocolKind()) &&
-           c_Ini.WriteInteger(orc_IniSection, hpcn_KEY_TIMESTAMP, GetTimeStampMode()));
+    (void)SaveProtocolFileParameters(c_Ini, orc_IniSection, c_Keys);
   } catch (...) {
   }
 }
@@ -142,20 +139,20 @@ void C_CANDLLProtocol::SetCreateFile(const bool oq_Create) {
     mq_Open.store(false);
     mc_File.Close();
   }
-  mq_Create = oq_Create;
+  mc_Keys.q_Create = oq_Create;
 }
 
 bool C_CANDLLProtocol::GetCreateFile() const {
   const std::lock_guard<std::mutex> c_Guard(mc_Lock);
-  return mq_Create;
+  return mc_Keys.q_Create;
 }
 
 void C_CANDLLProtocol::SetTimeStampMode(const uint8_t ou8_Mode) {
   const std::lock_guard<std::mutex> c_Guard(mc_Lock);
-  if (ou8_Mode == mu8_TimeStampMode) {
+  if (ou8_Mode == mc_Keys.u8_TimeStampMode) {
     return;
   }
-  mu8_TimeStampMode = ou8_Mode;
+  mc_Keys.u8_TimeStampMode = ou8_Mode;
   if (mc_File.IsOpen()) {
     try {
       prv_WriteLine(std::string("Timestamp format changed to: ") + ModeText(ou8_Mode));
@@ -166,17 +163,17 @@ void C_CANDLLProtocol::SetTimeStampMode(const uint8_t ou8_Mode) {
 
 uint8_t C_CANDLLProtocol::GetTimeStampMode() const {
   const std::lock_guard<std::mutex> c_Guard(mc_Lock);
-  return mu8_TimeStampMode;
+  return mc_Keys.u8_TimeStampMode;
 }
 
 void C_CANDLLProtocol::SetProtocolKind(const int8_t os8_Kind) {
   const std::lock_guard<std::mutex> c_Guard(mc_Lock);
-  ms8_ProtocolKind = os8_Kind;
+  mc_Keys.s8_ProtocolKind = os8_Kind;
 }
 
 int8_t C_CANDLLProtocol::GetProtocolKind() const {
   const std::lock_guard<std::mutex> c_Guard(mc_Lock);
-  return ms8_ProtocolKind;
+  return mc_Keys.s8_ProtocolKind;
 }
 
 // ---- lines ----
@@ -196,11 +193,11 @@ std::string C_CANDLLProtocol::MakeLine(const std::string &orc_Stamp, const std::
 }
 
 std::string C_CANDLLProtocol::prv_Stamp() {
-  if (mu8_TimeStampMode == hu8_MODE_CALENDAR) {
+  if (mc_Keys.u8_TimeStampMode == hu8_MODE_CALENDAR) {
     return mpr_GetCalendarTimeStamp(mpv_CalendarContext) + "; ";
   }
   const uint64_t u64_Clock = mpr_GetTimeStampUS(mpv_ClockContext);
-  if (mu8_TimeStampMode == hu8_MODE_RELATIVE) {
+  if (mc_Keys.u8_TimeStampMode == hu8_MODE_RELATIVE) {
     const uint64_t u64_Difference = (u64_Clock >= mu64_PreviousStamp) ? (u64_Clock - mu64_PreviousStamp) : 0U;
     mu64_PreviousStamp = u64_Clock;
     return C_CMONProtocols::FormatTimeStamp(u64_Difference, false).c_str();
@@ -245,7 +242,7 @@ void C_CANDLLProtocol::WriteText(const std::string &orc_Text) {
 }
 
 void C_CANDLLProtocol::WriteHeader(const std::string &orc_Text) {
-  prv_Log([&](std::string &orc_Line) { orc_Line.append(orc_Text).append("; Timestamps: ").append(ModeText(mu8_TimeStampMode)); });
+  prv_Log([&](std::string &orc_Line) { orc_Line.append(orc_Text).append("; Timestamps: ").append(ModeText(mc_Keys.u8_TimeStampMode)); });
 }
 
 void C_CANDLLProtocol::WriteAttach() {
@@ -490,7 +487,7 @@ void C_CANDLLProtocol::FillProtocolLists(C_SelectionList &orc_Protocols, C_Selec
     (void)mpc_Protocols->GetProtocolName(static_cast<e_CMONL7Protocols>(u8_Kind), c_Name);
     orc_Protocols.Add(c_Name.c_str());
   }
-  orc_Protocols.Select((ms8_ProtocolKind > static_cast<int8_t>(C_CMONProtocols::hu8_NUM_PROTOCOLS)) ? 0 : ms8_ProtocolKind);
+  orc_Protocols.Select((mc_Keys.s8_ProtocolKind > static_cast<int8_t>(C_CMONProtocols::hu8_NUM_PROTOCOLS)) ? 0 : mc_Keys.s8_ProtocolKind);
   orc_TimeStampModes.Clear();
   const uint8_t u8_NumModes = 3U;
   for (uint8_t u8_Mode = 0U; u8_Mode < u8_NumModes; ++u8_Mode) {
@@ -498,7 +495,7 @@ void C_CANDLLProtocol::FillProtocolLists(C_SelectionList &orc_Protocols, C_Selec
     (void)GetTimeStampModeName(u8_Mode, c_Name);
     orc_TimeStampModes.Add(c_Name.c_str());
   }
-  orc_TimeStampModes.Select((mu8_TimeStampMode > u8_NumModes) ? 0 : mu8_TimeStampMode);
+  orc_TimeStampModes.Select((mc_Keys.u8_TimeStampMode > u8_NumModes) ? 0 : mc_Keys.u8_TimeStampMode);
 }
 
 int32_t C_CANDLLProtocol::GetTimeStampModeName(const uint8_t ou8_Mode, C_ZCLString &orc_Name) {
@@ -514,6 +511,6 @@ int32_t C_CANDLLProtocol::GetTimeStampModeName(const uint8_t ou8_Mode, C_ZCLStri
       return 0;
     default:
       orc_Name = "Timestamp: Unknown";
-      return -5;
+      return hs32_ERR_INDEX;
   }
 }

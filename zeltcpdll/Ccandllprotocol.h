@@ -24,6 +24,7 @@
 #include <string>
 
 #include "Ccandlltypes.h"
+#include "Ciniparameters.h"
 #include "Czclstring.h"
 #include "zelplat/exclusivefile.h"
 
@@ -130,12 +131,10 @@ class C_CANDLLProtocol {
   std::string prv_Stamp();                          // under mc_Lock
   void prv_CreateFile();                            // under mc_Lock
 
-  bool mq_Create = false;
-  int8_t ms8_ProtocolKind = 0;
+  T_ProtocolFileParameters mc_Keys;  // create, protocol kind, time-stamp mode
   std::unique_ptr<ZELCMONPROTOCOL::C_CMONProtocols> mpc_Protocols;
   zelplat::ExclusiveFile mc_File;
   std::string mc_FileName;
-  uint8_t mu8_TimeStampMode = 1U;
   PR_GetTimeStampUS mpr_GetTimeStampUS = nullptr;
   void *mpv_ClockContext = nullptr;
   PR_GetCalendarTimeStamp mpr_GetCalendarTimeStamp = nullptr;

@@ -1,53 +1,40 @@
 #include "Ccandlltcp.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 
 #include "Ccandllprotocol.h"
 #include "Ctcpclient.h"
 #include "Ctcpserver.h"
+#include "Ctravikclient.h"
 #include "Cudpclient.h"
 #include "Tgltime.h"
 #include "zelplat/inifile.h"
 #include "zelplat/msgbox.h"
+#include "zelplat/socket.h"
 
 namespace {
 constexpr uint32_t hu32_TIMER_INTERVAL_MS = 1000U;
-constexpr uint8_t hu8_CMD_CLEAR_FILTERS = 0x10U;
-constexpr uint8_t hu8_CMD_CLEAR_FILTERS_ACK = 0x11U;
-constexpr uint8_t hu8_CMD_ADD_RANGE = 0x20U;
-constexpr uint8_t hu8_CMD_ADD_RANGE_ACK = 0x21U;
-constexpr uint32_t hu32_BIT31 = 0x80000000U;
-
-C_TCPCANMessage CanFrame(const uint32_t ou32_ID, const uint8_t ou8_Flags, const uint8_t ou8_DLC,
-                         const uint8_t (&orau8_Data)[8]) {
-  C_TCPCANMessage c_Frame;
-  c_Frame.u8_Type = C_TCPCANMessage::hu8_TYPE_CAN;
-  c_Frame.u32_ID = ou32_ID;
-  c_Frame.u8_Flags = ou8_Flags;
-  c_Frame.u8_DLC = ou8_DLC;
-  std::memcpy(c_Frame.au8_Data, orau8_Data, sizeof(c_Frame.au8_Data));
-  return c_Frame;
-}
+// A read looks at this many frames at least, whatever its deadline; past the deadline it
+// stops at the first frame it discards. So a read without waiting does a bounded amount of work
+// also while a peer floods frames that the filter discards.
+constexpr std::size_t hun_FRAMES_PER_READ = 1024U;
 }  // namespace
 
-// Holds the driver-state lock for one operation of the host's thread.
-class C_CANDLLTcp::C_StateGuard {
- public:
-  explicit C_StateGuard(C_CANDLLTcp &orc_Driver) : mrc_Driver(orc_Driver) {
-    mrc_Driver.mc_StateLock.lock();
-    mrc_Driver.mu32_StateDepth.fetch_add(1U);
-  }
-  ~C_StateGuard() {
-    mrc_Driver.mu32_StateDepth.fetch_sub(1U);
-    mrc_Driver.mc_StateLock.unlock();
-  }
-  C_StateGuard(const C_StateGuard &) = delete;
-  C_StateGuard &operator=(const C_StateGuard &) = delete;
+// ---- status words
 
- private:
-  C_CANDLLTcp &mrc_Driver;
-};
+void T_ChannelStatus::SetConnectionLost(const bool oq_Lost) {
+  std::uint32_t u32_Word = u32_ConnectionLost.load();
+  while (!u32_ConnectionLost.compare_exchange_weak(u32_Word, ((u32_Word + 2U) & ~1U) | (oq_Lost ? 1U : 0U))) {
+  }
+}
+
+void T_ChannelStatus::TickConnectionLost(const std::uint32_t ou32_Seen, const bool oq_Lost) {
+  std::uint32_t u32_Expected = ou32_Seen;
+  (void)u32_ConnectionLost.compare_exchange_strong(u32_Expected, (ou32_Seen & ~1U) | (oq_Lost ? 1U : 0U));
+}
 
 C_CANDLLTcp::C_CANDLLTcp(const std::string &orc_DriverName, const std::string &orc_IniSection,
                          const std::string &orc_Version, const C_DriverClocks &orc_Clocks)
@@ -56,7 +43,8 @@ C_CANDLLTcp::C_CANDLLTcp(const std::string &orc_DriverName, const std::string &o
 C_CANDLLTcp::~C_CANDLLTcp() {
   // Exit has normally run; at process exit it has not, and the transports are left alone
   // (their threads are gone): release them without their destructors.
-  if (mpc_TcpServer || mpc_TcpClient || mpc_UdpClient) {
+  if (mpc_TravikClient || mpc_TcpServer || mpc_TcpClient || mpc_UdpClient) {
+    (void)mpc_TravikClient.release();
     (void)mpc_TcpServer.release();
     (void)mpc_TcpClient.release();
     (void)mpc_UdpClient.release();
@@ -68,15 +56,17 @@ C_CANDLLTcp::~C_CANDLLTcp() {
 
 int32_t C_CANDLLTcp::LoadParameters() {
   try {
-    const zelplat::IniFile c_File(mc_IniPath);
-    LoadIniParameters(c_File, mc_IniSection, ZELTGL::TGL_GetTickCount(), mc_Parameters);
+    LoadIniParameters(zelplat::IniFile(mc_IniPath), mc_IniSection, ZELTGL::TGL_GetTickCount(), mc_Parameters);
   } catch (...) {
+    // The file could not be read at all (out of memory): the defaults of a missing file.
     mc_Parameters = T_IniParameters();
-    LoadIniParameters(zelplat::IniFile(""), mc_IniSection, 0U, mc_Parameters);
+    mc_Parameters.c_Channels.assign(1U, T_IniParameterSet());
+    mc_Parameters.c_Channels[0].c_IDRanges = {T_MessageRange{0U, 0x1FFFFFFFU, 0U}};
   }
-  mu32_NumChannels = mc_Parameters.c_Channels.size();
-  mpc_ChannelStatus.reset(new T_ChannelStatus[mu32_NumChannels]);
-  mc_DeviceLists.assign(mu32_NumChannels, std::vector<std::string>());
+  mun_NumChannels = mc_Parameters.c_Channels.size();
+  mpc_ChannelStatus.reset(new T_ChannelStatus[mun_NumChannels]);
+  mc_DeviceLists.assign(mun_NumChannels, std::vector<std::string>());
+  mc_DeviceNameLengths.assign(mun_NumChannels, 0);
   return 0;
 }
 
@@ -101,11 +91,12 @@ int32_t C_CANDLLTcp::SaveParameters() {
 // ---- life cycle ----
 
 int32_t C_CANDLLTcp::Init() {
-  for (std::size_t u32_Index = 0U; u32_Index < mu32_NumChannels; ++u32_Index) {
-    mpc_ChannelStatus[u32_Index].s32_Open = 0;
-    mpc_ChannelStatus[u32_Index].s32_ConnectionLost = 0;
-    mpc_ChannelStatus[u32_Index].s32_TxError = 0;
-    mpc_ChannelStatus[u32_Index].s32_Bitrate = 0;
+  for (std::size_t un_Index = 0U; un_Index < mun_NumChannels; ++un_Index) {
+    T_ChannelStatus &rc_Status = mpc_ChannelStatus[un_Index];
+    rc_Status.s32_Open = 0;
+    rc_Status.SetConnectionLost(false);
+    rc_Status.s32_TxError = 0;
+    rc_Status.s32_Bitrate = 0;
   }
   mpc_ErrorMsgs = std::make_unique<C_Dll_Error_Msgs>(mpc_Protocol);
   mpc_ErrorMsgs->SetEnabled(mc_Parameters.q_ErrorBoxesEnabled);
@@ -114,15 +105,12 @@ int32_t C_CANDLLTcp::Init() {
 }
 
 int32_t C_CANDLLTcp::Exit() {
-  {
-    const C_StateGuard c_Guard(*this);
-    if (mpc_Timer) {
-      mpc_Timer->SetEnabled(false, 0U);
-    }
-    prv_DeleteTransports();
-    if (mu32_NumChannels > 0U) {
-      mpc_ChannelStatus[0].s32_Open = 0;
-    }
+  if (mpc_Timer) {
+    mpc_Timer->SetEnabled(false, 0U);
+  }
+  prv_DeleteTransports();
+  if (mun_NumChannels > 0U) {
+    mpc_ChannelStatus[0].s32_Open = 0;
   }
   mc_DeviceLists.clear();
   mpc_Timer.reset();
@@ -138,67 +126,80 @@ void C_CANDLLTcp::prv_TimerCallback(void *const opv_Driver) {
 }
 
 void C_CANDLLTcp::OnChannelTimer() {
-  std::unique_lock<std::recursive_mutex> c_Lock(mc_StateLock, std::try_to_lock);
-  if (!c_Lock.owns_lock() || (mu32_StateDepth.load() != 0U)) {
-    return;  // the host's thread is changing the transports: next tick
+  // The channels' words before the transports' flags: a host write after this point wins.
+  std::array<std::uint32_t, hu32_MAX_CHANNELS> au32_Seen{};
+  const std::size_t un_Channels = (mun_NumChannels < au32_Seen.size()) ? mun_NumChannels : au32_Seen.size();
+  for (std::size_t un_Index = 0U; un_Index < un_Channels; ++un_Index) {
+    au32_Seen[un_Index] = mpc_ChannelStatus[un_Index].PeekConnectionLost();
   }
-  for (std::size_t u32_Index = 0U; u32_Index < mu32_NumChannels; ++u32_Index) {
-    int32_t s32_Lost = 0;
-    if (mpc_TcpClient && !mpc_TcpClient->GetConnected()) {
-      s32_Lost = 1;
-    }
-    if (mpc_TcpServer && !mpc_TcpClient) {
-      s32_Lost = mpc_TcpServer->GetConnected() ? 0 : 1;
-    }
-    mpc_ChannelStatus[u32_Index].s32_ConnectionLost = s32_Lost;
+  const bool q_Gateway = mt_GatewayFlags.q_Open.load();
+  const bool q_Client = mt_TcpClientFlags.q_Open.load();
+  bool q_Lost = false;
+  if (q_Gateway && !mt_GatewayFlags.q_Connected.load()) {
+    q_Lost = true;
+  }
+  if (q_Client && !mt_TcpClientFlags.q_Connected.load()) {
+    q_Lost = true;
+  }
+  if (mt_TcpServerFlags.q_Open.load() && !q_Gateway && !q_Client) {
+    q_Lost = !mt_TcpServerFlags.q_Connected.load();
+  }
+  for (std::size_t un_Index = 0U; un_Index < un_Channels; ++un_Index) {
+    mpc_ChannelStatus[un_Index].TickConnectionLost(au32_Seen[un_Index], q_Lost);
   }
 }
 
 // ---- opening and closing ----
 
-bool C_CANDLLTcp::prv_ChannelValid(const uint8_t ou8_Channel) const { return ou8_Channel < mu32_NumChannels; }
+bool C_CANDLLTcp::prv_ChannelValid(const uint8_t ou8_Channel) const { return ou8_Channel < mun_NumChannels; }
 
 void C_CANDLLTcp::prv_DeleteTransports() {
-  // The gateway client would go first; it has no transport in this build.
+  mpc_TravikClient.reset();
+  mt_GatewayFlags.q_Open = false;
   mpc_TcpClient.reset();
+  mt_TcpClientFlags.q_Open = false;
   mpc_TcpServer.reset();
+  mt_TcpServerFlags.q_Open = false;
   mpc_UdpClient.reset();
 }
 
 int32_t C_CANDLLTcp::prv_CloseChannel(const uint8_t ou8_Channel) {
   if (!prv_ChannelValid(ou8_Channel)) {
-    return -1;
+    return hs32_ERR;
   }
-  const C_StateGuard c_Guard(*this);
   if (mpc_Timer) {
     mpc_Timer->SetEnabled(false, 0U);
   }
   prv_DeleteTransports();
   mpc_ChannelStatus[ou8_Channel].s32_Open = 0;
-  return 0;
+  return hs32_OK;
 }
 
 int32_t C_CANDLLTcp::prv_OpenChannel(const uint8_t ou8_Channel) {
   if (!prv_ChannelValid(ou8_Channel)) {
-    return -1;
+    return hs32_ERR;
   }
-  const C_StateGuard c_Guard(*this);
   const T_IniParameterSet &rc_Set = mc_Parameters.c_Channels[ou8_Channel];
   T_ChannelStatus &rc_Status = mpc_ChannelStatus[ou8_Channel];
-  int32_t s32_Result = -1;
+  int32_t s32_Result = hs32_ERR;
 
   if (rc_Set.u16_Mode > hu16_MODE_UDP) {
     ShowErrorMessage("CAN_Init: No mode selected (TcpDirect or TcpViaTravik)!");
-    return -1;
+    return hs32_ERR;
   }
   // A connection lost earlier must not refuse this opening's filter exchange.
-  rc_Status.s32_ConnectionLost = 0;
+  rc_Status.SetConnectionLost(false);
   mc_ActiveRanges = rc_Set.c_IDRanges;
   mq_LocalFiltering = rc_Set.q_LocalMessageFilters;
 
   if (rc_Set.u16_Mode == hu16_MODE_GATEWAY) {
-    // The gateway client is not part of this build: the opening fails.
-    s32_Result = -1;
+    if (mpc_TravikClient) {
+      (void)prv_CloseChannel(ou8_Channel);
+    }
+    mpc_TravikClient = std::make_unique<C_TravikClient>(mpc_ErrorMsgs.get(), &mt_GatewayFlags.q_Connected);
+    mt_GatewayFlags.q_Open = true;
+    s32_Result = mpc_TravikClient->InitClient(rc_Set.c_SelectedRemoteClientID, &mc_RecvQueue, mc_DriverName,
+                                              TravikParameterFromSet(rc_Set), rc_Set.u32_GatewayRxTimeoutMs);
   } else if (rc_Set.u16_Mode == hu16_MODE_UDP) {
     if (mpc_UdpClient) {
       (void)prv_CloseChannel(ou8_Channel);
@@ -212,34 +213,36 @@ int32_t C_CANDLLTcp::prv_OpenChannel(const uint8_t ou8_Channel) {
       (void)prv_CloseChannel(ou8_Channel);
     }
     if (!rc_Set.c_TcpHosts.empty()) {
-      mpc_TcpClient = std::make_unique<C_TcpClient>(mpc_ErrorMsgs.get());
+      mpc_TcpClient = std::make_unique<C_TcpClient>(mpc_ErrorMsgs.get(), &mt_TcpClientFlags.q_Connected);
+      mt_TcpClientFlags.q_Open = true;
       s32_Result = mpc_TcpClient->Connect(&rc_Set.c_TcpHosts, &mc_RecvQueue, mc_DriverName);
     }
     if (rc_Set.q_ListenPortEnabled) {
-      mpc_TcpServer = std::make_unique<C_TcpServer>(mpc_ErrorMsgs.get());
+      mpc_TcpServer = std::make_unique<C_TcpServer>(mpc_ErrorMsgs.get(), &mt_TcpServerFlags.q_Connected);
+      mt_TcpServerFlags.q_Open = true;
       s32_Result = mpc_TcpServer->Start(rc_Set.u16_ListenPort, &mc_RecvQueue, mc_DriverName);
     }
   }
 
-  if ((s32_Result == 0) && rc_Set.q_RemoteMessageFilters) {
-    if (prv_SetRemoteFilters(ou8_Channel) != 0) {
+  if ((s32_Result == hs32_OK) && rc_Set.q_RemoteMessageFilters) {
+    if (prv_SetRemoteFilters(ou8_Channel) != hs32_OK) {
       ShowErrorMessage("CAN_Init: Could not set message filters on remote machine!");
-      s32_Result = -1;
+      s32_Result = hs32_ERR;
     }
   }
-  if (s32_Result != 0) {
-    return -1;
+  if (s32_Result != hs32_OK) {
+    return hs32_ERR;
   }
   if (mpc_Timer) {
     mpc_Timer->SetEnabled(true, hu32_TIMER_INTERVAL_MS);
   }
   rc_Status.s32_Open = 1;
-  rc_Status.s32_ConnectionLost = 0;
+  rc_Status.SetConnectionLost(false);
   rc_Status.s32_TxError = 0;
   if (rc_Status.s32_Bitrate == 0) {
     rc_Status.s32_Bitrate = 125;
   }
-  return 0;
+  return hs32_OK;
 }
 
 int32_t C_CANDLLTcp::prv_SetBitrate(const uint8_t ou8_Channel, const int32_t os32_Bitrate) {
@@ -253,13 +256,14 @@ int32_t C_CANDLLTcp::prv_SetBitrate(const uint8_t ou8_Channel, const int32_t os3
 
 int32_t C_CANDLLTcp::prv_InitOneID(const uint8_t ou8_Channel, const int32_t os32_Bitrate, const int32_t os32_ID) {
   if (!prv_ChannelValid(ou8_Channel)) {
-    return -1;
+    return hs32_ERR;
   }
   const uint32_t u32_ID = static_cast<uint32_t>(os32_ID);
+  const bool q_Extended = (u32_ID & C_TCPCANMessage::hu32_ID_EXTENDED) != 0U;
   T_MessageRange t_Range;
-  t_Range.u32_Low = u32_ID & ~hu32_BIT31;
+  t_Range.u32_Low = u32_ID & ~C_TCPCANMessage::hu32_ID_EXTENDED;
   t_Range.u32_High = t_Range.u32_Low;
-  t_Range.u8_Type = ((u32_ID & hu32_BIT31) != 0U) ? 2U : 0U;
+  t_Range.u8_Type = q_Extended ? C_TCPCANMessage::hu8_FLAG_EXTENDED : 0U;  // data frames
   mpc_ChannelStatus[ou8_Channel].s32_Bitrate = os32_Bitrate;
   const int32_t s32_Result = prv_OpenChannel(ou8_Channel);
   mc_ActiveRanges.assign(1U, t_Range);
@@ -267,39 +271,23 @@ int32_t C_CANDLLTcp::prv_InitOneID(const uint8_t ou8_Channel, const int32_t os32
 }
 
 int32_t C_CANDLLTcp::prv_SetRemoteFilters(const uint8_t ou8_Channel) {
-  const int32_t s32_Timeout = static_cast<int32_t>(
-      std::min<uint32_t>(mc_Parameters.c_Channels[ou8_Channel].u32_CommandTimeoutMs, 0x7FFFFFFFU));
-  C_TCPCANMessage c_Command;
-  c_Command.u8_Type = C_TCPCANMessage::hu8_TYPE_COMMAND;
-  c_Command.u32_ID = hu8_CMD_CLEAR_FILTERS;
-  if (prv_SendFrame(ou8_Channel, c_Command) != 0) {
-    return -1;
-  }
-  C_TCPCANMessage c_Reply;
-  if ((prv_ReadFrame(ou8_Channel, c_Reply, C_TCPCANMessage::hu8_TYPE_COMMAND, s32_Timeout) != 0) ||
-      (static_cast<uint8_t>(c_Reply.u32_ID) != hu8_CMD_CLEAR_FILTERS_ACK)) {
-    return -1;
+  // Bounded when read from the file (Ciniparameters.cpp).
+  const int32_t s32_Timeout = static_cast<int32_t>(mc_Parameters.c_Channels[ou8_Channel].u32_CommandTimeoutMs);
+  const auto Exchange = [&](const C_TCPCANMessage &orc_Command, const uint8_t ou8_Reply) {
+    C_TCPCANMessage c_Reply;
+    return (prv_SendFrame(ou8_Channel, orc_Command) == hs32_OK) &&
+           (prv_ReadFrame(ou8_Channel, c_Reply, C_TCPCANMessage::hu8_TYPE_COMMAND, s32_Timeout) == hs32_OK) &&
+           (CommandCode(c_Reply) == ou8_Reply);
+  };
+  if (!Exchange(ClearFiltersCommand(), hu8_CMD_CLEAR_FILTERS_REPLY)) {
+    return hs32_ERR;
   }
   for (const T_MessageRange &rt_Range : mc_ActiveRanges) {
-    // Bytes 2..5 low, 6..9 high, 10 the 29-bit mark: in the frame's fields from byte 1 on.
-    uint8_t au8_Bytes[C_TCPCANMessage::hu32_FRAME_SIZE] = {};
-    au8_Bytes[0] = C_TCPCANMessage::hu8_TYPE_COMMAND;
-    au8_Bytes[1] = hu8_CMD_ADD_RANGE;
-    for (uint32_t u32_Byte = 0U; u32_Byte < 4U; ++u32_Byte) {
-      au8_Bytes[2U + u32_Byte] = static_cast<uint8_t>(rt_Range.u32_Low >> (8U * u32_Byte));
-      au8_Bytes[6U + u32_Byte] = static_cast<uint8_t>(rt_Range.u32_High >> (8U * u32_Byte));
-    }
-    au8_Bytes[10] = ((rt_Range.u8_Type & 0x02U) != 0U) ? 1U : 0U;
-    c_Command.SetFromBuffer(au8_Bytes);
-    if (prv_SendFrame(ou8_Channel, c_Command) != 0) {
-      return -1;
-    }
-    if ((prv_ReadFrame(ou8_Channel, c_Reply, C_TCPCANMessage::hu8_TYPE_COMMAND, s32_Timeout) != 0) ||
-        (static_cast<uint8_t>(c_Reply.u32_ID) != hu8_CMD_ADD_RANGE_ACK)) {
-      return -1;
+    if (!Exchange(AddRangeCommand(rt_Range), hu8_CMD_ADD_RANGE_REPLY)) {
+      return hs32_ERR;
     }
   }
-  return 0;
+  return hs32_OK;
 }
 
 // ---- receiving ----
@@ -310,110 +298,63 @@ void C_CANDLLTcp::prv_ReportDroppedFrames() {
   }
 }
 
+// oq_StandardOnly: 29-bit frames are discarded too (CAN_Read_Msg).
 int32_t C_CANDLLTcp::prv_ReadFrame(const uint8_t ou8_Channel, C_TCPCANMessage &orc_Frame, const uint8_t ou8_WantedType,
-                                   const int32_t os32_TimeoutMs) {
+                                   const int32_t os32_TimeoutMs, const bool oq_StandardOnly) {
   if (!prv_ChannelValid(ou8_Channel)) {
-    return -1;
+    return hs32_ERR;
   }
   prv_ReportDroppedFrames();
   const auto c_Deadline =
       C_TCPCANRecvQueue::T_Clock::now() + std::chrono::milliseconds((os32_TimeoutMs > 0) ? os32_TimeoutMs : 0);
-  int32_t s32_Result = -2;
+  int32_t s32_Result = hs32_ERR_NO_MESSAGE;
   C_TCPCANMessage c_Frame;
-  while (mc_RecvQueue.Take(c_Frame, c_Deadline)) {
+  for (std::size_t un_Looked = 1U; mc_RecvQueue.Take(c_Frame, c_Deadline); ++un_Looked) {
+    bool q_Taken = false;
     if (c_Frame.u8_Type != ou8_WantedType) {
-      continue;
-    }
-    if (ou8_WantedType == C_TCPCANMessage::hu8_TYPE_CAN) {
-      const int32_t s32_Check = prv_CheckFrame(c_Frame);
-      if (s32_Check == -2) {
-        continue;
-      }
-      s32_Result = (s32_Check == 0) ? 0 : -1;
+      q_Taken = false;
+    } else if (ou8_WantedType != C_TCPCANMessage::hu8_TYPE_CAN) {
+      q_Taken = true;
     } else {
-      s32_Result = 0;
+      switch (CheckCanFrame(c_Frame, mc_ActiveRanges, mq_LocalFiltering)) {
+        case e_FrameCheck::eINVALID:
+          return hs32_ERR;  // the frame is consumed
+        case e_FrameCheck::eACCEPT:
+          q_Taken = !(oq_StandardOnly && c_Frame.IsExtended());
+          break;
+        case e_FrameCheck::eSKIP:
+          break;
+      }
     }
-    orc_Frame = c_Frame;
-    break;
+    if (q_Taken) {
+      orc_Frame = c_Frame;
+      s32_Result = hs32_OK;
+      break;
+    }
+    if ((un_Looked >= hun_FRAMES_PER_READ) && (C_TCPCANRecvQueue::T_Clock::now() >= c_Deadline)) {
+      break;
+    }
   }
-  if ((s32_Result == -2) && (mpc_ChannelStatus[ou8_Channel].s32_ConnectionLost != 0)) {
-    return -1;
+  if ((s32_Result == hs32_ERR_NO_MESSAGE) && mpc_ChannelStatus[ou8_Channel].GetConnectionLost()) {
+    return hs32_ERR;
   }
   return s32_Result;
 }
 
-int32_t C_CANDLLTcp::prv_CheckFrame(const C_TCPCANMessage &orc_Frame) const {
-  if (orc_Frame.u8_Type == C_TCPCANMessage::hu8_TYPE_CAN) {
-    if (orc_Frame.u8_Flags >= 4U) {
-      return -7;
-    }
-    return (prv_IsFilteredOut(orc_Frame) != 0) ? -2 : 0;
-  }
-  if (orc_Frame.u8_Type == C_TCPCANMessage::hu8_TYPE_COMMAND) {
-    return -2;
-  }
-  return -7;
-}
-
-int32_t C_CANDLLTcp::prv_IsFilteredOut(const C_TCPCANMessage &orc_Frame) const {
-  if (mc_ActiveRanges.empty() || (orc_Frame.u8_DLC == 9U) || !mq_LocalFiltering) {
-    return 0;
-  }
-  for (const T_MessageRange &rt_Range : mc_ActiveRanges) {
-    if ((rt_Range.u8_Type == orc_Frame.u8_Flags) && (rt_Range.u32_Low <= orc_Frame.u32_ID) &&
-        (orc_Frame.u32_ID <= rt_Range.u32_High)) {
-      return 0;
-    }
-  }
-  return -1;
-}
-
-void C_CANDLLTcp::prv_FrameToMsg(const C_TCPCANMessage &orc_Frame, T_CANMsg &orc_Msg) {
-  orc_Msg.u16_ID = static_cast<uint16_t>(orc_Frame.u32_ID);
-  orc_Msg.u8_DLC = orc_Frame.u8_DLC;
-  orc_Msg.u8_Reserved = 0U;
-  std::memcpy(orc_Msg.au8_Data, orc_Frame.au8_Data, sizeof(orc_Msg.au8_Data));
-}
-
-void C_CANDLLTcp::prv_FrameToExtMsg(const C_TCPCANMessage &orc_Frame, T_CANExtMsg &orc_Msg) {
-  orc_Msg.u32_ID = orc_Frame.u32_ID;
-  if (((orc_Frame.u8_Flags & 0x02U) != 0U) && (orc_Frame.u8_DLC <= 8U)) {
-    orc_Msg.u32_ID |= hu32_BIT31;
-  }
-  orc_Msg.u8_DLC = orc_Frame.u8_DLC;
-  orc_Msg.u8_Reserved = 0U;
-  std::memcpy(orc_Msg.au8_Data, orc_Frame.au8_Data, sizeof(orc_Msg.au8_Data));
-}
-
-void C_CANDLLTcp::prv_FrameToZelMsg(const C_TCPCANMessage &orc_Frame, T_ZELCAN_Msg_RX &orc_Msg) const {
-  orc_Msg.u32_ID = orc_Frame.u32_ID;
-  orc_Msg.u8_XTD = ((orc_Frame.u8_Flags & 0x02U) != 0U) ? 1U : 0U;
-  orc_Msg.u8_DLC = orc_Frame.u8_DLC;
-  orc_Msg.u8_RTR = ((orc_Frame.u8_Flags & 0x01U) != 0U) ? 1U : 0U;
-  orc_Msg.u8_Reserved = 0U;
-  std::memcpy(orc_Msg.au8_Data, orc_Frame.au8_Data, sizeof(orc_Msg.au8_Data));
-  orc_Msg.u64_TimeStamp = GetTimeStampUS();
-}
-
 int32_t C_CANDLLTcp::CANReadMsg(T_CANMsg &orc_Msg) {
   C_TCPCANMessage c_Frame;
-  for (;;) {
-    const int32_t s32_Result = prv_ReadFrame(0U, c_Frame, C_TCPCANMessage::hu8_TYPE_CAN, 0);
-    if (s32_Result != 0) {
-      return s32_Result;
-    }
-    if ((c_Frame.u8_Flags & 0x02U) == 0U) {
-      prv_FrameToMsg(c_Frame, orc_Msg);
-      return 0;
-    }
+  const int32_t s32_Result = prv_ReadFrame(0U, c_Frame, C_TCPCANMessage::hu8_TYPE_CAN, 0, true);
+  if (s32_Result == hs32_OK) {
+    FrameToMsg(c_Frame, orc_Msg);
   }
+  return s32_Result;
 }
 
 int32_t C_CANDLLTcp::CANReadExtMsg(T_CANExtMsg &orc_Msg) {
   C_TCPCANMessage c_Frame;
   const int32_t s32_Result = prv_ReadFrame(0U, c_Frame, C_TCPCANMessage::hu8_TYPE_CAN, 0);
-  if (s32_Result == 0) {
-    prv_FrameToExtMsg(c_Frame, orc_Msg);
+  if (s32_Result == hs32_OK) {
+    FrameToExtMsg(c_Frame, orc_Msg);
   }
   return s32_Result;
 }
@@ -421,8 +362,8 @@ int32_t C_CANDLLTcp::CANReadExtMsg(T_CANExtMsg &orc_Msg) {
 int32_t C_CANDLLTcp::CANextReadMsg(const uint8_t ou8_Channel, T_ZELCAN_Msg_RX &orc_Msg) {
   C_TCPCANMessage c_Frame;
   const int32_t s32_Result = prv_ReadFrame(ou8_Channel, c_Frame, C_TCPCANMessage::hu8_TYPE_CAN, 0);
-  if (s32_Result == 0) {
-    prv_FrameToZelMsg(c_Frame, orc_Msg);
+  if (s32_Result == hs32_OK) {
+    FrameToZelMsg(c_Frame, false, GetTimeStampUS(), orc_Msg);
   }
   return s32_Result;
 }
@@ -431,11 +372,8 @@ int32_t C_CANDLLTcp::CANextReadMsgTimeout(const uint8_t ou8_Channel, const int32
                                           T_ZELCAN_Msg_RX &orc_Msg) {
   C_TCPCANMessage c_Frame;
   const int32_t s32_Result = prv_ReadFrame(ou8_Channel, c_Frame, C_TCPCANMessage::hu8_TYPE_CAN, os32_TimeoutMs);
-  if (s32_Result == 0) {
-    prv_FrameToZelMsg(c_Frame, orc_Msg);
-    if (orc_Msg.u8_DLC != 9U) {
-      orc_Msg.u32_ID &= ~hu32_BIT31;
-    }
+  if (s32_Result == hs32_OK) {
+    FrameToZelMsg(c_Frame, true, GetTimeStampUS(), orc_Msg);
   }
   return s32_Result;
 }
@@ -444,67 +382,55 @@ int32_t C_CANDLLTcp::CANextReadMsgTimeout(const uint8_t ou8_Channel, const int32
 
 int32_t C_CANDLLTcp::prv_SendFrame(const uint8_t ou8_Channel, const C_TCPCANMessage &orc_Frame) {
   if (!prv_ChannelValid(ou8_Channel)) {
-    return -1;
+    return hs32_ERR;
   }
   T_ChannelStatus &rc_Status = mpc_ChannelStatus[ou8_Channel];
-  if (rc_Status.s32_ConnectionLost != 0) {
+  if (rc_Status.GetConnectionLost()) {
     rc_Status.s32_TxError = 1;
-    return -1;
+    return hs32_ERR;
   }
-  const C_StateGuard c_Guard(*this);
-  int32_t s32_Failure = 0;
+  // One write bound for the whole call, across every connection of every transport.
+  const std::uint64_t u64_Deadline = zelplat::TickCountMs() + zelplat::TcpConnection::kWriteTimeoutMs;
+  int32_t s32_Failure = hs32_OK;
+  if (mpc_TravikClient) {
+    s32_Failure = mpc_TravikClient->SendMsg(orc_Frame, u64_Deadline);
+  }
   if (mpc_TcpClient) {
-    s32_Failure = mpc_TcpClient->SendMsg(orc_Frame);
+    const int32_t s32_ClientResult = mpc_TcpClient->SendMsg(orc_Frame, u64_Deadline);
+    if (s32_ClientResult != hs32_OK) {
+      s32_Failure = s32_ClientResult;
+    }
   }
   if (mpc_TcpServer) {
-    const int32_t s32_ServerResult = mpc_TcpServer->SendMsg(orc_Frame);
-    if (!mpc_TcpClient) {
+    const int32_t s32_ServerResult = mpc_TcpServer->SendMsg(orc_Frame, u64_Deadline);
+    if (!mpc_TravikClient && !mpc_TcpClient) {
       s32_Failure = s32_ServerResult;
     }
   }
   if (mpc_UdpClient) {
     const int32_t s32_UdpResult = mpc_UdpClient->SendMsg(orc_Frame);
-    if (s32_UdpResult != 0) {
+    if (s32_UdpResult != hs32_OK) {
       s32_Failure = s32_UdpResult;
     }
   }
-  rc_Status.s32_TxError = (s32_Failure != 0) ? 1 : 0;
-  return 0;
+  rc_Status.s32_TxError = (s32_Failure != hs32_OK) ? 1 : 0;
+  return hs32_OK;
 }
 
-int32_t C_CANDLLTcp::CANSendMsg(const T_CANMsg &orc_Msg) {
-  return prv_SendFrame(0U, CanFrame(orc_Msg.u16_ID, 0U, orc_Msg.u8_DLC, orc_Msg.au8_Data));
-}
+int32_t C_CANDLLTcp::CANSendMsg(const T_CANMsg &orc_Msg) { return prv_SendFrame(0U, FrameOfMsg(orc_Msg, false)); }
 
-int32_t C_CANDLLTcp::CANSendRTR(const T_CANMsg &orc_Msg) {
-  return prv_SendFrame(0U, CanFrame(orc_Msg.u16_ID, 1U, orc_Msg.u8_DLC, orc_Msg.au8_Data));
-}
+int32_t C_CANDLLTcp::CANSendRTR(const T_CANMsg &orc_Msg) { return prv_SendFrame(0U, FrameOfMsg(orc_Msg, true)); }
 
 int32_t C_CANDLLTcp::CANSendExtMsg(const T_CANExtMsg &orc_Msg) {
-  const uint8_t u8_Flags = ((orc_Msg.u32_ID & hu32_BIT31) != 0U) ? 2U : 0U;
-  return prv_SendFrame(0U, CanFrame(orc_Msg.u32_ID, u8_Flags, orc_Msg.u8_DLC, orc_Msg.au8_Data));
+  return prv_SendFrame(0U, FrameOfExtMsg(orc_Msg, false));
 }
 
 int32_t C_CANDLLTcp::CANSendExtRTR(const T_CANExtMsg &orc_Msg) {
-  const uint8_t u8_Flags = ((orc_Msg.u32_ID & hu32_BIT31) != 0U) ? 3U : 1U;
-  return prv_SendFrame(0U, CanFrame(orc_Msg.u32_ID, u8_Flags, orc_Msg.u8_DLC, orc_Msg.au8_Data));
+  return prv_SendFrame(0U, FrameOfExtMsg(orc_Msg, true));
 }
 
 int32_t C_CANDLLTcp::CANextSendMsg(const uint8_t ou8_Channel, const T_ZELCAN_Msg_TX &orc_Msg) {
-  uint32_t u32_ID = orc_Msg.u32_ID;
-  uint8_t u8_Flags;
-  if (orc_Msg.u8_XTD == 1U) {
-    u8_Flags = 2U;
-    if (orc_Msg.u8_DLC == 9U) {
-      u32_ID |= hu32_BIT31;
-    }
-  } else {
-    u8_Flags = 0U;
-  }
-  if (orc_Msg.u8_RTR == 1U) {
-    u8_Flags |= 1U;
-  }
-  return prv_SendFrame(ou8_Channel, CanFrame(u32_ID, u8_Flags, orc_Msg.u8_DLC, orc_Msg.au8_Data));
+  return prv_SendFrame(ou8_Channel, FrameOfZelMsg(orc_Msg));
 }
 
 // ---- status and information ----
@@ -517,7 +443,7 @@ int32_t C_CANDLLTcp::prv_GetStatus(const uint8_t ou8_Channel, T_CANStatus &orc_S
   for (int32_t &rs32_Word : orc_Status.as32_Words) {
     rs32_Word = -1;
   }
-  orc_Status.as32_Words[0] = rc_Status.s32_ConnectionLost;
+  orc_Status.as32_Words[0] = rc_Status.GetConnectionLost() ? 1 : 0;
   orc_Status.as32_Words[1] = 0;
   orc_Status.as32_Words[4] = rc_Status.s32_TxError;
   orc_Status.as32_Words[9] = rc_Status.s32_Bitrate;
@@ -582,7 +508,7 @@ int32_t C_CANDLLTcp::CANextDLLInfo(const uint8_t ou8_Channel, T_CANDLLInfo &orc_
   return prv_GetDLLInfo(ou8_Channel, orc_Info);
 }
 
-int32_t C_CANDLLTcp::CANextGetNumChannels() { return static_cast<int32_t>(mu32_NumChannels); }
+int32_t C_CANDLLTcp::CANextGetNumChannels() { return static_cast<int32_t>(mun_NumChannels); }
 
 int32_t C_CANDLLTcp::CANextGetSystemTime(uint64_t &oru64_Time) {
   oru64_Time = GetTimeStampUS();
@@ -591,10 +517,46 @@ int32_t C_CANDLLTcp::CANextGetSystemTime(uint64_t &oru64_Time) {
 
 int32_t C_CANDLLTcp::ReadDeviceListFromServer(const uint8_t ou8_Channel, int32_t &ors32_Count,
                                               int32_t &ors32_MaxLength) {
-  // Needs the gateway client, which is not part of this build.
-  return -1;
+  if (!prv_ChannelValid(ou8_Channel)) {
+    return hs32_ERR;
+  }
+  std::vector<std::string> &rc_List = mc_DeviceLists[ou8_Channel];
+  int32_t s32_Result;
+  {
+    C_TravikClient c_Client(mpc_ErrorMsgs.get());  // no name: its boxes have no caption
+    s32_Result = c_Client.GetDeviceListFromServer(TravikParameterFromSet(mc_Parameters.c_Channels[ou8_Channel]),
+                                                  rc_List);
+  }
+  if (s32_Result != hs32_OK) {
+    if (mpc_ErrorMsgs) {
+      mpc_ErrorMsgs->Show("Could not read device list", "Error", zelplat::kMbOk);
+    }
+    rc_List.clear();
+    s32_Result = hs32_ERR;
+  }
+  std::size_t un_Longest = 0U;
+  for (const std::string &rc_Name : rc_List) {
+    un_Longest = std::max(un_Longest, rc_Name.size());
+  }
+  ors32_Count = static_cast<int32_t>(rc_List.size());
+  ors32_MaxLength = rc_List.empty() ? 0 : static_cast<int32_t>(un_Longest + 1U);
+  mc_DeviceNameLengths[ou8_Channel] = ors32_MaxLength;
+  return s32_Result;
 }
 
 int32_t C_CANDLLTcp::GetDeviceName(const uint8_t ou8_Channel, const int32_t os32_Index, char *const opcn_Name) {
-  return -1;
+  if (!prv_ChannelValid(ou8_Channel)) {
+    return hs32_ERR;
+  }
+  const std::vector<std::string> &rc_List = mc_DeviceLists[ou8_Channel];
+  if ((os32_Index < 0) || (static_cast<std::size_t>(os32_Index) >= rc_List.size())) {
+    return hs32_ERR;
+  }
+  // The host's buffer holds the length reported by the list call, terminating zero included.
+  const std::string &rc_Name = rc_List[static_cast<std::size_t>(os32_Index)];
+  const std::size_t un_Buffer = static_cast<std::size_t>(std::max(mc_DeviceNameLengths[ou8_Channel], 1));
+  const std::size_t un_Copied = std::min(rc_Name.size(), un_Buffer - 1U);
+  std::memcpy(opcn_Name, rc_Name.data(), un_Copied);
+  opcn_Name[un_Copied] = '\0';
+  return hs32_OK;
 }

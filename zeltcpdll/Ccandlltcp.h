@@ -1,27 +1,26 @@
 // C_CANDLLTcp: the network CAN driver object, one per process.
 //
 // Design notes:
-// - Threads: the exports run on the host's thread (one call at a time). The 1000 ms channel
-//   timer ticks on the thread that loaded the library, while it dispatches messages. Transport
-//   threads only append to the receive queue (which has its own lock) and report errors.
-// - mc_StateLock (the driver-state lock) guards the four transports: the host's thread holds
-//   it around every opening, closing, send and Exit; the tick only try-locks it and skips the
-//   tick when it is busy, so it never waits for a connect or a blocking send, and never sees a
-//   transport being created or deleted. mu32_StateDepth tells a tick that runs inside the
-//   host's own call (a message box pumps messages) that the lock is its own thread's.
-// - The channel status words are atomics: the tick writes the connection-lost flags that the
-//   host's thread reads.
-// - Reads touch only the receive queue, the status words and the active ranges (host thread).
-// - Lock order: state lock, then the timer's registry lock (SetEnabled), then the receive
-//   queue's lock; the tick holds the registry lock and only try-locks the state lock.
-// - Stop: Exit closes every transport (each joins its threads) before the queue, the error
-//   reporter and the timer go.
+// - Threads: the exports run on the host's thread (one call at a time), which alone creates,
+//   uses and deletes the transports. The 1000 ms channel timer ticks on the thread that loaded
+//   the library, while it dispatches messages. Transport threads append to the receive queue
+//   (which has its own lock), publish their connected flags and report errors.
+// - The tick touches atomics only, never a transport: per transport kind an open flag (set by
+//   the host's thread around creating and deleting it) and a connected flag (written by the
+//   transport, which is handed the flag at construction), and the channels' status words. A
+//   connection-lost word carries a count of the host thread's writes, and the tick stores its
+//   result only over the word it saw before it read the transports' flags: a tick that began
+//   before an opening cleared the flag cannot set it again. Stale for one tick at the most,
+//   as the connected flags themselves.
+// - No lock of the driver's own; the receive queue's lock is held for one append or take.
+// - Stop: Exit closes every transport (each joins its threads) and frees the timer; members
+//   are declared so that the destructor frees the timer first, then the transports, then what
+//   they use (reporter, queue, flags).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,14 +32,30 @@
 
 class C_TcpServer;
 class C_TcpClient;
+class C_TravikClient;
 class C_UdpClient;
 
 // Status of one channel.
 struct T_ChannelStatus {
   std::atomic<int32_t> s32_Open{0};
-  std::atomic<int32_t> s32_ConnectionLost{0};
   std::atomic<int32_t> s32_TxError{0};
   std::atomic<int32_t> s32_Bitrate{0};
+
+  bool GetConnectionLost() const { return (u32_ConnectionLost.load() & 1U) != 0U; }
+  // The host's thread: always takes effect.
+  void SetConnectionLost(bool oq_Lost);
+  // The tick: the word as it is now, and the store that takes effect only over that word.
+  std::uint32_t PeekConnectionLost() const { return u32_ConnectionLost.load(); }
+  void TickConnectionLost(std::uint32_t ou32_Seen, bool oq_Lost);
+
+  // Bit 0 the flag, above it the count of the host thread's writes; through the functions above.
+  std::atomic<std::uint32_t> u32_ConnectionLost{0U};
+};
+
+// The flags of one transport kind that the tick reads.
+struct T_TransportFlags {
+  std::atomic<bool> q_Open{false};       // the host's thread, around creating and deleting it
+  std::atomic<bool> q_Connected{false};  // the transport
 };
 
 class C_CANDLLTcp : public C_CANDLL {
@@ -92,40 +107,37 @@ class C_CANDLLTcp : public C_CANDLL {
   C_Dll_Error_Msgs *GetErrorReporter() { return mpc_ErrorMsgs.get(); }
 
  private:
-  class C_StateGuard;
-
   bool prv_ChannelValid(uint8_t ou8_Channel) const;
   int32_t prv_OpenChannel(uint8_t ou8_Channel);
   int32_t prv_CloseChannel(uint8_t ou8_Channel);
   int32_t prv_SetBitrate(uint8_t ou8_Channel, int32_t os32_Bitrate);
   int32_t prv_InitOneID(uint8_t ou8_Channel, int32_t os32_Bitrate, int32_t os32_ID);
   int32_t prv_SetRemoteFilters(uint8_t ou8_Channel);
-  int32_t prv_ReadFrame(uint8_t ou8_Channel, C_TCPCANMessage &orc_Frame, uint8_t ou8_WantedType, int32_t os32_TimeoutMs);
-  int32_t prv_CheckFrame(const C_TCPCANMessage &orc_Frame) const;
-  int32_t prv_IsFilteredOut(const C_TCPCANMessage &orc_Frame) const;
+  int32_t prv_ReadFrame(uint8_t ou8_Channel, C_TCPCANMessage &orc_Frame, uint8_t ou8_WantedType, int32_t os32_TimeoutMs,
+                        bool oq_StandardOnly = false);
   int32_t prv_SendFrame(uint8_t ou8_Channel, const C_TCPCANMessage &orc_Frame);
-  static void prv_FrameToMsg(const C_TCPCANMessage &orc_Frame, T_CANMsg &orc_Msg);
-  static void prv_FrameToExtMsg(const C_TCPCANMessage &orc_Frame, T_CANExtMsg &orc_Msg);
-  void prv_FrameToZelMsg(const C_TCPCANMessage &orc_Frame, T_ZELCAN_Msg_RX &orc_Msg) const;
   int32_t prv_GetStatus(uint8_t ou8_Channel, T_CANStatus &orc_Status) const;
   int32_t prv_GetDLLInfo(uint8_t ou8_Channel, T_CANDLLInfo &orc_Info) const;
   void prv_ReportDroppedFrames();
   void prv_DeleteTransports();
   static void prv_TimerCallback(void *opv_Driver);
 
+  // In the order of their life: what later members use comes first.
   T_IniParameters mc_Parameters;
   std::unique_ptr<T_ChannelStatus[]> mpc_ChannelStatus;
-  std::size_t mu32_NumChannels = 0U;
-  std::unique_ptr<C_TcpServer> mpc_TcpServer;
-  std::unique_ptr<C_TcpClient> mpc_TcpClient;
-  std::unique_ptr<C_UdpClient> mpc_UdpClient;
+  std::size_t mun_NumChannels = 0U;
+  T_TransportFlags mt_GatewayFlags;
+  T_TransportFlags mt_TcpClientFlags;
+  T_TransportFlags mt_TcpServerFlags;
   C_TCPCANRecvQueue mc_RecvQueue;
   std::vector<T_MessageRange> mc_ActiveRanges;
   bool mq_LocalFiltering = true;
   std::vector<std::vector<std::string>> mc_DeviceLists;
+  std::vector<int32_t> mc_DeviceNameLengths;  // per channel: the length the last list call reported
   std::unique_ptr<C_Dll_Error_Msgs> mpc_ErrorMsgs;
+  std::unique_ptr<C_TravikClient> mpc_TravikClient;
+  std::unique_ptr<C_TcpServer> mpc_TcpServer;
+  std::unique_ptr<C_TcpClient> mpc_TcpClient;
+  std::unique_ptr<C_UdpClient> mpc_UdpClient;
   std::unique_ptr<C_ChannelTimer> mpc_Timer;
-
-  std::recursive_mutex mc_StateLock;
-  std::atomic<uint32_t> mu32_StateDepth{0U};
 };

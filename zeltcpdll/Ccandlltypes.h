@@ -1,11 +1,24 @@
-// Records of the CAN-DLL interface, as the host lays them out: packed, little-endian.
-// T_ZELCAN_Msg_TX and T_ZELCAN_Msg_RX are shared with the protocol interpreters.
+// Records of the CAN-DLL interface, as the host lays them out: packed, little-endian, and the
+// result codes of the driver. T_ZELCAN_Msg_TX and T_ZELCAN_Msg_RX are shared with the protocol
+// interpreters.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "Zelcanmsg.h"
+
+// Result codes of the driver's operations and transports. An export returns 0 or -1 only
+// (CANext_InterfaceSetup and CANext_Get_Num_Channels return values of their own); the others
+// stay inside the driver.
+constexpr std::int32_t hs32_OK = 0;
+constexpr std::int32_t hs32_ERR = -1;
+constexpr std::int32_t hs32_ERR_NO_MESSAGE = -2;     // a read found no message in time
+constexpr std::int32_t hs32_ERR_INDEX = -5;          // an index beyond the entries
+constexpr std::int32_t hs32_ERR_INVALID_FRAME = -7;  // a taken frame is invalid
+constexpr std::int32_t hs32_ERR_NOT_CONNECTED = -8;  // no host reached, no peer there, no UDP host
+constexpr std::int32_t hs32_ERR_LAST_HOST_LOST = -9;
+constexpr std::int32_t hs32_ERR_START = -10;  // a transport could not start (listen, bind, thread)
 
 #pragma pack(push, 1)
 

@@ -4,7 +4,8 @@
 // Threads: Show() runs on the host's thread and on transport threads. The enabled flag and
 // the writer pointer are atomics; the driver nulls the writer (SetProtocolWriter(nullptr))
 // before it deletes the writer, and deletes the reporter only after every transport has
-// been stopped. A box shown from a transport thread blocks only that thread.
+// been stopped. A box shown from a transport thread blocks only that thread; ShowDetached's box
+// blocks nobody (it keeps copies of its texts).
 #pragma once
 
 #include <atomic>
@@ -24,8 +25,13 @@ class C_Dll_Error_Msgs {
 
   // Shows the box (when enabled), then hands "Additional log message: " + text to the writer.
   void Show(const std::string &orc_Text, const std::string &orc_Caption, unsigned int ou32_Flags) const;
+  // As Show, but nobody waits for the box (a transport thread that must not block a close or
+  // an unload): the line first, then the box on its own.
+  void ShowDetached(const std::string &orc_Text, const std::string &orc_Caption, unsigned int ou32_Flags) const;
 
  private:
+  void prv_Log(const std::string &orc_Text) const;
+
   std::atomic<bool> mq_Enabled{true};
   std::atomic<C_CANDLLProtocol *> mpc_Protocol;
 };

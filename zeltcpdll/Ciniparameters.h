@@ -1,9 +1,11 @@
 // The configuration records of one channel and of the driver, read from and written to
-// zeltcp.ini.
+// zeltcp.ini. Every key, with the field it fills and its default, is one row of the key tables
+// in Ciniparameters.cpp: the reader, the writer and the defaults of a new record walk them.
+// A new key is a field here and one row there.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,50 +14,71 @@ struct T_MessageRange {
   std::uint32_t u32_Low = 0U;
   std::uint32_t u32_High = 0U;
   std::uint8_t u8_Type = 0U;  // bit 0 remote frames, bit 1 29-bit frames
+
+  bool operator==(const T_MessageRange &) const = default;
 };
 
 // One peer: host name or dotted IPv4 address and port.
 struct T_Host {
   std::string c_Host;
   std::uint16_t u16_Port = 0U;
+
+  bool operator==(const T_Host &) const = default;
 };
 
-// The configuration of one channel.
+// The configuration of one channel; a new set holds the defaults of the key table.
 struct T_IniParameterSet {
-  bool q_AutoResetOnBusOff = false;
-  bool q_AutoRetryTxAfterBusOff = false;
-  std::uint16_t u16_ResetBusOffTimeout = 10U;
-  std::vector<T_MessageRange> c_IDRanges{T_MessageRange{0U, 2047U, 0U}};
-  bool q_LocalMessageFilters = true;
-  bool q_RemoteMessageFilters = false;
-  std::string c_ServerAddress = "0.0.0.0";
-  std::uint16_t u16_ServerPort = 80U;
-  std::string c_GroupID = "ZEL";
-  std::string c_ClientID = "PC_0000";
-  std::string c_InterfaceID = "0";
-  std::string c_DeviceType = "ZEL_CAN_DLL";
-  std::string c_ClientProgram = "zeltcp_dll";
+  T_IniParameterSet();
+
+  bool q_AutoResetOnBusOff;
+  bool q_AutoRetryTxAfterBusOff;
+  std::uint16_t u16_ResetBusOffTimeout;
+  std::vector<T_MessageRange> c_IDRanges;
+  bool q_LocalMessageFilters;
+  bool q_RemoteMessageFilters;
+  std::string c_ServerAddress;
+  std::uint16_t u16_ServerPort;
+  std::string c_GroupID;
+  std::string c_ClientID;
+  std::string c_InterfaceID;
+  std::string c_DeviceType;
+  std::string c_ClientProgram;
   std::string c_SelectedRemoteClientID;
   std::string c_SelectedRemoteClientName;
-  bool q_ProxyEnabled = false;
-  std::string c_ProxyAddress = "0.0.0.0";
-  std::uint16_t u16_ProxyPort = 80U;
-  std::uint16_t u16_Mode = 0U;  // 0 direct TCP, 1 gateway, 2 UDP
+  bool q_ProxyEnabled;
+  std::string c_ProxyAddress;
+  std::uint16_t u16_ProxyPort;
+  std::uint16_t u16_Mode;  // 0 direct TCP, 1 gateway, 2 UDP
   std::vector<T_Host> c_TcpHosts;
   std::vector<T_Host> c_UdpHosts;
-  bool q_ListenPortEnabled = false;
-  std::uint16_t u16_ListenPort = 0U;
-  std::string c_User = "user";
-  std::string c_Password = "qbnk";
-  std::uint32_t u32_CommandTimeoutMs = 2000U;
-  std::uint32_t u32_GatewayRxTimeoutMs = 20000U;
-  std::uint16_t u16_UdpListeningPort = 30303U;
+  bool q_ListenPortEnabled;
+  std::uint16_t u16_ListenPort;
+  std::string c_User;
+  std::string c_Password;
+  std::uint32_t u32_CommandTimeoutMs;
+  std::uint32_t u32_GatewayRxTimeoutMs;
+  std::uint16_t u16_UdpListeningPort;
+
+  bool operator==(const T_IniParameterSet &) const = default;
 };
 
-// The whole configuration: one parameter set per channel.
+// The whole configuration: one parameter set per channel, and the driver section's keys.
 struct T_IniParameters {
+  T_IniParameters();
+
   std::vector<T_IniParameterSet> c_Channels;
-  bool q_ErrorBoxesEnabled = true;
+  bool q_ErrorBoxesEnabled;
+};
+
+// The protocol-file writer's keys in the driver section.
+struct T_ProtocolFileParameters {
+  T_ProtocolFileParameters();
+
+  bool q_Create;                  // DEBUG_FILE_CREATE: the file is wanted
+  std::int8_t s8_ProtocolKind;    // DEBUG_FILE_MODE, its low 8 bits as a signed value
+  std::uint8_t u8_TimeStampMode;  // DEBUG_FILE_TIMESTAMP, its low 8 bits
+
+  bool operator==(const T_ProtocolFileParameters &) const = default;
 };
 
 // Transport modes.
@@ -66,15 +89,27 @@ class IniFile;
 }
 
 // Longest list that a count key may ask for; larger counts are cut to it.
-constexpr int32_t hs32_MAX_LIST_ENTRIES = 2048;
+constexpr std::int32_t hs32_MAX_LIST_ENTRIES = 2048;
+// Channel sections that are looked for: "CHANNEL_0" to "CHANNEL_255" (channels are 8-bit).
+constexpr std::uint32_t hu32_MAX_CHANNELS = 256U;
 
-// Reads the whole configuration from the file: the driver section's error-box flag and the
-// sections "CHANNEL_0", "CHANNEL_1", ... up to the first missing one. Never throws; what
-// cannot be read takes its default. oru32_Tick gives the millisecond tick for the client ids.
+// Reads the whole configuration from the file: the driver section's keys and the sections
+// "CHANNEL_0", "CHANNEL_1", ... up to the first missing one (a section counts when it holds
+// any key). Never throws; what cannot be read takes its default. ou32_Tick gives the
+// millisecond tick for the client ids.
 void LoadIniParameters(const zelplat::IniFile &orc_File, const std::string &orc_DriverSection,
                        std::uint32_t ou32_Tick, T_IniParameters &orc_Parameters);
 
-// Writes the whole configuration; false at the first write that fails (the keys written
-// before it stay written).
+// The protocol-file keys of the driver section; never throws, a key that cannot be read takes
+// its default.
+void LoadProtocolFileParameters(const zelplat::IniFile &orc_File, const std::string &orc_DriverSection,
+                                T_ProtocolFileParameters &orc_Parameters);
+// Sets the protocol-file keys and writes the file; false when that fails.
+bool SaveProtocolFileParameters(zelplat::IniFile &orc_File, const std::string &orc_DriverSection,
+                                const T_ProtocolFileParameters &orc_Parameters);
+
+// Writes the whole configuration into the file's content and then the file (one write of the
+// file); false when a key cannot be set or the file cannot be written. The keys set before a
+// failing one are still written.
 bool SaveIniParameters(zelplat::IniFile &orc_File, const std::string &orc_DriverSection,
                        const T_IniParameters &orc_Parameters);

@@ -25,17 +25,17 @@ void h_Trim(const std::string &orc_Text, std::size_t &oru32_Begin, std::size_t &
 
 // A decimal number with an optional sign in the signed 32-bit range.
 bool h_ParseDecimal(const std::string &orc_Text, std::int64_t &ors64_Value) {
-  std::size_t u32_Pos = 0U;
+  std::size_t un_Pos = 0U;
   const bool q_Negative = (!orc_Text.empty()) && (orc_Text[0] == '-');
   if ((!orc_Text.empty()) && ((orc_Text[0] == '-') || (orc_Text[0] == '+'))) {
-    u32_Pos = 1U;
+    un_Pos = 1U;
   }
-  if (u32_Pos >= orc_Text.size()) {
+  if (un_Pos >= orc_Text.size()) {
     return false;
   }
   std::int64_t s64_Value = 0;
-  for (; u32_Pos < orc_Text.size(); ++u32_Pos) {
-    const char cn_Digit = orc_Text[u32_Pos];
+  for (; un_Pos < orc_Text.size(); ++un_Pos) {
+    const char cn_Digit = orc_Text[un_Pos];
     if ((cn_Digit < '0') || (cn_Digit > '9')) {
       return false;
     }
@@ -72,14 +72,14 @@ std::int32_t C_Lumesh::Search(const std::uint16_t ou16_Port, const std::int32_t 
     for (;;) {
       const std::uint64_t u64_End = std::min(u64_QuietEnd, u64_Deadline);
       const std::uint64_t u64_Now = zelplat::TickCountMs();
-      std::size_t u32_Got = 0U;
+      std::size_t un_Got = 0U;
       zelplat::Endpoint c_From;
       const zelplat::NetStatus e_Status =
           c_Receiver.ReceiveFrom(c_Buffer.data(), c_Buffer.size(),
-                                 static_cast<unsigned long>((u64_Now < u64_End) ? (u64_End - u64_Now) : 0U), u32_Got,
+                                 static_cast<unsigned long>((u64_Now < u64_End) ? (u64_End - u64_Now) : 0U), un_Got,
                                  c_From);
       if (e_Status == zelplat::NetStatus::kOk) {
-        std::string c_Text(c_Buffer.data(), u32_Got);
+        std::string c_Text(c_Buffer.data(), un_Got);
         if (c_Text.find(hc_REPLY_MARK) != std::string::npos) {
           mc_Replies.push_back(std::move(c_Text));
           mc_ReplyAddresses.push_back(zelplat::AddressText(c_From.address));
@@ -132,40 +132,40 @@ std::string C_Lumesh::h_TagValue(const std::string &orc_Answer, const std::strin
   if (orc_Tag.empty()) {
     return std::string();
   }
-  std::size_t u32_Pos = 0U;
+  std::size_t un_Pos = 0U;
   for (std::uint32_t u32_Cut = 0U; u32_Cut <= ou32_Index; ++u32_Cut) {
-    const std::size_t u32_At = orc_Answer.find(orc_Tag, u32_Pos);
-    if (u32_At == std::string::npos) {
+    const std::size_t un_At = orc_Answer.find(orc_Tag, un_Pos);
+    if (un_At == std::string::npos) {
       return std::string();
     }
-    u32_Pos = u32_At + orc_Tag.size();
+    un_Pos = un_At + orc_Tag.size();
   }
-  std::size_t u32_End = orc_Answer.find('\n', u32_Pos);
-  if (u32_End == std::string::npos) {
+  std::size_t un_End = orc_Answer.find('\n', un_Pos);
+  if (un_End == std::string::npos) {
     return std::string();
   }
-  h_Trim(orc_Answer, u32_Pos, u32_End);
-  return orc_Answer.substr(u32_Pos, u32_End - u32_Pos);
+  h_Trim(orc_Answer, un_Pos, un_End);
+  return orc_Answer.substr(un_Pos, un_End - un_Pos);
 }
 
 std::string C_Lumesh::h_Token(const std::string &orc_Value, const std::uint32_t ou32_Token) {
-  std::size_t u32_Begin = 0U;
-  std::size_t u32_End = orc_Value.size();
-  h_Trim(orc_Value, u32_Begin, u32_End);
+  std::size_t un_Begin = 0U;
+  std::size_t un_End = orc_Value.size();
+  h_Trim(orc_Value, un_Begin, un_End);
   for (std::uint32_t u32_Cut = 0U; u32_Cut < ou32_Token; ++u32_Cut) {
-    const std::size_t u32_Blank = orc_Value.find(' ', u32_Begin);
-    if ((u32_Blank == std::string::npos) || (u32_Blank >= u32_End)) {
+    const std::size_t un_Blank = orc_Value.find(' ', un_Begin);
+    if ((un_Blank == std::string::npos) || (un_Blank >= un_End)) {
       return std::string();
     }
-    u32_Begin = u32_Blank + 1U;
-    h_Trim(orc_Value, u32_Begin, u32_End);
+    un_Begin = un_Blank + 1U;
+    h_Trim(orc_Value, un_Begin, un_End);
   }
-  std::size_t u32_TokenEnd = orc_Value.find(' ', u32_Begin);
-  if ((u32_TokenEnd == std::string::npos) || (u32_TokenEnd > u32_End)) {
-    u32_TokenEnd = u32_End;
+  std::size_t un_TokenEnd = orc_Value.find(' ', un_Begin);
+  if ((un_TokenEnd == std::string::npos) || (un_TokenEnd > un_End)) {
+    un_TokenEnd = un_End;
   }
-  h_Trim(orc_Value, u32_Begin, u32_TokenEnd);
-  return orc_Value.substr(u32_Begin, u32_TokenEnd - u32_Begin);
+  h_Trim(orc_Value, un_Begin, un_TokenEnd);
+  return orc_Value.substr(un_Begin, un_TokenEnd - un_Begin);
 }
 
 std::string C_Lumesh::h_DeviceField(const std::string &orc_Answer, const std::uint32_t ou32_Field) {
@@ -176,30 +176,30 @@ std::int32_t C_Lumesh::h_AppCount(const std::string &orc_Answer) {
   // One pass: the end of the line and the first character that is no blank are kept while
   // the occurrences move past them, so that many tags on one long line cost no rescans.
   std::int32_t s32_Count = 0;
-  std::size_t u32_Pos = 0U;
-  std::size_t u32_LineEnd = 0U;
-  std::size_t u32_Visible = 0U;
+  std::size_t un_Pos = 0U;
+  std::size_t un_LineEnd = 0U;
+  std::size_t un_Visible = 0U;
   bool q_Scanned = false;
   for (;;) {
-    const std::size_t u32_At = orc_Answer.find(hc_APP_TAG, u32_Pos);
-    if (u32_At == std::string::npos) {
+    const std::size_t un_At = orc_Answer.find(hc_APP_TAG, un_Pos);
+    if (un_At == std::string::npos) {
       break;
     }
-    u32_Pos = u32_At + hc_APP_TAG.size();
-    if ((!q_Scanned) || (u32_LineEnd < u32_Pos)) {
-      u32_LineEnd = orc_Answer.find('\n', u32_Pos);
-      if (u32_LineEnd == std::string::npos) {
+    un_Pos = un_At + hc_APP_TAG.size();
+    if ((!q_Scanned) || (un_LineEnd < un_Pos)) {
+      un_LineEnd = orc_Answer.find('\n', un_Pos);
+      if (un_LineEnd == std::string::npos) {
         break;  // no LF: the value is empty
       }
     }
-    if ((!q_Scanned) || (u32_Visible < u32_Pos)) {
-      u32_Visible = u32_Pos;
-      while ((u32_Visible < orc_Answer.size()) && h_IsSpace(orc_Answer[u32_Visible])) {
-        ++u32_Visible;
+    if ((!q_Scanned) || (un_Visible < un_Pos)) {
+      un_Visible = un_Pos;
+      while ((un_Visible < orc_Answer.size()) && h_IsSpace(orc_Answer[un_Visible])) {
+        ++un_Visible;
       }
     }
     q_Scanned = true;
-    if (u32_Visible >= u32_LineEnd) {
+    if (un_Visible >= un_LineEnd) {
       break;  // only blanks up to the LF: the value is empty
     }
     ++s32_Count;

@@ -39,21 +39,11 @@ std::int32_t C_TcpClientRecvThread::Start(zelplat::TcpConnection *const opc_Conn
 void C_TcpClientRecvThread::Stop() { mc_Thread.Stop(); }
 
 void C_TcpClientRecvThread::prv_Execute(zelplat::Thread &orc_Thread) {
-  std::vector<std::uint8_t> c_Frames;
-  while (!orc_Thread.StopRequested()) {
-    bool q_Received = false;
-    if (!mpc_Connection->Connected()) {
-      break;
-    }
-    (void)mpc_Connection->FillInput(hu32_WAIT_MS);
-    const std::size_t u32_Whole =
-        (mpc_Connection->InputSize() / C_TCPCANMessage::hu32_FRAME_SIZE) * C_TCPCANMessage::hu32_FRAME_SIZE;
-    if (u32_Whole > 0U) {
-      c_Frames.resize(u32_Whole);
-      mpc_Connection->TakeInput(c_Frames.data(), u32_Whole);
-      (void)mpc_Queue->AppendFrames(c_Frames.data(), u32_Whole);
-      q_Received = true;
-    }
+  // Whole frames already buffered (the gateway link's first frames may have come behind its last
+  // line) are taken even when the connection has closed since.
+  while (!orc_Thread.StopRequested() &&
+         (mpc_Connection->Connected() || (mpc_Connection->InputSize() >= C_TCPCANMessage::hun_FRAME_SIZE))) {
+    const bool q_Received = PumpFrames(*mpc_Connection, *mpc_Queue, hu32_WAIT_MS) > 0U;
     if (mu64_TimeoutMs == 0U) {
       continue;
     }
@@ -69,7 +59,10 @@ void C_TcpClientRecvThread::prv_Execute(zelplat::Thread &orc_Thread) {
 
 // ---- C_TcpClient
 
-C_TcpClient::C_TcpClient(C_Dll_Error_Msgs *const opc_ErrorMsgs) : mpc_ErrorMsgs(opc_ErrorMsgs) {}
+C_TcpClient::C_TcpClient(C_Dll_Error_Msgs *const opc_ErrorMsgs, std::atomic<bool> *const opq_Connected)
+    : mpc_ErrorMsgs(opc_ErrorMsgs), mrq_Connected((opq_Connected != nullptr) ? *opq_Connected : mq_OwnConnected) {
+  mrq_Connected.store(false);
+}
 
 C_TcpClient::~C_TcpClient() { (void)DisconnectAll(); }
 
@@ -92,7 +85,7 @@ std::int32_t C_TcpClient::Connect(const std::vector<T_Host> *const opc_Hosts, C_
     (void)DisconnectAll();
   }
   if ((opc_Hosts == nullptr) || opc_Hosts->empty()) {
-    return hs32_ERR_NO_HOST;
+    return hs32_ERR_NOT_CONNECTED;
   }
   for (const T_Host &rc_Host : *opc_Hosts) {
     T_TCPClient c_Entry;
@@ -125,23 +118,27 @@ std::int32_t C_TcpClient::Connect(const std::vector<T_Host> *const opc_Hosts, C_
     mc_Connections.push_back(std::move(c_Entry));
   }
   if (mc_Connections.empty()) {
-    return hs32_ERR_NO_HOST;
+    return hs32_ERR_NOT_CONNECTED;
   }
-  mq_Connected.store(true);
+  mrq_Connected.store(true);
   return 0;
 }
 
-std::int32_t C_TcpClient::SendMsg(const C_TCPCANMessage &orc_Message) {
-  std::int32_t s32_Result = 0;
-  std::uint8_t au8_Frame[C_TCPCANMessage::hu32_FRAME_SIZE];
+std::int32_t C_TcpClient::SendMsg(const C_TCPCANMessage &orc_Message, const std::uint64_t ou64_DeadlineMs) {
+  std::int32_t s32_Result = hs32_OK;
+  std::uint8_t au8_Frame[C_TCPCANMessage::hun_FRAME_SIZE];
   orc_Message.GetAsBuffer(au8_Frame);
   for (std::uint32_t u32_Index = 0U; u32_Index < mc_Connections.size(); ++u32_Index) {
     T_TCPClient &rc_Entry = mc_Connections[u32_Index];
     if (rc_Entry.pc_Client == nullptr) {
       continue;
     }
-    // A write that breaks counts as a lost host, like one found down before the write.
-    if (rc_Entry.pc_Client->Connected() && rc_Entry.pc_Client->Write(au8_Frame, sizeof au8_Frame)) {
+    const std::uint64_t u64_Now = zelplat::TickCountMs();
+    const unsigned long u32_Left =
+        (ou64_DeadlineMs > u64_Now) ? static_cast<unsigned long>(ou64_DeadlineMs - u64_Now) : 0UL;
+    // A write that breaks or does not finish in time counts as a lost host, like one found down
+    // before the write.
+    if (rc_Entry.pc_Client->Connected() && rc_Entry.pc_Client->Write(au8_Frame, sizeof au8_Frame, u32_Left)) {
       continue;
     }
     prv_Report("Lost connection to host %s::%i!", rc_Entry);
@@ -173,7 +170,7 @@ std::int32_t C_TcpClient::DisconnectHost(const std::uint32_t ou32_Index) {
     rc_Entry.pc_Client.reset();
   }
   if (!prv_AnyHostUp()) {
-    mq_Connected.store(false);
+    mrq_Connected.store(false);
   }
   return 0;
 }
@@ -183,6 +180,6 @@ std::int32_t C_TcpClient::DisconnectAll() {
     (void)DisconnectHost(static_cast<std::uint32_t>(mc_Connections.size() - 1U));
     mc_Connections.pop_back();
   }
-  mq_Connected.store(false);
+  mrq_Connected.store(false);
   return 0;
 }

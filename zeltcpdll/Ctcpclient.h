@@ -27,8 +27,6 @@ class C_Dll_Error_Msgs;
 //   owner frees the connection only after Stop().
 class C_TcpClientRecvThread {
  public:
-  static constexpr std::int32_t hs32_ERR_START = -10;
-
   C_TcpClientRecvThread();
   ~C_TcpClientRecvThread();
   C_TcpClientRecvThread(const C_TcpClientRecvThread &) = delete;
@@ -58,17 +56,16 @@ class C_TcpClientRecvThread {
 //   host's thread; each connected host has its own C_TcpClientRecvThread reading from it.
 // - Locks: none of its own; the host's thread is the only one that changes mc_Connections.
 //   Writes happen on the host's thread without any lock held.
-// - Flags: mq_Connected is atomic (the driver's timer reads it); each connection's up/down state
-//   is atomic inside zelplat::TcpConnection (its receive thread marks a closed peer).
+// - Flags: the connected flag is atomic and may be the driver's (given to the constructor), so
+//   that the driver's timer reads it without touching this object; each connection's up/down
+//   state is atomic inside zelplat::TcpConnection (its receive thread marks a closed peer).
 // - Stop: dropping a host stops and joins its receive thread before its connection is closed.
 class C_TcpClient {
  public:
-  static constexpr std::int32_t hs32_ERR_INDEX = -5;
-  static constexpr std::int32_t hs32_ERR_NO_HOST = -8;
-  static constexpr std::int32_t hs32_ERR_LAST_HOST_LOST = -9;
   static constexpr unsigned long hu32_CONNECT_TIMEOUT_MS = 500U;
 
-  explicit C_TcpClient(C_Dll_Error_Msgs *const opc_ErrorMsgs);
+  // opq_Connected: where the connected flag is kept (null: in this object).
+  explicit C_TcpClient(C_Dll_Error_Msgs *const opc_ErrorMsgs, std::atomic<bool> *const opq_Connected = nullptr);
   ~C_TcpClient();
   C_TcpClient(const C_TcpClient &) = delete;
   C_TcpClient &operator=(const C_TcpClient &) = delete;
@@ -77,12 +74,17 @@ class C_TcpClient {
   // host is connected, else -8.
   std::int32_t Connect(const std::vector<T_Host> *const opc_Hosts, C_TCPCANRecvQueue *const opc_Queue,
                        const std::string &orc_Name);
-  // Writes the frame to every connected host: 0, or -9 when the last open host was lost.
-  std::int32_t SendMsg(const C_TCPCANMessage &orc_Message);
+  // Writes the frame to every connected host: 0, or -9 when the last open host was lost. All
+  // writes of the call end by the deadline (zelplat::TickCountMs); a host whose write does not
+  // finish by then is reported once and dropped.
+  std::int32_t SendMsg(const C_TCPCANMessage &orc_Message, std::uint64_t ou64_DeadlineMs);
+  std::int32_t SendMsg(const C_TCPCANMessage &orc_Message) {
+    return SendMsg(orc_Message, zelplat::TickCountMs() + zelplat::TcpConnection::kWriteTimeoutMs);
+  }
   std::int32_t DisconnectHost(const std::uint32_t ou32_Index);
   std::int32_t DisconnectAll();
 
-  bool GetConnected() const { return mq_Connected.load(); }
+  bool GetConnected() const { return mrq_Connected.load(); }
 
  private:
   struct T_TCPClient {
@@ -99,5 +101,6 @@ class C_TcpClient {
   std::string mc_Name;
   std::vector<T_TCPClient> mc_Connections;
   C_Dll_Error_Msgs *const mpc_ErrorMsgs;
-  std::atomic<bool> mq_Connected{false};
+  std::atomic<bool> mq_OwnConnected{false};
+  std::atomic<bool> &mrq_Connected;
 };

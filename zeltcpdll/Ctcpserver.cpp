@@ -15,7 +15,10 @@ struct C_TcpServer::T_Peer {
   std::unique_ptr<zelplat::Thread> pc_Thread;
 };
 
-C_TcpServer::C_TcpServer(C_Dll_Error_Msgs *const opc_ErrorMsgs) : mpc_ErrorMsgs(opc_ErrorMsgs) {}
+C_TcpServer::C_TcpServer(C_Dll_Error_Msgs *const opc_ErrorMsgs, std::atomic<bool> *const opq_Connected)
+    : mpc_ErrorMsgs(opc_ErrorMsgs), mrq_Connected((opq_Connected != nullptr) ? *opq_Connected : mq_OwnConnected) {
+  mrq_Connected.store(false);
+}
 
 C_TcpServer::~C_TcpServer() {
   if (mpc_AcceptThread != nullptr) {
@@ -41,7 +44,7 @@ std::int32_t C_TcpServer::Start(const std::uint16_t ou16_Port, C_TCPCANRecvQueue
   mu16_Port = ou16_Port;
   mpc_Queue = opc_Queue;
   mc_Name = orc_Name;
-  mq_Connected.store(false);
+  mrq_Connected.store(false);
   bool q_Ok = (opc_Queue != nullptr) && (mpc_AcceptThread == nullptr) && mc_Listener.Listen(ou16_Port);
   if (q_Ok) {
     try {
@@ -59,7 +62,7 @@ std::int32_t C_TcpServer::Start(const std::uint16_t ou16_Port, C_TCPCANRecvQueue
     if (mpc_ErrorMsgs != nullptr) {
       mpc_ErrorMsgs->Show("Could not init server!", mc_Name, zelplat::kMbOk);
     }
-    return hs32_ERR_LISTEN;
+    return hs32_ERR_START;
   }
   return 0;
 }
@@ -86,7 +89,7 @@ void C_TcpServer::prv_AcceptLoop(zelplat::Thread &orc_Thread) {
       {
         std::lock_guard<std::mutex> c_Guard(mc_PeerLock);
         mc_Peers.push_back(c_Peer);
-        mq_Connected.store(true);
+        mrq_Connected.store(true);
       }
       if (!c_Peer->pc_Thread->Resume()) {
         // No thread for this peer: it is turned away. Its connection closes with the last
@@ -94,7 +97,7 @@ void C_TcpServer::prv_AcceptLoop(zelplat::Thread &orc_Thread) {
         std::lock_guard<std::mutex> c_Guard(mc_PeerLock);
         mc_Peers.erase(std::remove(mc_Peers.begin(), mc_Peers.end(), c_Peer), mc_Peers.end());
         if (mc_Peers.empty()) {
-          mq_Connected.store(false);
+          mrq_Connected.store(false);
         }
         mc_AllPeers.pop_back();
       }
@@ -106,16 +109,8 @@ void C_TcpServer::prv_AcceptLoop(zelplat::Thread &orc_Thread) {
 
 void C_TcpServer::prv_PeerLoop(T_Peer &orc_Peer) {
   zelplat::TcpConnection &rc_Connection = orc_Peer.c_Connection;
-  std::vector<std::uint8_t> c_Frames;
   while (!orc_Peer.pc_Thread->StopRequested() && rc_Connection.Connected()) {
-    (void)rc_Connection.FillInput(hu32_WAIT_MS);
-    const std::size_t u32_Whole =
-        (rc_Connection.InputSize() / C_TCPCANMessage::hu32_FRAME_SIZE) * C_TCPCANMessage::hu32_FRAME_SIZE;
-    if (u32_Whole > 0U) {
-      c_Frames.resize(u32_Whole);
-      rc_Connection.TakeInput(c_Frames.data(), u32_Whole);
-      (void)mpc_Queue->AppendFrames(c_Frames.data(), u32_Whole);
-    }
+    (void)PumpFrames(rc_Connection, *mpc_Queue, hu32_WAIT_MS);
   }
   // The peer leaves: an incomplete last frame goes with it.
   std::lock_guard<std::mutex> c_Guard(mc_PeerLock);
@@ -123,40 +118,43 @@ void C_TcpServer::prv_PeerLoop(T_Peer &orc_Peer) {
                                 [&orc_Peer](const std::shared_ptr<T_Peer> &orc_Other) { return orc_Other.get() == &orc_Peer; }),
                  mc_Peers.end());
   if (mc_Peers.empty()) {
-    mq_Connected.store(false);
+    mrq_Connected.store(false);
   }
 }
 
 void C_TcpServer::prv_ReapFinishedPeers() {
-  for (std::size_t u32_Index = 0U; u32_Index < mc_AllPeers.size();) {
-    if (mc_AllPeers[u32_Index]->pc_Thread->Finished()) {
-      (void)mc_AllPeers[u32_Index]->pc_Thread->Join(hu32_WAIT_MS);
-      mc_AllPeers.erase(mc_AllPeers.begin() + static_cast<std::ptrdiff_t>(u32_Index));
+  for (std::size_t un_Index = 0U; un_Index < mc_AllPeers.size();) {
+    if (mc_AllPeers[un_Index]->pc_Thread->Finished()) {
+      (void)mc_AllPeers[un_Index]->pc_Thread->Join(hu32_WAIT_MS);
+      mc_AllPeers.erase(mc_AllPeers.begin() + static_cast<std::ptrdiff_t>(un_Index));
     } else {
-      ++u32_Index;
+      ++un_Index;
     }
   }
 }
 
-std::int32_t C_TcpServer::SendMsg(const C_TCPCANMessage &orc_Message) {
+std::int32_t C_TcpServer::SendMsg(const C_TCPCANMessage &orc_Message, const std::uint64_t ou64_DeadlineMs) {
   std::vector<std::shared_ptr<T_Peer>> c_Peers;
   {
     std::lock_guard<std::mutex> c_Guard(mc_PeerLock);
     if (mc_Peers.empty()) {
-      mq_Connected.store(false);
-      return hs32_ERR_NO_PEER;
+      mrq_Connected.store(false);
+      return hs32_ERR_NOT_CONNECTED;
     }
     c_Peers = mc_Peers;
   }
-  std::uint8_t au8_Frame[C_TCPCANMessage::hu32_FRAME_SIZE];
+  std::uint8_t au8_Frame[C_TCPCANMessage::hun_FRAME_SIZE];
   orc_Message.GetAsBuffer(au8_Frame);
   for (const std::shared_ptr<T_Peer> &rc_Peer : c_Peers) {
     if (rc_Peer->c_Connection.Connected()) {
-      // A failed write ends the write to this peer only; its thread then sees it down.
-      (void)rc_Peer->c_Connection.Write(au8_Frame, sizeof au8_Frame);
+      const std::uint64_t u64_Now = zelplat::TickCountMs();
+      const unsigned long u32_Left =
+          (ou64_DeadlineMs > u64_Now) ? static_cast<unsigned long>(ou64_DeadlineMs - u64_Now) : 0UL;
+      // A failed or late write shuts this peer's connection; its thread then sees it down.
+      (void)rc_Peer->c_Connection.Write(au8_Frame, sizeof au8_Frame, u32_Left);
     }
   }
-  return 0;
+  return hs32_OK;
 }
 
 std::int32_t C_TcpServer::GetLocalAddresses(std::vector<std::string> &orc_Addresses) const {

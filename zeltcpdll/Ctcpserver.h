@@ -26,27 +26,31 @@ class C_Dll_Error_Msgs;
 //   is a shared object, so its socket stays valid while SendMsg writes to it. mc_PeerLock is
 //   never held together with the queue's lock. mc_AllPeers (every peer whose thread has not been
 //   joined yet) belongs to the accept thread until it has been joined, then to the destructor.
-// - Flags: mq_Connected is atomic (the driver's timer reads it).
+// - Flags: the connected flag is atomic and may be the driver's (given to the constructor), so
+//   that the driver's timer reads it without touching this object.
 // - Stop: the destructor stops and joins the accept thread, then stops and joins every peer
 //   thread (each within ~100 ms), then closes the sockets.
 class C_TcpServer {
  public:
-  static constexpr std::int32_t hs32_ERR_NO_PEER = -8;
-  static constexpr std::int32_t hs32_ERR_LISTEN = -10;
-
-  explicit C_TcpServer(C_Dll_Error_Msgs *const opc_ErrorMsgs);
+  // opq_Connected: where the connected flag is kept (null: in this object).
+  explicit C_TcpServer(C_Dll_Error_Msgs *const opc_ErrorMsgs, std::atomic<bool> *const opq_Connected = nullptr);
   ~C_TcpServer();
   C_TcpServer(const C_TcpServer &) = delete;
   C_TcpServer &operator=(const C_TcpServer &) = delete;
 
   // Listens on all local addresses; 0, or -10 (reported) when listening cannot start.
   std::int32_t Start(const std::uint16_t ou16_Port, C_TCPCANRecvQueue *const opc_Queue, const std::string &orc_Name);
-  // Writes the frame to every connected peer: 0, or -8 when no peer is connected.
-  std::int32_t SendMsg(const C_TCPCANMessage &orc_Message);
+  // Writes the frame to every connected peer: 0, or -8 when no peer is connected. All writes of
+  // the call end by the deadline (zelplat::TickCountMs); a peer whose write does not finish by
+  // then is disconnected.
+  std::int32_t SendMsg(const C_TCPCANMessage &orc_Message, std::uint64_t ou64_DeadlineMs);
+  std::int32_t SendMsg(const C_TCPCANMessage &orc_Message) {
+    return SendMsg(orc_Message, zelplat::TickCountMs() + zelplat::TcpConnection::kWriteTimeoutMs);
+  }
   // The machine's own IPv4 addresses, one per line; returns 0.
   std::int32_t GetLocalAddresses(std::vector<std::string> &orc_Addresses) const;
 
-  bool GetConnected() const { return mq_Connected.load(); }
+  bool GetConnected() const { return mrq_Connected.load(); }
   // The port listened on (useful with port 0, which picks a free one); 0 when not listening.
   std::uint16_t GetListenPort() const { return mc_Listener.LocalPort(); }
 
@@ -61,7 +65,8 @@ class C_TcpServer {
   C_TCPCANRecvQueue *mpc_Queue = nullptr;
   std::string mc_Name;
   C_Dll_Error_Msgs *const mpc_ErrorMsgs;
-  std::atomic<bool> mq_Connected{false};
+  std::atomic<bool> mq_OwnConnected{false};
+  std::atomic<bool> &mrq_Connected;
 
   zelplat::TcpListener mc_Listener;
   std::unique_ptr<zelplat::Thread> mpc_AcceptThread;

@@ -32,9 +32,7 @@ class C_Dll_Error_Msgs;
 //   about 100 ms, then closes the socket. Unsent frames are freed with the transport.
 class C_UdpClient {
  public:
-  static constexpr std::int32_t hs32_ERR_NO_HOST = -8;
-  static constexpr std::int32_t hs32_ERR_SOCKET = -10;
-  static constexpr std::size_t hu32_MAX_FRAMES_PER_DATAGRAM = 40U;
+  static constexpr std::size_t hun_MAX_FRAMES_PER_DATAGRAM = 40U;
 
   explicit C_UdpClient(C_Dll_Error_Msgs *const opc_ErrorMsgs);
   ~C_UdpClient();
@@ -56,7 +54,7 @@ class C_UdpClient {
  private:
   void prv_WorkerLoop(zelplat::Thread &orc_Thread);
   void prv_ListenLoop(zelplat::Thread &orc_Thread);
-  void prv_SendDatagram(const std::uint8_t *const opu8_Data, const std::size_t ou32_Size);
+  void prv_SendDatagram(const std::uint8_t *const opu8_Data, const std::size_t oun_Size);
 
   C_TCPCANRecvQueue *mpc_Queue = nullptr;
   std::vector<T_Host> mc_Hosts;

@@ -25,8 +25,6 @@ bool HeldElsewhere(const std::string &path) {
 }
 }  // namespace
 
-ExclusiveFile::~ExclusiveFile() { Close(); }
-
 bool ExclusiveFile::Create(const std::string &path) {
   Close();
   const std::string native = NativePath(path);
@@ -48,23 +46,17 @@ bool ExclusiveFile::Create(const std::string &path) {
   return true;
 }
 
-bool ExclusiveFile::Write(const void *data, std::size_t size) {
-  if (handle_ == kNone) {
-    return false;
-  }
-  const char *p = static_cast<const char *>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(static_cast<int>(handle_), p, size);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
+std::size_t ExclusiveFile::WriteSome(const char *data, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::write(static_cast<int>(handle_), data, size);
+    if (n > 0) {
+      return static_cast<std::size_t>(n);
     }
-    p += n;
-    size -= static_cast<std::size_t>(n);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    return 0;
   }
-  return true;
 }
 
 void ExclusiveFile::Close() {

@@ -10,4 +10,8 @@ int ShowNativeMessageBox(const std::string &text, const std::string &caption, un
   return (flags & 0x0Fu) == kMbYesNo ? kIdYes : kIdOk;
 }
 
+void ShowNativeMessageBoxDetached(const std::string &text, const std::string &caption, unsigned flags) {
+  (void)ShowNativeMessageBox(text, caption, flags);
+}
+
 }  // namespace zelplat::detail

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -88,6 +89,49 @@ TEST_F(IniFileTest, ReadsWithProfileRules) {
   EXPECT_FALSE(ini.SectionExists("none"));
 }
 
+TEST_F(IniFileTest, SectionKeysAreListedOnceInFileOrder) {
+  Put("k.ini",
+      "[Header only]\r\n"
+      "; a comment\r\n"
+      "no equals sign\r\n"
+      "[S]\r\n"
+      "Unknown=1\r\n"
+      "b=2\r\n"
+      "UNKNOWN=3\r\n"
+      "=4\r\n"
+      "[Empty value]\r\n"
+      "k=\r\n");
+  zelplat::IniFile ini(Path("k.ini"));
+  struct {
+    const char *section;
+    std::vector<std::string> keys;
+  } const cases[] = {
+      {"s", {"Unknown", "b"}},
+      {"Header only", {}},  // a header with comments and stray text holds no key
+      {"Empty value", {"k"}},
+      {"missing", {}},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(ini.ReadSection(c.section), c.keys) << c.section;
+    EXPECT_EQ(ini.SectionExists(c.section), !c.keys.empty()) << c.section;
+  }
+}
+
+TEST_F(IniFileTest, TheFileIsReadOnceAndWrittenOnlyByUpdateFile) {
+  Put("once.ini", "[S]\nk=old\n");
+  zelplat::IniFile ini(Path("once.ini"));
+  Put("once.ini", "[S]\nk=changed on disk\n");
+  EXPECT_EQ(ini.ReadString("S", "k", ""), "old");
+  EXPECT_TRUE(ini.WriteString("S", "n", "1"));
+  EXPECT_EQ(ini.ReadString("s", "N", ""), "1");  // reads see the writes at once
+  EXPECT_EQ(Get("once.ini"), "[S]\nk=changed on disk\n");
+  EXPECT_TRUE(ini.UpdateFile());
+  EXPECT_EQ(Get("once.ini"), "[S]\nk=old\nn=1\n");
+  Put("once.ini", "outside\n");
+  EXPECT_TRUE(ini.UpdateFile());  // nothing changed since: the file is left alone
+  EXPECT_EQ(Get("once.ini"), "outside\n");
+}
+
 TEST_F(IniFileTest, MissingFileReadsEmpty) {
   zelplat::IniFile ini(Path("nothere.ini"));
   EXPECT_EQ(ini.ReadString("S", "K", "def"), "def");
@@ -100,15 +144,22 @@ TEST_F(IniFileTest, WritesCreateReplaceAndKeepTheRest) {
   zelplat::IniFile ini(Path("w.ini"));
   EXPECT_TRUE(ini.WriteInteger("ZEL", "A", 1));
   EXPECT_TRUE(ini.WriteString("ZEL", "B", "two"));
+  EXPECT_TRUE(ini.UpdateFile());
   EXPECT_EQ(Get("w.ini"), "[ZEL]\r\nA=1\r\nB=two\r\n");
   EXPECT_TRUE(ini.WriteBool("zel", "a", true));  // replaces A in place, names compare without case
   EXPECT_TRUE(ini.WriteString("Next", "K", "v"));
+  EXPECT_TRUE(ini.UpdateFile());
   EXPECT_EQ(Get("w.ini"), "[ZEL]\r\na=1\r\nB=two\r\n\r\n[Next]\r\nK=v\r\n");
 
-  Put("u.ini", "; keep me\n[S]\nx=1\n\n[T]\ny=2\n");
+  // New keys go after the section's last line that is not blank; a repeated section takes
+  // none of them.
+  Put("u.ini", "; keep me\n[S]\nx=1\n; note\n\n\n[T]\ny=2\n[s]\nlate=1\n");
   zelplat::IniFile unix(Path("u.ini"));
   EXPECT_TRUE(unix.WriteString("S", "z", "3"));
-  EXPECT_EQ(Get("u.ini"), "; keep me\n[S]\nx=1\nz=3\n\n[T]\ny=2\n");
+  EXPECT_TRUE(unix.WriteString("S", "w", "4"));
+  EXPECT_TRUE(unix.WriteString("S", "late", "5"));
+  EXPECT_TRUE(unix.UpdateFile());
+  EXPECT_EQ(Get("u.ini"), "; keep me\n[S]\nx=1\n; note\nz=3\nw=4\nlate=5\n\n\n[T]\ny=2\n[s]\nlate=1\n");
   // No temporary file is left behind.
   EXPECT_EQ(zeltest::CountEntries(dir_), 2);
 }
@@ -121,12 +172,16 @@ TEST_F(IniFileTest, RefusesWritesThatWouldBreakTheFile) {
   EXPECT_FALSE(ini.WriteString("S]", "k", "1"));
   EXPECT_FALSE(ini.WriteString("", "k", "1"));
   EXPECT_FALSE(ini.WriteString("S", "", "1"));
+  EXPECT_EQ(ini.ReadSection("S"), std::vector<std::string>{"k"});
+  EXPECT_TRUE(ini.UpdateFile());
   EXPECT_EQ(Get("r.ini"), "[S]\nk=1\n");
 }
 
-TEST_F(IniFileTest, FailedWriteKeepsTheOldFile) {
+TEST_F(IniFileTest, AnUnwritableFileFailsTheUpdate) {
   zelplat::IniFile ini(Path("nodir/x.ini"));
-  EXPECT_FALSE(ini.WriteString("S", "k", "1"));
+  EXPECT_TRUE(ini.WriteString("S", "k", "1"));
+  EXPECT_FALSE(ini.UpdateFile());
+  EXPECT_EQ(ini.ReadString("S", "k", ""), "1");  // the content keeps the write
 }
 
 TEST_F(IniFileTest, BareNameLivesInTheWindowsDirectory) {
@@ -134,6 +189,7 @@ TEST_F(IniFileTest, BareNameLivesInTheWindowsDirectory) {
   const zeltest::EnvGuard windows("ZEL_WINDOWS_DIR", dir_.string());
   zelplat::IniFile ini("bare.ini");
   EXPECT_TRUE(ini.WriteInteger("S", "k", 4));
+  EXPECT_TRUE(ini.UpdateFile());
   EXPECT_EQ(Get("bare.ini"), "[S]\r\nk=4\r\n");
   EXPECT_EQ(ini.ReadInteger("s", "K", 0), 4);
   // Windows form of a path.
@@ -153,6 +209,7 @@ TEST_F(IniFileTest, WriteFollowsTheLinkAndKeepsThePermissions) {
   fs::create_symlink(dir_ / "real" / "zeltcp.ini", dir_ / "zeltcp.ini");
   zelplat::IniFile ini(Path("zeltcp.ini"));
   EXPECT_TRUE(ini.WriteString("S", "PASSWORD", "new"));
+  EXPECT_TRUE(ini.UpdateFile());
   EXPECT_TRUE(fs::is_symlink(dir_ / "zeltcp.ini"));
   EXPECT_EQ(Get("real/zeltcp.ini"), "[S]\r\nPASSWORD=new\r\n");
   EXPECT_EQ(fs::status(dir_ / "real" / "zeltcp.ini").permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -164,7 +221,10 @@ TEST_F(IniFileTest, PipeInTheWindowsDirectoryReadsAsEmptyWithoutWaiting) {
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   auto use = std::async(std::launch::async, [] {
     zelplat::IniFile ini("zeltcp.ini");
-    return std::make_tuple(ini.ReadInteger("S", "k", 7), ini.SectionExists("S"), ini.WriteString("S", "k", "1"));
+    const int value = ini.ReadInteger("S", "k", 7);
+    const bool exists = ini.SectionExists("S");
+    const bool written = ini.WriteString("S", "k", "1") && ini.UpdateFile();
+    return std::make_tuple(value, exists, written);
   });
   // Should it wait for a writer of the pipe, writers that come and go end each wait.
   if (use.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {

@@ -4,8 +4,6 @@
 
 namespace zelplat {
 
-ExclusiveFile::~ExclusiveFile() { Close(); }
-
 bool ExclusiveFile::Create(const std::string &path) {
   Close();
   if (path.empty()) {
@@ -22,21 +20,13 @@ bool ExclusiveFile::Create(const std::string &path) {
   return true;
 }
 
-bool ExclusiveFile::Write(const void *data, std::size_t size) {
-  if (handle_ == kNone) {
-    return false;
+std::size_t ExclusiveFile::WriteSome(const char *data, std::size_t size) {
+  const DWORD chunk = size > 0x40000000U ? 0x40000000U : static_cast<DWORD>(size);
+  DWORD written = 0;
+  if (!WriteFile(reinterpret_cast<HANDLE>(handle_), data, chunk, &written, nullptr)) {
+    return 0;
   }
-  const char *p = static_cast<const char *>(data);
-  while (size > 0) {
-    const DWORD chunk = size > 0x40000000U ? 0x40000000U : static_cast<DWORD>(size);
-    DWORD written = 0;
-    if (!WriteFile(reinterpret_cast<HANDLE>(handle_), p, chunk, &written, nullptr) || written == 0) {
-      return false;
-    }
-    p += written;
-    size -= written;
-  }
-  return true;
+  return written;
 }
 
 void ExclusiveFile::Close() {

@@ -181,20 +181,34 @@ bool TcpSocket::WriteAll(const void *data, std::size_t size, unsigned long timeo
   if (!IsOpen()) {
     return false;
   }
-  // A blocking send bounded by the send time-out; after a time-out the socket is given up.
-  DWORD timeout = timeout_ms == 0 ? 1 : static_cast<DWORD>(timeout_ms);
-  setsockopt(S(handle_), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char *>(&timeout), sizeof timeout);
+  // Sends without blocking for the time of the write, waiting for room until the deadline, as
+  // the POSIX back end: a blocking send with a send time-out is not bounded under every socket
+  // layer (Wine queues such sends without end). Reads wait with select, whatever the mode.
+  const std::uint64_t deadline = TickCountMs() + timeout_ms;
+  u_long nonblocking = 1;
+  ioctlsocket(S(handle_), FIONBIO, &nonblocking);
   const char *p = static_cast<const char *>(data);
+  bool ok = true;
   while (size > 0) {
     int chunk = size > 0x10000 ? 0x10000 : static_cast<int>(size);
     int n = send(S(handle_), p, chunk, 0);
-    if (n == SOCKET_ERROR || n <= 0) {
-      return false;
+    if (n > 0) {
+      p += n;
+      size -= static_cast<std::size_t>(n);
+      continue;
     }
-    p += n;
-    size -= static_cast<std::size_t>(n);
+    if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
+      std::uint64_t now = TickCountMs();
+      if (now < deadline && WaitFor(S(handle_), true, static_cast<unsigned long>(deadline - now)) > 0) {
+        continue;
+      }
+    }
+    ok = false;
+    break;
   }
-  return true;
+  nonblocking = 0;
+  ioctlsocket(S(handle_), FIONBIO, &nonblocking);
+  return ok;
 }
 
 NetStatus TcpSocket::ReadSome(void *buffer, std::size_t capacity, unsigned long timeout_ms, std::size_t &got) {

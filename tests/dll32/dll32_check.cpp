@@ -1,8 +1,8 @@
 // The shipped 32-bit DLLs as a host program sees them: loaded by file name, every export
 // found by its plain name and called with the standard calling convention, the records
-// checked byte by byte (with guard bytes behind each), zeltcp over loopback TCP and zelcpc2
-// against the stand-in cpcwin.dll.
-// Usage: dll32_check <zeltcp.dll> <folder of zelcpc2.dll and cpcwin.dll>
+// checked byte by byte (with guard bytes behind each), zeltcp over loopback TCP (directly and
+// through the fake gateway program) and zelcpc2 against the stand-in cpcwin.dll.
+// Usage: dll32_check <zeltcp.dll> <folder of zelcpc2.dll and cpcwin.dll> <fakegateway.exe>
 // Prints one line per failed check and a summary; exits 0 when every check passed.
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -332,6 +332,129 @@ void CheckWire(SOCKET peer, const Bytes &expected, const std::string &what) {
                              Hex(expected.data(), expected.size()));
 }
 
+// ---- the gateway: the fake gateway program, a process of its own ----
+
+// Two sessions: "listName" answered with two devices; then a link to device 7 whose first frame
+// comes behind the link answer, the client's frames kept until it closes.
+const char *const kGatewayLogin =
+    "accept\n"
+    "await \\r\\n\\r\\n\n"
+    "send hello\\r\\n\\r\\n\\r\\n\\r\\n->\\s\n"
+    "await \\r\\n\nsend OK\\r\\n->\\s\n"
+    "await \\r\\n\nsend OK\\r\\n->\\s\n"
+    "await \\r\\n\nsend OK\\r\\n->\\s\n"
+    "await \\r\\n\nsend OK\\r\\n->\\s\n";
+const char *const kGatewaySessions =
+    "await listName\\r\\n\n"
+    "send 7 Dev A\\r\\n12 Device B\\r\\n\\r\\n->\\s\n"
+    "await logout\\r\\n\n"
+    "send OK\\r\\n->\\s\n"
+    "expect-close 60000\n";
+const char *const kGatewayLink =
+    "await send 7 connection_request\\r\\n\n"
+    "send OK\\r\\n->\\sconnected_to 7\\r\\nC\\x21\\x03\\0\\0\\0\\x08\\x40\\x41\\x42\\x43\\x44\\x45\\x46\\x47\n"
+    "frames drain 120000\n";
+
+class FakeGateway {
+ public:
+  FakeGateway(const std::string &exe, const std::string &folder) : base_(folder + "\\gateway") {
+    if (!WriteFile(base_ + ".script",
+                   std::string(kGatewayLogin) + kGatewaySessions + kGatewayLogin + kGatewayLink)) {
+      return;
+    }
+    std::string command = "\"" + exe + "\" --script \"" + base_ + ".script\" --port-file \"" + base_ +
+                          ".port\" --received \"" + base_ + ".received\" --events \"" + base_ + ".events\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                       &startup, &info) == FALSE) {
+      return;
+    }
+    CloseHandle(info.hThread);
+    process_ = info.hProcess;
+    // Its port, once it listens (a new emulated process takes a while to start).
+    for (int i = 0; i < 1200 && port_ == 0; ++i) {
+      const std::string text = ReadFile(base_ + ".port");
+      if (!text.empty() && text.back() == '\n') {
+        port_ = static_cast<std::uint16_t>(std::atoi(text.c_str()));
+      } else {
+        Sleep(100);
+      }
+    }
+  }
+  ~FakeGateway() {
+    if (process_ != nullptr) {
+      TerminateProcess(process_, 1);
+      CloseHandle(process_);
+    }
+    for (const char *suffix : {".script", ".port", ".received", ".events"}) DeleteFileA((base_ + suffix).c_str());
+  }
+  FakeGateway(const FakeGateway &) = delete;
+  FakeGateway &operator=(const FakeGateway &) = delete;
+
+  std::uint16_t Port() const { return port_; }
+  // Waits for the end of its script: true with exit code 0.
+  bool Finished() {
+    if (process_ == nullptr || WaitForSingleObject(process_, 120000) != WAIT_OBJECT_0) return false;
+    DWORD code = 1;
+    GetExitCodeProcess(process_, &code);
+    CloseHandle(process_);
+    process_ = nullptr;
+    return code == 0;
+  }
+  std::string Received() const { return ReadFile(base_ + ".received"); }
+  std::string Events() const { return ReadFile(base_ + ".events"); }
+
+ private:
+  std::string base_;
+  HANDLE process_ = nullptr;
+  std::uint16_t port_ = 0;
+};
+
+// The device-list calls and a gateway link on channel 2.
+void RunGateway(Dll &dll, FakeGateway &gateway) {
+  std::int32_t count = -5, length = -5;
+  dll.Expect("CANtcp_ReadDeviceListFromServer", {2, P(&count), P(&length)}, 0);
+  Check(count == 2 && length == 12, "zeltcp CANtcp_ReadDeviceListFromServer: count " + std::to_string(count) +
+                                        ", length " + std::to_string(length));
+  // Buffers of exactly the reported length, with guard bytes behind them.
+  for (const auto &entry : {std::make_pair(0, "7 Dev A"), std::make_pair(1, "12 Device B")}) {
+    Record name(12, 0xEE);
+    dll.Expect("CANtcp_GetDeviceName", {2, I(entry.first), P(name.Data())}, 0);
+    Check(name.Text(0) == entry.second, "zeltcp CANtcp_GetDeviceName " + std::to_string(entry.first) + ": " +
+                                            name.Text(0));
+    name.CheckGuard("zeltcp CANtcp_GetDeviceName");
+  }
+  {
+    Record name(12, 0xEE);
+    dll.Expect("CANtcp_GetDeviceName", {2, I(2), P(name.Data())}, -1);
+    dll.Expect("CANtcp_GetDeviceName", {0, I(0), P(name.Data())}, -1);
+    Check(name[0] == 0xEE, "zeltcp CANtcp_GetDeviceName out of range leaves the buffer");
+  }
+  dll.Expect("CANext_Init", {2}, 0);
+  {
+    Record rx(kRx, 0xEE);
+    dll.Expect("CANext_Read_Msg_Timeout", {2, I(kWaitMs), P(rx.Data())}, 0);
+    CheckBytes(rx.Data(), {0x21, 0x03, 0, 0, 0, 8, 0, 0, 0x40, 0x41}, "zeltcp gateway frame behind the link answer");
+    Record tx(kTx, 0);
+    tx.Set(0, {0x55, 0x05, 0, 0, 0, 1, 0, 0, 0x99});
+    dll.Expect("CANext_Send_Msg", {2, P(tx.Data())}, 0);
+  }
+  // Closing while linked: the connection is closed, no exit frame and no logout are sent.
+  dll.Expect("CANext_Exit", {2}, 0);
+  Check(gateway.Finished(), "zeltcp gateway: the fake gateway's script ran to its end: " + gateway.Events());
+  const std::string received = gateway.Received();
+  const std::string sent("C\x55\x05\0\0\0\x01\x99\0\0\0\0\0\0\0", 15);
+  const std::size_t link = received.find("send 7 connection_request\r\n");
+  Check(received.find("listName\r\nlogout\r\n") != std::string::npos, "zeltcp gateway: device list and logout");
+  Check(link != std::string::npos, "zeltcp gateway: link request");
+  Check(received.find(sent) != std::string::npos, "zeltcp gateway: our frame on the link");
+  Check(link != std::string::npos && received.find("N_E_ddmd_uqxq!!", link) == std::string::npos &&
+            received.find("logout", link) == std::string::npos,
+        "zeltcp gateway: neither exit frame nor logout after closing the linked channel");
+}
+
 // ---- zeltcp ----
 
 const char *const kZeltcpExports[] = {
@@ -376,27 +499,31 @@ void CheckZeltcpStatus(Dll &dll, const char *name, std::initializer_list<std::ui
   st.CheckGuard(what);
 }
 
-void RunZeltcp(const std::string &dllPath, const std::string &folder) {
+void RunZeltcp(const std::string &dllPath, const std::string &gatewayExe, const std::string &folder) {
   std::uint16_t hostPort = 0;
   SOCKET host = Listener(hostPort);  // channel 1 connects here
+  FakeGateway gateway(gatewayExe, folder);  // channel 2 logs in here
+  Check(gateway.Port() != 0, "zeltcp: the fake gateway started");
   const std::uint16_t listenPort = FreePort();
   const std::string ini = "[CHANNEL_0]\r\nTCP_MODE=0\r\nNUM_ID_RANGES=0\r\nTCP_LISTEN_PORT_ENABLED=1\r\nTCP_LISTEN_PORT=" +
                           std::to_string(listenPort) +
                           "\r\n[CHANNEL_1]\r\nTCP_MODE=0\r\nNUM_ID_RANGES=0\r\nNUM_HOSTS=1\r\nHOST_IP=127.0.0.1\r\nHOST_PORT=" +
-                          std::to_string(hostPort) + "\r\n";
+                          std::to_string(hostPort) +
+                          "\r\n[CHANNEL_2]\r\nTCP_MODE=1\r\nNUM_ID_RANGES=0\r\nTCP_SERVER_ADDR=127.0.0.1\r\n"
+                          "TCP_SERVER_PORT=" + std::to_string(gateway.Port()) + "\r\nSELECTED_REMOTE_CLIENT_ID=7\r\n";
   Check(WriteFile(folder + "\\zeltcp.ini", ini), "write zeltcp.ini");
 
   Dll dll("zeltcp", dllPath);
   if (!dll.Loaded()) return;
   for (const char *name : kZeltcpExports) Check(dll.Has(name), std::string("zeltcp exports ") + name);
 
-  dll.Expect("CANext_Get_Num_Channels", {}, 2);
+  dll.Expect("CANext_Get_Num_Channels", {}, 3);
   CheckZeltcpInfo(dll, "CAN_DLL_Info", {});
   CheckZeltcpInfo(dll, "CANext_DLL_Info", {1});
   {
     Record info(kInfo, 0x77);
-    dll.Expect("CANext_DLL_Info", {2, P(info.Data())}, -1);
-    CheckBytes(info.Data(), Bytes(kInfo, 0x77), "zeltcp CANext_DLL_Info of channel 2 leaves the record");
+    dll.Expect("CANext_DLL_Info", {3, P(info.Data())}, -1);
+    CheckBytes(info.Data(), Bytes(kInfo, 0x77), "zeltcp CANext_DLL_Info of channel 3 leaves the record");
   }
   {
     Record t1(8, 0), t2(8, 0);
@@ -416,13 +543,14 @@ void RunZeltcp(const std::string &dllPath, const std::string &folder) {
   dll.Expect("CANext_Get_System_Time", {0}, -1);
   dll.Call("CAN_InterfaceSetup", {0});
   dll.Expect("CANext_InterfaceSetup", {1}, 0);
-  dll.Expect("CANext_InterfaceSetup", {2}, -1);
+  dll.Expect("CANext_InterfaceSetup", {3}, -1);
   {
-    std::int32_t count = 7, length = 7;
-    dll.Expect("CANtcp_ReadDeviceListFromServer", {0, P(&count), P(&length)}, -1);
     char name[64] = {};
     dll.Expect("CANtcp_GetDeviceName", {0, 0, P(name)}, -1);
+    std::int32_t count = 7, length = 7;
+    dll.Expect("CANtcp_ReadDeviceListFromServer", {3, P(&count), P(&length)}, -1);
   }
+  RunGateway(dll, gateway);
 
   // Channel 0 listens; our peer connects and gets the frames of the send calls.
   dll.Expect("CAN_Init", {}, 0);
@@ -706,8 +834,8 @@ void RunZelcpc2(const std::string &binFolder, const std::string &folder) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::printf("usage: dll32_check <zeltcp.dll> <folder of zelcpc2.dll and cpcwin.dll>\n");
+  if (argc != 4) {
+    std::printf("usage: dll32_check <zeltcp.dll> <folder of zelcpc2.dll and cpcwin.dll> <fakegateway.exe>\n");
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IONBF, 0);  // every line out at once, also before a crash
@@ -740,7 +868,7 @@ int main(int argc, char **argv) {
     Check(cAbs != nullptr && r == 5 && removed == 0,
           "the call checker sees the C function abs remove " + std::to_string(removed) + " bytes");
   }
-  RunZeltcp(WindowsPath(argv[1]), folder);
+  RunZeltcp(WindowsPath(argv[1]), WindowsPath(argv[3]), folder);
   RunZeltcpProtocolFile(WindowsPath(argv[1]), folder);
   std::printf("zeltcp done: %d checks, %d failed\n", g_checks, g_failures);
   std::fflush(stdout);

@@ -64,8 +64,8 @@ bool ParseId(const std::string &orc_Text, std::uint32_t &oru32_Id) {
 }
 
 bool IsCommandName(const std::string &orc_Text) {
-  static const char *const apcn_NAMES[] = {"info", "channels", "status", "open", "close",
-                                           "send", "read", "wait-read", "sleep"};
+  static const char *const apcn_NAMES[] = {"info", "channels", "status",    "open",  "close",   "send",
+                                           "read", "wait-read", "sleep", "devices", "device-name"};
   for (const char *const pcn_Name : apcn_NAMES) {
     if (orc_Text == pcn_Name) {
       return true;
@@ -89,6 +89,9 @@ const char *HostUsage() {
          "  read [count]         CANext_Read_Msg up to count times (default 1), stops when empty\n"
          "  wait-read [ms]       CANext_Read_Msg_Timeout, waits up to ms (default --timeout, 1000)\n"
          "  sleep <ms>           waits, dispatching the library's messages\n"
+         "  devices              CANtcp_ReadDeviceListFromServer (the gateway server's device list),\n"
+         "                       then CANtcp_GetDeviceName for each entry\n"
+         "  device-name <index>  CANtcp_GetDeviceName: one entry of the list read last\n"
          "One line per result: <command> <result code> [fields]. Waits are at most 600000 ms.\n";
 }
 
@@ -151,6 +154,15 @@ bool ParseHostCommandLine(const std::vector<std::string> &orc_Args, T_HostOption
       c_Command.e_Kind = T_HostCommand::eOPEN;
     } else if (rc_Arg == "close") {
       c_Command.e_Kind = T_HostCommand::eCLOSE;
+    } else if (rc_Arg == "devices") {
+      c_Command.e_Kind = T_HostCommand::eDEVICES;
+    } else if (rc_Arg == "device-name") {
+      c_Command.e_Kind = T_HostCommand::eDEVICE_NAME;
+      if (!q_HasNext || !ParseNumber(c_Next, 0U, 1000000U, c_Command.u32_Value)) {
+        orc_Error = "device-name needs an index (0 to 1000000)";
+        return false;
+      }
+      ++un_Pos;
     } else if (rc_Arg == "read") {
       c_Command.e_Kind = T_HostCommand::eREAD;
       c_Command.u32_Value = 1U;

@@ -7,14 +7,14 @@
 #include <vector>
 
 struct T_HostCommand {
-  enum E_Kind { eINFO, eCHANNELS, eSTATUS, eOPEN, eCLOSE, eSEND, eREAD, eWAIT_READ, eSLEEP };
+  enum E_Kind { eINFO, eCHANNELS, eSTATUS, eOPEN, eCLOSE, eSEND, eREAD, eWAIT_READ, eSLEEP, eDEVICES, eDEVICE_NAME };
   E_Kind e_Kind = eINFO;
   std::uint32_t u32_Id = 0;       // send: identifier
   bool q_Extended = false;        // send: 29-bit frame
   bool q_Remote = false;          // send: remote frame
   std::uint8_t u8_Dlc = 0;        // send: data length code
   std::uint8_t au8_Data[8] = {};  // send: data bytes
-  std::uint32_t u32_Value = 0;    // read: count; wait-read, sleep: milliseconds
+  std::uint32_t u32_Value = 0;    // read: count; wait-read, sleep: milliseconds; device-name: index
 };
 
 struct T_HostOptions {

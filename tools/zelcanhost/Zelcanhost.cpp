@@ -58,6 +58,18 @@ using PR_ChIntRx = std::int32_t(ZELCANHOST_CALL *)(std::uint8_t, std::int32_t, T
 using PR_ChStatus = std::int32_t(ZELCANHOST_CALL *)(std::uint8_t, T_HostStatus *);
 using PR_ChInfo = std::int32_t(ZELCANHOST_CALL *)(std::uint8_t, T_HostInfo *);
 using PR_Void = std::int32_t(ZELCANHOST_CALL *)(void);
+using PR_DeviceList = std::int32_t(ZELCANHOST_CALL *)(std::uint8_t, std::int32_t *, std::int32_t *);
+using PR_DeviceName = std::int32_t(ZELCANHOST_CALL *)(std::uint8_t, std::int32_t, char *);
+
+// What one command leaves for the next ones.
+struct T_HostState {
+  std::int32_t s32_DeviceNameLength = -1;  // as the last device-list call reported it; -1 none
+};
+
+// A device name buffer without a size of its own is this long while no list call reported one.
+constexpr std::size_t mu32_UNKNOWN_NAME_LENGTH = 4096U;
+constexpr std::size_t mu32_GUARD = 16U;
+constexpr char mcn_GUARD = '\x5A';
 
 // Longest single wait inside the library before the host dispatches its messages again.
 constexpr std::uint32_t hu32_SLICE_MS = 50U;
@@ -135,12 +147,41 @@ const char *ExportOf(T_HostCommand::E_Kind oe_Kind) {
     case T_HostCommand::eREAD: return "CANext_Read_Msg";
     case T_HostCommand::eWAIT_READ: return "CANext_Read_Msg_Timeout";
     case T_HostCommand::eSLEEP: return nullptr;
+    case T_HostCommand::eDEVICES: return "CANtcp_ReadDeviceListFromServer";
+    case T_HostCommand::eDEVICE_NAME: return "CANtcp_GetDeviceName";
   }
   return nullptr;
 }
 
+// One device name into a buffer of the length the list call reported, guard bytes behind it.
+bool PrintDeviceName(C_HostLibrary &orc_Library, std::uint8_t ou8_Channel, const T_HostState &orc_State,
+                     std::uint32_t ou32_Index) {
+  const PR_DeviceName pr_Name = reinterpret_cast<PR_DeviceName>(orc_Library.Symbol("CANtcp_GetDeviceName"));
+  const std::size_t u32_Length = (orc_State.s32_DeviceNameLength > 0)
+                                     ? static_cast<std::size_t>(orc_State.s32_DeviceNameLength)
+                                     : mu32_UNKNOWN_NAME_LENGTH;
+  std::vector<char> c_Buffer(u32_Length + mu32_GUARD, mcn_GUARD);
+  const std::int32_t s32_Result = pr_Name(ou8_Channel, static_cast<std::int32_t>(ou32_Index), c_Buffer.data());
+  const std::string c_Index = " index=" + std::to_string(ou32_Index);
+  for (std::size_t u32_At = u32_Length; u32_At < c_Buffer.size(); ++u32_At) {
+    if (c_Buffer[u32_At] != mcn_GUARD) {
+      Line("device-name " + std::to_string(s32_Result) + c_Index);
+      Fail("CANtcp_GetDeviceName wrote past the " + std::to_string(u32_Length) + "-byte buffer");
+      return false;
+    }
+  }
+  if (s32_Result != 0) {
+    Line("device-name " + std::to_string(s32_Result) + c_Index);
+    Fail("CANtcp_GetDeviceName failed on channel " + std::to_string(ou8_Channel) + c_Index);
+    return false;
+  }
+  Line("device-name 0" + c_Index + " name=" + FieldText(c_Buffer.data(), u32_Length));
+  return true;
+}
+
 // Runs one command; false when a driver call failed (the result line is printed first).
-bool Run(C_HostLibrary &orc_Library, std::uint8_t ou8_Channel, const T_HostCommand &orc_Command) {
+bool Run(C_HostLibrary &orc_Library, std::uint8_t ou8_Channel, const T_HostCommand &orc_Command,
+         T_HostState &orc_State) {
   void *const pv_Export = (ExportOf(orc_Command.e_Kind) != nullptr) ? orc_Library.Symbol(ExportOf(orc_Command.e_Kind))
                                                                       : nullptr;
   const std::string c_Ch = std::to_string(ou8_Channel);
@@ -262,6 +303,26 @@ bool Run(C_HostLibrary &orc_Library, std::uint8_t ou8_Channel, const T_HostComma
       Line("sleep " + std::to_string(orc_Command.u32_Value));
       return true;
     }
+    case T_HostCommand::eDEVICES: {
+      std::int32_t s32_Count = 0;
+      std::int32_t s32_Length = 0;
+      const std::int32_t s32_Result = reinterpret_cast<PR_DeviceList>(pv_Export)(ou8_Channel, &s32_Count, &s32_Length);
+      orc_State.s32_DeviceNameLength = s32_Length;
+      Line("devices " + std::to_string(s32_Result) + " count=" + std::to_string(s32_Count) +
+           " maxlen=" + std::to_string(s32_Length));
+      if (s32_Result != 0) {
+        Fail("CANtcp_ReadDeviceListFromServer failed on channel " + c_Ch);
+        return false;
+      }
+      for (std::int32_t s32_Index = 0; s32_Index < s32_Count; ++s32_Index) {
+        if (!PrintDeviceName(orc_Library, ou8_Channel, orc_State, static_cast<std::uint32_t>(s32_Index))) {
+          return false;
+        }
+      }
+      return true;
+    }
+    case T_HostCommand::eDEVICE_NAME:
+      return PrintDeviceName(orc_Library, ou8_Channel, orc_State, orc_Command.u32_Value);
   }
   return false;
 }
@@ -296,11 +357,16 @@ int main(int osn_Argc, char **oppcn_Argv) {
       Fail(c_Options.c_Library + " has no export " + pcn_Export);
       return 3;
     }
+    if ((rc_Command.e_Kind == T_HostCommand::eDEVICES) && (c_Library.Symbol("CANtcp_GetDeviceName") == nullptr)) {
+      Fail(c_Options.c_Library + " has no export CANtcp_GetDeviceName");
+      return 3;
+    }
   }
 
   int sn_Exit = 0;
+  T_HostState c_State;
   for (const T_HostCommand &rc_Command : c_Options.c_Commands) {
-    if (!Run(c_Library, c_Options.u8_Channel, rc_Command)) {
+    if (!Run(c_Library, c_Options.u8_Channel, rc_Command, c_State)) {
       sn_Exit = 1;
       break;
     }

@@ -11,9 +11,9 @@ class C_NoSetupView final : public zelcpc2::I_SetupView {
 }  // namespace
 
 extern "C" void ZELCPC_STDCALL CAN_InterfaceSetup(std::int32_t) {
-  try {
+  (void)zelcpc2::CallGuarded([] {
     C_NoSetupView view;
     zelcpc2::RunInterfaceSetup(view);
-  } catch (...) {
-  }
+    return 0;
+  });
 }

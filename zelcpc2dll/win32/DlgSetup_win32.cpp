@@ -220,9 +220,9 @@ class C_Win32SetupView final : public I_SetupView {
 }  // namespace
 
 extern "C" void ZELCPC_STDCALL CAN_InterfaceSetup(std::int32_t) {
-  try {
+  (void)zelcpc2::CallGuarded([] {
     C_Win32SetupView view;
     RunInterfaceSetup(view);
-  } catch (...) {
-  }
+    return 0;
+  });
 }

@@ -362,6 +362,21 @@ TEST_F(WriterTest, SetupListsAndModeNames) {
   EXPECT_STREQ(name.c_str(), "Timestamp: Unknown");
 }
 
+// The configuration save writes the writer's three keys into the driver section after the
+// channels, whatever the setup changed in the writer.
+TEST_F(WriterTest, TheConfigurationSaveWritesTheWritersKeys) {
+  dir_.Write("zeltcp.ini", "[zeltcp]\nDEBUG_FILE_MODE=3\nDEBUG_FILE_TIMESTAMP=2\n[CHANNEL_0]\nTCP_MODE=0\n");
+  C_CANDLLTcp driver("zeltcp", "zeltcp", "V1.00r2");
+  ASSERT_EQ(driver.ProcessAttach(nullptr), 0);
+  ASSERT_EQ(driver.SaveParameters(), 0);
+  std::string ini = dir_.Read("zeltcp.ini");
+  EXPECT_NE(ini.find("DEBUG_FILE_CREATE=0"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("DEBUG_FILE_MODE=3"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("DEBUG_FILE_TIMESTAMP=2"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("DLL_ERROR_MESSAGES_ENABLED=1"), std::string::npos) << ini;
+  driver.ProcessDetach(false);
+}
+
 // ---- the driver's calendar stamp ----
 
 class SteppedClocks : public C_DriverClocks {

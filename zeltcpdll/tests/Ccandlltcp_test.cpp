@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -194,16 +195,29 @@ TEST_F(DriverTest, StatusInformationAndChannelChecks) {
 }
 
 TEST_F(DriverTest, OpeningErrorsAndTheGatewayMode) {
-  Attach("[CHANNEL_0]\nTCP_MODE=5\n[CHANNEL_1]\nTCP_MODE=0\n[CHANNEL_2]\nTCP_MODE=1\n");
+  const std::string closed = std::to_string(looppeers::ClosedTcpPort());
+  Attach("[CHANNEL_0]\nTCP_MODE=5\n[CHANNEL_1]\nTCP_MODE=0\n[CHANNEL_2]\nTCP_MODE=1\nTCP_SERVER_ADDR=127.0.0.1\n"
+         "TCP_SERVER_PORT=" + closed + "\n");
   EXPECT_EQ(driver_->CAN_Init(), -1);
   EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{"zeltcp|CAN_Init: No mode selected (TcpDirect or TcpViaTravik)!"});
   EXPECT_EQ(driver_->CANext_Init(1), -1);  // no host, no listening socket: no message
-  EXPECT_EQ(driver_->CANext_Init(2), -1);  // no gateway client in this build
-  int32_t count = 0, length = 0;
+  // Gateway mode without a selected remote device: refused before anything is sent.
+  EXPECT_EQ(driver_->CANext_Init(2), -1);
+  ASSERT_EQ(boxes_.Boxes().size(), 2U);
+  EXPECT_EQ(boxes_.Boxes()[1],
+            "zeltcp|InitClient: Could not init connection to remote client (Client not available any more?" "?)!");
+  // A server that cannot be reached: the client's box, then the list call's own.
+  int32_t count = 7, length = 7;
   EXPECT_EQ(driver_->CANtcp_ReadDeviceListFromServer(2, &count, &length), -1);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(length, 0);
   char name[8];
   EXPECT_EQ(driver_->CANtcp_GetDeviceName(2, 0, name), -1);
-  EXPECT_EQ(boxes_.Boxes().size(), 1U);
+  EXPECT_EQ(boxes_.Boxes(), (std::vector<std::string>{
+                                "zeltcp|CAN_Init: No mode selected (TcpDirect or TcpViaTravik)!",
+                                "zeltcp|InitClient: Could not init connection to remote client (Client not available "
+                                "any more?" "?)!",
+                                "|ConnectToServer: Could not open connection!", "Error|Could not read device list"}));
 }
 
 TEST_F(DriverTest, ReadWithTimeoutWaitsForAFrame) {
@@ -227,6 +241,138 @@ TEST_F(DriverTest, ReadWithTimeoutWaitsForAFrame) {
   late.join();
 }
 
+// A flood of frames that a read discards: a read without waiting looks at a bounded number
+// of them, a read with a time-out stops at its deadline; the rest stay queued.
+TEST_F(DriverTest, ReadsDiscardingAFloodStopInTime) {
+  Attach("[CHANNEL_0]\nNUM_ID_RANGES=2\nID_LOW=0x100\nID_HIGH=0x1FF\nID_LOW2=0\nID_HIGH2=0x1FFFFFFF\nID_TYPE2=2\n"
+         "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" + std::to_string(looppeers::ClosedTcpPort()) + "\n");
+  ASSERT_EQ(driver_->CAN_Init(), 0);
+  constexpr size_t kFlood = 200000;
+  struct {
+    const char *what;
+    uint8_t type, flags;
+    uint32_t id;
+    int32_t (*read)(C_CANDLLTcp &, int32_t timeout);
+    int32_t timeout_ms;
+  } const cases[] = {
+      {"filtered out, CANext_Read_Msg", 'C', 0, 0x500,
+       [](C_CANDLLTcp &d, int32_t) { T_ZELCAN_Msg_RX rx; return d.CANext_Read_Msg(0, &rx); }, 0},
+      {"command frames, CAN_Read_extMsg", 'D', 0, 0x11,
+       [](C_CANDLLTcp &d, int32_t) { T_CANExtMsg m; return d.CAN_Read_extMsg(&m); }, 0},
+      {"29-bit frames, CAN_Read_Msg", 'C', 2, 0x12345,
+       [](C_CANDLLTcp &d, int32_t) { T_CANMsg m; return d.CAN_Read_Msg(&m); }, 0},
+      {"filtered out, CANext_Read_Msg_Timeout", 'C', 0, 0x500,
+       [](C_CANDLLTcp &d, int32_t t) { T_ZELCAN_Msg_RX rx; return d.CANext_Read_Msg_Timeout(0, t, &rx); }, 1},
+  };
+  for (const auto &c : cases) {
+    driver_->GetReceiveQueue().Clear();
+    std::vector<uint8_t> flood;
+    flood.reserve(kFlood * 15);
+    for (size_t i = 0; i < kFlood; ++i) {
+      const std::vector<uint8_t> f = looppeers::Frame(c.id, 0, c.type);
+      flood.insert(flood.end(), f.begin(), f.end());
+      flood[flood.size() - 10] = c.flags;
+    }
+    ASSERT_EQ(driver_->GetReceiveQueue().AppendFrames(flood.data(), flood.size()), flood.size());
+    EXPECT_EQ(c.read(*driver_, c.timeout_ms), -1) << c.what;
+    EXPECT_GT(driver_->GetReceiveQueue().Size(), kFlood / 2) << c.what << ": the read went through the flood";
+  }
+  // Behind a few discarded frames the next message is still found at once.
+  driver_->GetReceiveQueue().Clear();
+  for (int i = 0; i < 100; ++i) Push('D', 0x11, 0, 0);
+  Push('C', 0x150, 0, 8);
+  T_ZELCAN_Msg_RX rx;
+  ASSERT_EQ(driver_->CANext_Read_Msg(0, &rx), 0);
+  EXPECT_EQ(rx.u32_ID, 0x150U);
+}
+
+TEST_F(DriverTest, OneIdentifierWithLocalFiltersOffLetsEveryFramePass) {
+  Attach("[CHANNEL_0]\nLOCAL_MESSAGE_FILTERS=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
+         std::to_string(looppeers::ClosedTcpPort()) + "\n");
+  ASSERT_EQ(driver_->CAN_Init_One_ID(125, static_cast<int32_t>(0x80000123U)), 0);
+  for (const uint32_t id : {0x123U, 0x7FFU, 0x1FFFFFFFU}) {
+    for (const uint8_t flags : {0, 1, 2, 3}) {
+      Push('C', id, flags, 8);
+      T_ZELCAN_Msg_RX rx;
+      EXPECT_EQ(driver_->CANext_Read_Msg(0, &rx), 0) << std::hex << id << " " << int(flags);
+    }
+  }
+}
+
+TEST_F(DriverTest, AFailedSaveShowsItsBoxAndReturnsMinusOne) {
+  Attach("[CHANNEL_0]\nTCP_MODE=0\n");
+  ASSERT_EQ(driver_->SaveParameters(), 0);
+  EXPECT_TRUE(boxes_.Boxes().empty());
+  // A folder in place of the file: it cannot be replaced.
+  std::filesystem::remove(dir_.Path() / "zeltcp.ini");
+  std::filesystem::create_directories(dir_.Path() / "zeltcp.ini");
+  EXPECT_EQ(driver_->SaveParameters(), -1);
+  EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{"zeltcp|Could not write to " + driver_->GetIniPath() + "!"});
+}
+
+// The tick's rule: the TCP client decides while it exists, the listening socket only alone.
+TEST_F(DriverTest, TheTickMarksTheChannelLostWhileTheClientIsDownEvenWithAPeerOnTheServer) {
+  const uint16_t listen = looppeers::ClosedTcpPort();
+  Attach("[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\n"
+         "HOST_PORT=" + std::to_string(looppeers::ClosedTcpPort()) + "\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
+         std::to_string(listen) + "\n");
+  ASSERT_EQ(driver_->CAN_Init(), 0);  // the listening socket's result counts
+  looppeers::TcpPeer peer;
+  ASSERT_TRUE(peer.ConnectTo(listen));
+  ASSERT_TRUE(peer.Send(looppeers::Frame(0x42, 1)));
+  T_ZELCAN_Msg_RX rx;
+  ASSERT_EQ(driver_->CANext_Read_Msg_Timeout(0, 3000, &rx), 0);  // the server has its peer
+  driver_->OnChannelTimer();
+  T_CANStatus st;
+  ASSERT_EQ(driver_->CAN_Status(&st), 0);
+  EXPECT_EQ(st.as32_Words[0], 1);
+}
+
+TEST_F(DriverTest, TransmitErrorAfterATransportFailedToSend) {
+  looppeers::TcpHostPeer host;
+  Attach("[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\n"
+         "HOST_PORT=" + std::to_string(host.Port()) + "\n");
+  ASSERT_EQ(driver_->CAN_Init(), 0);
+  auto peer = host.Accept();
+  ASSERT_NE(peer, nullptr);
+  T_ZELCAN_Msg_TX tx{0x10, 0, 1, 0, 0, {5}};
+  T_CANStatus st;
+  ASSERT_EQ(driver_->CANext_Send_Msg(0, &tx), 0);
+  ASSERT_EQ(driver_->CAN_Status(&st), 0);
+  EXPECT_EQ(st.as32_Words[4], 0);
+  peer->Close();
+  // Once the client notices the loss its send fails: the call still returns 0, word 4 tells.
+  ASSERT_TRUE(looppeers::WaitUntil([&] {
+    EXPECT_EQ(driver_->CANext_Send_Msg(0, &tx), 0);
+    return driver_->CAN_Status(&st) == 0 && st.as32_Words[4] == 1;
+  }));
+  EXPECT_EQ(st.as32_Words[0], 0);  // no tick yet
+  driver_->OnChannelTimer();
+  ASSERT_EQ(driver_->CAN_Status(&st), 0);
+  EXPECT_EQ(st.as32_Words[0], 1);
+}
+
+// A tick that began before the host's thread wrote the flag does not overwrite it.
+TEST(ChannelStatus, AHostWriteWinsOverATickThatBeganBeforeIt) {
+  struct {
+    bool host_writes_between;
+    bool host_value, tick_value, expected;
+  } const cases[] = {
+      {false, false, true, true},
+      {false, true, false, false},
+      {true, false, true, false},
+      {true, true, false, true},
+  };
+  for (const auto &c : cases) {
+    T_ChannelStatus status;
+    status.SetConnectionLost(c.host_value);
+    const uint32_t seen = status.PeekConnectionLost();
+    if (c.host_writes_between) status.SetConnectionLost(c.host_value);
+    status.TickConnectionLost(seen, c.tick_value);
+    EXPECT_EQ(status.GetConnectionLost(), c.expected) << c.host_writes_between << c.host_value << c.tick_value;
+  }
+}
+
 TEST_F(DriverTest, LostConnectionFailsSendsAndEmptyReadsUntilTheNextOpening) {
   const uint16_t port = looppeers::ClosedTcpPort();
   Attach("[CHANNEL_0]\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" + std::to_string(port) + "\n");
@@ -240,7 +386,7 @@ TEST_F(DriverTest, LostConnectionFailsSendsAndEmptyReadsUntilTheNextOpening) {
   ASSERT_EQ(driver_->CAN_Status(&st), 0);
   EXPECT_EQ(st.as32_Words[4], 1);
   T_ZELCAN_Msg_RX rx;
-  EXPECT_EQ(driver_->CANext_Read_Msg(0, &rx), -1);
+  EXPECT_EQ(driver_->CANextReadMsg(0, rx), -1);  // an empty read fails: not -2 (nothing received)
 
   looppeers::TcpPeer peer;
   ASSERT_TRUE(peer.ConnectTo(port));
@@ -253,6 +399,7 @@ TEST_F(DriverTest, LostConnectionFailsSendsAndEmptyReadsUntilTheNextOpening) {
   EXPECT_EQ(peer.Read(15).size(), 15U);
   ASSERT_EQ(driver_->CAN_Status(&st), 0);
   EXPECT_EQ(st.as32_Words[4], 0);
+  EXPECT_EQ(driver_->CANextReadMsg(0, rx), -2);
 }
 
 }  // namespace

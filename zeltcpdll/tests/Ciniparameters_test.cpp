@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "Ciniparameters.h"
@@ -80,6 +82,55 @@ TEST(IniParameters, ReadsChannelsUpToTheFirstMissingSection) {
   EXPECT_EQ(c1.c_Password, "secret");  // a plain value of earlier versions
 }
 
+TEST(IniParameters, MissingOrUnreadableValuesTakeTheirDefaults) {
+  TempDir dir;
+  struct {
+    const char *keys;
+    std::size_t ranges;  // 1: the default range 0 to 2047, type 0
+    std::uint32_t command_timeout, gateway_timeout;
+    std::uint16_t bus_off_timeout;
+  } const cases[] = {
+      {"TCP_MODE=0\n", 1, 2000, 20000, 10},
+      {"NUM_ID_RANGES=many\n", 1, 2000, 20000, 10},
+      {"NUM_ID_RANGES=\n", 1, 2000, 20000, 10},
+      {"NUM_ID_RANGES=0\n", 0, 2000, 20000, 10},
+      {"NUM_ID_RANGES=-3\n", 0, 2000, 20000, 10},
+      {"TCPDIRECT_CMD_TIMEOUT=-1\nTRAVIK_RX_TIMEOUT=-20000\nRESETBUSOFFTIMEOUT=-1\n", 1, 2000, 20000, 10},
+      {"TCPDIRECT_CMD_TIMEOUT=0xFFFFFFFF\nTRAVIK_RX_TIMEOUT=2147483647\nRESETBUSOFFTIMEOUT=65536\n", 1, 2000, 20000,
+       10},
+      {"TCPDIRECT_CMD_TIMEOUT=600001\nTRAVIK_RX_TIMEOUT=99999999999\n", 1, 2000, 20000, 10},
+      {"TCPDIRECT_CMD_TIMEOUT=600000\nTRAVIK_RX_TIMEOUT=0\nRESETBUSOFFTIMEOUT=65535\n", 1, 600000, 0, 65535},
+      {"TCPDIRECT_CMD_TIMEOUT=0x10\nTRAVIK_RX_TIMEOUT=5\nRESETBUSOFFTIMEOUT=0\n", 1, 16, 5, 0},
+  };
+  for (const auto &c : cases) {
+    const T_IniParameters p = LoadText(dir, std::string("[CHANNEL_0]\n") + c.keys);
+    ASSERT_EQ(p.c_Channels.size(), 1U) << c.keys;
+    const T_IniParameterSet &set = p.c_Channels[0];
+    ASSERT_EQ(set.c_IDRanges.size(), c.ranges) << c.keys;
+    if (c.ranges == 1U) {
+      EXPECT_EQ(set.c_IDRanges[0].u32_Low, 0U) << c.keys;
+      EXPECT_EQ(set.c_IDRanges[0].u32_High, 2047U) << c.keys;
+      EXPECT_EQ(set.c_IDRanges[0].u8_Type, 0U) << c.keys;
+    }
+    EXPECT_EQ(set.u32_CommandTimeoutMs, c.command_timeout) << c.keys;
+    EXPECT_EQ(set.u32_GatewayRxTimeoutMs, c.gateway_timeout) << c.keys;
+    EXPECT_EQ(set.u16_ResetBusOffTimeout, c.bus_off_timeout) << c.keys;
+  }
+}
+
+TEST(IniParameters, AChannelSectionCountsWhenItHoldsAnyKey) {
+  TempDir dir;
+  const T_IniParameters p = LoadText(dir,
+                                     "[CHANNEL_0]\nA_KEY_OF_A_LATER_VERSION=1\n"
+                                     "[CHANNEL_1]\n; a comment only\n"
+                                     "[CHANNEL_2]\nTCP_MODE=2\n");
+  ASSERT_EQ(p.c_Channels.size(), 1U);
+  // Read as a section of its own, not as the missing-section default.
+  ASSERT_EQ(p.c_Channels[0].c_IDRanges.size(), 1U);
+  EXPECT_EQ(p.c_Channels[0].c_IDRanges[0].u32_High, 2047U);
+  EXPECT_NE(p.c_Channels[0].c_ClientID, "PC_0000");
+}
+
 TEST(IniParameters, HugeAndNegativeCountsAreBounded) {
   TempDir dir;
   const auto t0 = std::chrono::steady_clock::now();
@@ -118,7 +169,7 @@ TEST(IniParameters, SaveWritesWhatTheNextLoadReads) {
 #endif
 
   T_IniParameters back;
-  LoadIniParameters(file, "zeltcp", 0U, back);
+  LoadIniParameters(zelplat::IniFile(file.FileName()), "zeltcp", 0U, back);
   ASSERT_EQ(back.c_Channels.size(), 2U);
   EXPECT_FALSE(back.q_ErrorBoxesEnabled);
   EXPECT_EQ(back.c_Channels[0].c_IDRanges[0].u32_High, 0x1FFU);
@@ -132,6 +183,95 @@ TEST(IniParameters, SaveWritesWhatTheNextLoadReads) {
   EXPECT_EQ(udp[1].u16_Port, 4100U);
   EXPECT_EQ(udp[2].u16_Port, 4200U);
   EXPECT_EQ(back.c_Channels[1].c_Password, "pa ss");
+}
+
+TEST(IniParameters, SaveWritesEveryKeyInItsOrderAndForm) {
+  TempDir dir;
+  T_IniParameters p;
+  p.c_Channels.resize(1);
+  T_IniParameterSet &c = p.c_Channels[0];
+  c.c_IDRanges.push_back(T_MessageRange{0x80000100U, 0xFFFFFFFFU, 3U});
+  c.c_TcpHosts = {T_Host{"host", 5U}};
+  c.c_UdpHosts = {T_Host{"a", 4000U}, T_Host{"b", 4100U}};
+  zelplat::IniFile file((dir.Path() / "zeltcp.ini").string());
+  ASSERT_TRUE(SaveIniParameters(file, "zeltcp", p));
+  std::string text = dir.Read("zeltcp.ini");
+  // The stored password is checked apart: on Windows it is protected, differently each time.
+  const std::size_t at = text.find("TRAVIK_PSWD=");
+  ASSERT_NE(at, std::string::npos);
+  text.erase(at, text.find("\r\n", at) + 2 - at);
+  EXPECT_EQ(text,
+            "[CHANNEL_0]\r\nNUM_ID_RANGES=2\r\nID_LOW=0x00000000\r\nID_HIGH=0x000007ff\r\nID_TYPE=0\r\n"
+            "ID_LOW2=0x80000100\r\nID_HIGH2=0xffffffff\r\nID_TYPE2=3\r\nLOCAL_MESSAGE_FILTERS=1\r\n"
+            "REMOTE_MESSAGE_FILTERS=0\r\nAUTORESETONBUSOFF=0\r\nAUTORETRYTXAFTERBUSOFF=0\r\nRESETBUSOFFTIMEOUT=10\r\n"
+            "TCP_SERVER_ADDR=0.0.0.0\r\nTCP_SERVER_PORT=80\r\nCLIENT_GROUT_ID=ZEL\r\nCLIENT_ID=PC_0000\r\n"
+            "CLIENT_INTERFACE_ID=0\r\nCLIENT_DEVICE_TYPE=ZEL_CAN_DLL\r\nCLIENT_DEVICE_PROGRAM=zeltcp_dll\r\n"
+            "SELECTED_REMOTE_CLIENT_ID=\r\nSELECTED_REMOTE_CLIENT_NAME=\r\nPROXY_ENABLED=0\r\nPROXY_IP=0.0.0.0\r\n"
+            "PROXY_PORT=80\r\nTCP_MODE=0\r\nNUM_HOSTS=1\r\nHOST_IP=host\r\nHOST_PORT=5\r\nNUM_UDP_HOSTS=2\r\n"
+            "UDP_HOST_IP=a\r\nUDP_HOST_IP2=b\r\nUDP_LISTENING_PORT2=4100\r\nTCP_LISTEN_PORT_ENABLED=0\r\n"
+            "TCP_LISTEN_PORT=0\r\nTRAVIK_USER=user\r\nTCPDIRECT_CMD_TIMEOUT=2000\r\n"
+            "TRAVIK_RX_TIMEOUT=20000\r\nUDP_LISTENING_PORT=30303\r\n\r\n[zeltcp]\r\nDLL_ERROR_MESSAGES_ENABLED=1\r\n");
+  T_IniParameters back;
+  LoadIniParameters(zelplat::IniFile(file.FileName()), "zeltcp", 0U, back);
+  ASSERT_EQ(back.c_Channels.size(), 1U);
+  EXPECT_EQ(back.c_Channels[0].c_Password, "qbnk");
+}
+
+TEST(IniParameters, EveryFieldComesBackFromTheFile) {
+  TempDir dir;
+  T_IniParameters p;
+  p.q_ErrorBoxesEnabled = false;
+  p.c_Channels.resize(1);
+  T_IniParameterSet &c = p.c_Channels[0];
+  c.q_AutoResetOnBusOff = true;
+  c.q_AutoRetryTxAfterBusOff = true;
+  c.u16_ResetBusOffTimeout = 11U;
+  c.c_IDRanges = {T_MessageRange{1U, 2U, 1U}, T_MessageRange{3U, 4U, 2U}};
+  c.q_LocalMessageFilters = false;
+  c.q_RemoteMessageFilters = true;
+  c.c_ServerAddress = "server";
+  c.u16_ServerPort = 81U;
+  c.c_GroupID = "group";
+  c.c_InterfaceID = "if";
+  c.c_DeviceType = "type";
+  c.c_ClientProgram = "program";
+  c.c_SelectedRemoteClientID = "remote id";
+  c.c_SelectedRemoteClientName = "remote name";
+  c.q_ProxyEnabled = true;
+  c.c_ProxyAddress = "proxy";
+  c.u16_ProxyPort = 82U;
+  c.u16_Mode = 1U;
+  c.c_TcpHosts = {T_Host{"h1", 1U}, T_Host{"h2", 2U}};
+  c.c_UdpHosts = {T_Host{"u1", 83U}, T_Host{"u2", 3U}};
+  c.q_ListenPortEnabled = true;
+  c.u16_ListenPort = 84U;
+  c.c_User = "who";
+  c.c_Password = "secret";
+  c.u32_CommandTimeoutMs = 85U;
+  c.u32_GatewayRxTimeoutMs = 86U;
+  c.u16_UdpListeningPort = 83U;  // the first UDP host's port as well
+  zelplat::IniFile file((dir.Path() / "zeltcp.ini").string());
+  ASSERT_TRUE(SaveIniParameters(file, "zeltcp", p));
+  T_IniParameters back;
+  LoadIniParameters(zelplat::IniFile(file.FileName()), "zeltcp", 0U, back);
+  ASSERT_EQ(back.c_Channels.size(), 1U);
+  EXPECT_FALSE(back.q_ErrorBoxesEnabled);
+  c.c_ClientID = back.c_Channels[0].c_ClientID;  // never taken from the file
+  EXPECT_TRUE(back.c_Channels[0] == c);
+}
+
+TEST(IniParameters, KeysBeforeAFailingOneAreWritten) {
+  TempDir dir;
+  T_IniParameters p;
+  p.c_Channels.resize(1);
+  p.c_Channels[0].u16_ListenPort = 4321U;
+  p.c_Channels[0].c_User = "two\nlines";
+  zelplat::IniFile file((dir.Path() / "zeltcp.ini").string());
+  EXPECT_FALSE(SaveIniParameters(file, "zeltcp", p));
+  const zelplat::IniFile written(file.FileName());
+  EXPECT_EQ(written.ReadString("CHANNEL_0", "TCP_LISTEN_PORT", ""), "4321");
+  EXPECT_EQ(written.ReadString("CHANNEL_0", "TRAVIK_USER", "none"), "none");
+  EXPECT_EQ(written.ReadString("CHANNEL_0", "TRAVIK_PSWD", "none"), "none");
 }
 
 TEST(IniParameters, SaveReportsAnUnwritableFile) {

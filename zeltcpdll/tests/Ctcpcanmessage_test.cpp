@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "Ctcpcanmessage.h"
 
@@ -47,6 +48,146 @@ TEST(TcpCanMessage, TwentyNineBitRemoteFrameOnTheWire) {
   EXPECT_EQ(b[1], 0xF0);
   EXPECT_EQ(b[4], 0x1A);
   EXPECT_EQ(b[5], 3);
+}
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes WireOf(const C_TCPCANMessage &m) {
+  Bytes b(15);
+  m.GetAsBuffer(b.data());
+  return b;
+}
+
+Bytes Wire(uint8_t type, uint32_t id, uint8_t flags, uint8_t dlc, uint8_t first_data = 0) {
+  Bytes b = {type, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id >> 16),
+             static_cast<uint8_t>(id >> 24), flags, dlc};
+  for (uint8_t i = 0; i < 8; ++i) b.push_back(first_data == 0 ? 0 : static_cast<uint8_t>(first_data + i));
+  return b;
+}
+
+// What the send calls and the filter exchange put on the wire.
+TEST(TcpCanMessage, RecordsAndCommandsToTheWire) {
+  const T_CANMsg std_msg{0x123, 3, 0xFF, {1, 2, 3, 4, 5, 6, 7, 8}};
+  const T_CANMsg top_bits{0xF123, 8, 0, {1, 2, 3, 4, 5, 6, 7, 8}};
+  auto ext = [](uint32_t id, uint8_t dlc) { return T_CANExtMsg{id, dlc, 0xEE, {1, 2, 3, 4, 5, 6, 7, 8}}; };
+  auto zel = [](uint8_t xtd, uint8_t dlc, uint8_t rtr) {
+    return T_ZELCAN_Msg_TX{0x123U, xtd, dlc, rtr, 0xEE, {1, 2, 3, 4, 5, 6, 7, 8}};
+  };
+  struct {
+    const char *what;
+    C_TCPCANMessage frame;
+    Bytes wire;
+  } const cases[] = {
+      {"CAN_Send_Msg", FrameOfMsg(std_msg, false), Wire('C', 0x123, 0, 3, 1)},
+      {"CAN_Send_RTR", FrameOfMsg(std_msg, true), Wire('C', 0x123, 1, 3, 1)},
+      {"CAN_Send_Msg 16 bits", FrameOfMsg(top_bits, false), Wire('C', 0xF123, 0, 8, 1)},
+      {"CAN_Send_extMsg 29-bit", FrameOfExtMsg(ext(0x80000123U, 8), false), Wire('C', 0x80000123U, 2, 8, 1)},
+      {"CAN_Send_extMsg 11-bit", FrameOfExtMsg(ext(0x123U, 8), false), Wire('C', 0x123, 0, 8, 1)},
+      {"CAN_Send_extRTR 29-bit", FrameOfExtMsg(ext(0x80000123U, 2), true), Wire('C', 0x80000123U, 3, 2, 1)},
+      {"CAN_Send_extRTR 11-bit", FrameOfExtMsg(ext(0x123U, 2), true), Wire('C', 0x123, 1, 2, 1)},
+      {"CANext_Send_Msg 29-bit", FrameOfZelMsg(zel(1, 8, 0)), Wire('C', 0x123, 2, 8, 1)},
+      {"CANext_Send_Msg 29-bit DLC 9", FrameOfZelMsg(zel(1, 9, 0)), Wire('C', 0x80000123U, 2, 9, 1)},
+      {"CANext_Send_Msg extended flag 2", FrameOfZelMsg(zel(2, 8, 0)), Wire('C', 0x123, 0, 8, 1)},
+      {"CANext_Send_Msg remote", FrameOfZelMsg(zel(0, 8, 1)), Wire('C', 0x123, 1, 8, 1)},
+      {"CANext_Send_Msg 29-bit remote", FrameOfZelMsg(zel(1, 8, 1)), Wire('C', 0x123, 3, 8, 1)},
+      {"CANext_Send_Msg remote flag 2", FrameOfZelMsg(zel(0, 8, 2)), Wire('C', 0x123, 0, 8, 1)},
+      {"clear filters", ClearFiltersCommand(), Wire('D', 0x10, 0, 0)},
+      {"add range 11-bit remote", AddRangeCommand(T_MessageRange{0x100, 0x1FF, 1}),
+       Bytes{'D', 0x20, 0x00, 0x01, 0, 0, 0xFF, 0x01, 0, 0, 0, 0, 0, 0, 0}},
+      {"add range 29-bit", AddRangeCommand(T_MessageRange{0x10000, 0x1FFFFFFF, 3}),
+       Bytes{'D', 0x20, 0x00, 0x00, 0x01, 0, 0xFF, 0xFF, 0xFF, 0x1F, 1, 0, 0, 0, 0}},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(WireOf(c.frame), c.wire) << c.what;
+  }
+  EXPECT_EQ(CommandCode(AddRangeCommand(T_MessageRange{0x12345678, 0, 0})), hu8_CMD_ADD_RANGE);
+}
+
+// What the read calls make of a frame: each record's fields, all eight data bytes.
+TEST(TcpCanMessage, TheWireToRecords) {
+  struct {
+    uint32_t id;
+    uint8_t flags, dlc;
+    uint16_t std_id;
+    uint32_t ext_id, zel_id, zel_timeout_id;
+    uint8_t xtd, rtr;
+  } const cases[] = {
+      {0x123U, 0, 8, 0x123, 0x123U, 0x123U, 0x123U, 0, 0},
+      {0x10123U, 1, 0, 0x0123, 0x10123U, 0x10123U, 0x10123U, 0, 1},
+      {0x123U, 2, 8, 0x123, 0x80000123U, 0x123U, 0x123U, 1, 0},
+      {0x80000123U, 2, 8, 0x123, 0x80000123U, 0x80000123U, 0x123U, 1, 0},
+      {0x80000123U, 3, 8, 0x123, 0x80000123U, 0x80000123U, 0x123U, 1, 1},
+      {0x123U, 2, 9, 0x123, 0x123U, 0x123U, 0x123U, 1, 0},
+      {0x80000123U, 2, 9, 0x123, 0x80000123U, 0x80000123U, 0x80000123U, 1, 0},
+      {0x80000123U, 0, 8, 0x123, 0x80000123U, 0x80000123U, 0x123U, 0, 0},
+  };
+  for (const auto &c : cases) {
+    C_TCPCANMessage m;
+    const Bytes wire = Wire('C', c.id, c.flags, c.dlc, 0x10);
+    m.SetFromBuffer(wire.data());
+    T_CANMsg std_msg;
+    std::memset(&std_msg, 0xEE, sizeof std_msg);
+    FrameToMsg(m, std_msg);
+    EXPECT_EQ(std_msg.u16_ID, c.std_id) << std::hex << c.id;
+    EXPECT_EQ(std_msg.u8_DLC, c.dlc);
+    EXPECT_EQ(std_msg.u8_Reserved, 0);
+    EXPECT_EQ(0, std::memcmp(std_msg.au8_Data, &wire[7], 8));
+    T_CANExtMsg ext;
+    std::memset(&ext, 0xEE, sizeof ext);
+    FrameToExtMsg(m, ext);
+    EXPECT_EQ(ext.u32_ID, c.ext_id) << std::hex << c.id << " flags " << int(c.flags) << " dlc " << int(c.dlc);
+    EXPECT_EQ(ext.u8_Reserved, 0);
+    EXPECT_EQ(0, std::memcmp(ext.au8_Data, &wire[7], 8));
+    for (const bool timeout_read : {false, true}) {
+      T_ZELCAN_Msg_RX rx;
+      std::memset(&rx, 0xEE, sizeof rx);
+      FrameToZelMsg(m, timeout_read, 0x1122334455667788ULL, rx);
+      EXPECT_EQ(rx.u32_ID, timeout_read ? c.zel_timeout_id : c.zel_id) << std::hex << c.id << " " << timeout_read;
+      EXPECT_EQ(rx.u8_XTD, c.xtd);
+      EXPECT_EQ(rx.u8_RTR, c.rtr);
+      EXPECT_EQ(rx.u8_DLC, c.dlc);
+      EXPECT_EQ(rx.u8_Reserved, 0);
+      EXPECT_EQ(0, std::memcmp(rx.au8_Data, &wire[7], 8));
+      EXPECT_EQ(rx.u64_TimeStamp, 0x1122334455667788ULL);
+    }
+  }
+}
+
+TEST(TcpCanMessage, LocalFilterAndFrameCheck) {
+  const std::vector<T_MessageRange> ranges = {T_MessageRange{0x100, 0x1FF, 0}, T_MessageRange{0x80000000U, 0x8000FFFFU, 2}};
+  struct {
+    uint8_t type;
+    uint32_t id;
+    uint8_t flags, dlc;
+    bool filtering;
+    e_FrameCheck expected;
+  } const cases[] = {
+      {'C', 0x150, 0, 8, true, e_FrameCheck::eACCEPT},
+      {'C', 0x150, 1, 8, true, e_FrameCheck::eSKIP},  // a range of type 0 passes no remote frame
+      {'C', 0x150, 2, 8, true, e_FrameCheck::eSKIP},
+      {'C', 0x0FF, 0, 8, true, e_FrameCheck::eSKIP},
+      {'C', 0x1FF, 0, 0, true, e_FrameCheck::eACCEPT},
+      {'C', 0x200, 0, 8, true, e_FrameCheck::eSKIP},
+      {'C', 0x7FF, 3, 9, true, e_FrameCheck::eACCEPT},  // DLC 9 passes whatever the ranges
+      {'C', 0x150, 2, 8, false, e_FrameCheck::eACCEPT},
+      {'C', 0x80000150U, 2, 8, true, e_FrameCheck::eACCEPT},  // bit 31 only within bounds that have it
+      {'C', 0x150U, 2, 8, true, e_FrameCheck::eSKIP},
+      {'C', 0x150, 4, 8, true, e_FrameCheck::eINVALID},
+      {'C', 0x150, 0xFF, 8, false, e_FrameCheck::eINVALID},
+      {'D', 0x150, 0, 8, true, e_FrameCheck::eSKIP},
+      {'X', 0x150, 0, 8, true, e_FrameCheck::eINVALID},
+  };
+  for (const auto &c : cases) {
+    C_TCPCANMessage m;
+    m.u8_Type = c.type;
+    m.u32_ID = c.id;
+    m.u8_Flags = c.flags;
+    m.u8_DLC = c.dlc;
+    EXPECT_EQ(CheckCanFrame(m, ranges, c.filtering), c.expected) << std::hex << c.id << " " << int(c.flags);
+    // Without ranges every valid CAN frame passes.
+    const bool filtered_out = c.type == 'C' && c.expected == e_FrameCheck::eSKIP;
+    EXPECT_EQ(CheckCanFrame(m, {}, true), filtered_out ? e_FrameCheck::eACCEPT : c.expected) << std::hex << c.id;
+  }
 }
 
 TEST(RecvQueue, AppendFramesUsesWholeFramesOnly) {

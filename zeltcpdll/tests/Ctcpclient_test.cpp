@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "Cdllerrormsgs.h"
@@ -83,9 +84,14 @@ TEST_F(TcpClientTest, OnlyHostClosingIsReportedOnceAtTheNextSend) {
   auto peer = host.Accept();
   ASSERT_TRUE(peer);
   peer->Close();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the receive thread sees the end
-  EXPECT_TRUE(client_.GetConnected());  // noticed only by a send
-  EXPECT_EQ(client_.SendMsg(Message(1)), -9);
+  // Noticed only by a send; sends before that write into the closed connection.
+  std::int32_t result = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(client_.GetConnected());
+    result = client_.SendMsg(Message(1));
+    return result != 0;
+  }));
+  EXPECT_EQ(result, -9);
   EXPECT_FALSE(client_.GetConnected());
   EXPECT_EQ(client_.SendMsg(Message(2)), 0);
   EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{Lost(host.Port())});
@@ -100,10 +106,14 @@ TEST_F(TcpClientTest, OneOfTwoHostsLostKeepsTheOther) {
   auto p2 = h2.Accept();
   ASSERT_TRUE(p1 && p2);
   p1->Close();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(client_.SendMsg(Message(7, 7)), 0);
+  ASSERT_TRUE(WaitUntil([&] {
+    EXPECT_EQ(client_.SendMsg(Message(7, 7)), 0);
+    EXPECT_EQ(p2->Read(15), Frame(7, 7));  // the other host gets every frame
+    return !boxes_.Boxes().empty();
+  }));
   EXPECT_TRUE(client_.GetConnected());
-  EXPECT_EQ(p2->Read(15), Frame(7, 7));
+  EXPECT_EQ(client_.SendMsg(Message(8, 8)), 0);
+  EXPECT_EQ(p2->Read(15), Frame(8, 8));
   EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{Lost(h1.Port())});
 
   EXPECT_EQ(client_.DisconnectHost(5), -5);
@@ -123,6 +133,46 @@ TEST_F(TcpClientTest, ReconnectDropsTheOldConnectionsFirst) {
   EXPECT_TRUE(old_peer->Read(1, 2000).empty());
   EXPECT_EQ(client_.SendMsg(Message(3, 3)), 0);
   EXPECT_EQ(new_peer->Read(15), Frame(3, 3));
+}
+
+// Hosts that take a connection and never read, and sends whose write bound is used up already
+// (the driver gives all connections of one send one deadline): a host whose buffer is full is
+// reported once and dropped at once, without a wait of its own.
+TEST_F(TcpClientTest, WritesEndAtTheSendsDeadline) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "under Wine every socket call goes through the wine server: filling the buffers 15 bytes at a "
+                  "time takes minutes";
+#endif
+  constexpr int kHosts = 3;
+  std::vector<std::unique_ptr<TcpHostPeer>> listeners;
+  std::vector<T_Host> hosts;
+  std::vector<std::string> expected_boxes;
+  for (int h = 0; h < kHosts; ++h) {
+    listeners.push_back(std::make_unique<TcpHostPeer>());
+    hosts.push_back(Loopback(listeners.back()->Port()));
+    expected_boxes.push_back(Lost(listeners.back()->Port()));
+  }
+  ASSERT_EQ(client_.Connect(&hosts, &queue_, "zeltcp"), 0);
+  std::vector<std::unique_ptr<TcpPeer>> deaf;
+  for (auto &l : listeners) {
+    deaf.push_back(l->Accept());
+    ASSERT_TRUE(deaf.back());
+  }
+  const auto start = std::chrono::steady_clock::now();
+  long longest = 0;
+  std::int32_t last = 0;
+  while (client_.GetConnected() && MsSince(start) < 60000) {
+    const auto one = std::chrono::steady_clock::now();
+    last = client_.SendMsg(Message(1), zelplat::TickCountMs());
+    longest = std::max(longest, MsSince(one));
+  }
+  EXPECT_FALSE(client_.GetConnected());
+  EXPECT_EQ(last, -9);
+  EXPECT_LT(longest, 1000L);
+  std::vector<std::string> boxes = boxes_.Boxes();
+  std::sort(boxes.begin(), boxes.end());
+  std::sort(expected_boxes.begin(), expected_boxes.end());
+  EXPECT_EQ(boxes, expected_boxes);
 }
 
 TEST(TcpClientRecvThreadTest, StartRefusesNullPointersAndStopWithoutStartIsHarmless) {

@@ -40,10 +40,9 @@ TEST_F(TcpServerTest, FramesAreCutByCountingFifteenBytes) {
   // 14 bytes, then the 15th: one frame after the 15th.
   std::vector<std::uint8_t> f = Frame(0x123, 0xAA);
   ASSERT_TRUE(peer->Send(std::vector<std::uint8_t>(f.begin(), f.begin() + 14)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  EXPECT_EQ(queue_.Size(), 0u);
-  ASSERT_TRUE(peer->Send(std::vector<std::uint8_t>(f.begin() + 14, f.end())));
   C_TCPCANMessage m;
+  EXPECT_FALSE(TakeWithin(queue_, m, 150));
+  ASSERT_TRUE(peer->Send(std::vector<std::uint8_t>(f.begin() + 14, f.end())));
   ASSERT_TRUE(TakeWithin(queue_, m));
   EXPECT_EQ(m.u32_ID, 0x123u);
   EXPECT_EQ(m.au8_Data[7], 0xAA);
@@ -99,8 +98,7 @@ TEST_F(TcpServerTest, LastPeerLeavingClearsConnectedAndItsPartialFrameIsLost) {
 
   ASSERT_TRUE(a->Send(std::vector<std::uint8_t>(7, 'C')));  // a partial frame, then gone
   a->Close();
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  EXPECT_TRUE(server_.GetConnected());  // b is still there
+  EXPECT_FALSE(WaitUntil([&] { return !server_.GetConnected(); }, 250));  // b is still there
   b->Close();
   EXPECT_TRUE(WaitUntil([&] { return !server_.GetConnected(); }));
   EXPECT_EQ(queue_.Size(), 0u);
@@ -185,6 +183,42 @@ TEST_F(TcpServerTest, HostilePeersLoseNothingForOthers) {
   reader.join();
   EXPECT_GT(good_bytes.load(), 0u);
   EXPECT_EQ(good_bytes.load() % 15, 0u);
+}
+
+// Peers that never read, and sends whose write bound is used up already (the driver gives all
+// connections of one send one deadline): a peer whose buffer is full is disconnected at once.
+TEST_F(TcpServerTest, WritesEndAtTheSendsDeadline) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "under Wine every socket call goes through the wine server: filling the buffers 15 bytes at a "
+                  "time takes minutes";
+#endif
+  StartServer();
+  std::vector<std::unique_ptr<TcpPeer>> deaf;
+  for (int p = 0; p < 3; ++p) {
+    deaf.push_back(Connect());
+    ASSERT_TRUE(deaf.back()->Send(Frame(static_cast<std::uint32_t>(p), 0)));
+  }
+  for (int p = 0; p < 3; ++p) {
+    C_TCPCANMessage m;
+    ASSERT_TRUE(TakeWithin(queue_, m));  // each peer has its thread
+  }
+  const auto start = std::chrono::steady_clock::now();
+  long longest = 0;
+  for (std::int32_t result = 0; result == 0 && MsSince(start) < 60000;) {
+    const auto one = std::chrono::steady_clock::now();
+    result = server_.SendMsg(Message(1), zelplat::TickCountMs());
+    longest = std::max(longest, MsSince(one));
+  }
+  EXPECT_FALSE(server_.GetConnected());
+  EXPECT_LT(longest, 1000L);
+  for (auto &peer : deaf) {
+    // Each sees its connection end once it has read what came before.
+    EXPECT_TRUE(WaitUntil([&] {
+      const zelplat::NetStatus st = peer->C().FillInput(20);
+      peer->C().DiscardArrivedInput();
+      return st == zelplat::NetStatus::kClosed || st == zelplat::NetStatus::kError;
+    }, 10000));
+  }
 }
 
 TEST_F(TcpServerTest, ManyPeersPushingWhileHostSendsAndStopIsBounded) {

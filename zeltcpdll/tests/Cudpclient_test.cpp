@@ -73,33 +73,28 @@ TEST_F(UdpClientTest, EmptyHostListGivesMinus8AndPortInUseFails) {
   EXPECT_TRUE(boxes_.Boxes().empty());  // the UDP transport shows no messages
 }
 
-TEST_F(UdpClientTest, HundredFramesGoOutInBatchesOfAtMostForty) {
+TEST_F(UdpClientTest, HundredQueuedFramesGoOutAsFortyFortyAndTwenty) {
   UdpPeer host;
-  StartWith({T_Host{"127.0.0.1", host.Port()}});
+  // Queued before the worker runs: it finds all hundred at once.
   for (std::uint32_t i = 0; i < 100; ++i) {
     ASSERT_EQ(udp_.SendMsg(Message(i, static_cast<std::uint8_t>(i))), 0);
   }
+  StartWith({T_Host{"127.0.0.1", host.Port()}});
   std::uint32_t next = 0;
-  std::size_t datagrams = 0;
-  bool batched = false;
-  while (next < 100) {
+  for (const std::size_t frames : {40U, 40U, 20U}) {
     std::uint16_t from_port = 0;
-    std::vector<std::uint8_t> d = host.Receive(3000, &from_port);
-    ASSERT_FALSE(d.empty()) << "after frame " << next;
+    const std::vector<std::uint8_t> d = host.Receive(3000, &from_port);
+    ASSERT_EQ(d.size(), frames * 15) << "after frame " << next;
     EXPECT_EQ(from_port, port_);  // sent from the listening port
-    ASSERT_EQ(d.size() % 15, 0u);
-    ASSERT_LE(d.size(), 600u);
-    batched = batched || d.size() > 15;
     for (std::size_t at = 0; at < d.size(); at += 15) {
       C_TCPCANMessage m;
       m.SetFromBuffer(&d[at]);
       EXPECT_EQ(m.u32_ID, next);
+      EXPECT_EQ(m.au8_Data[0], static_cast<std::uint8_t>(next));
       ++next;
     }
-    ++datagrams;
   }
-  EXPECT_TRUE(batched);
-  EXPECT_GE(datagrams, 3u);
+  EXPECT_TRUE(host.Receive(200).empty());
 }
 
 TEST_F(UdpClientTest, OneFrameGoesToEveryHostInOrder) {

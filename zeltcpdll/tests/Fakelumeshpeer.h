@@ -58,13 +58,13 @@ class C_FakeDevice {
     return c_Lines;
   }
 
-  // Waits until at least ou32_Count lines of orc_Kind are there.
-  bool WaitFor(const std::string &orc_Kind, const std::size_t ou32_Count, const std::uint32_t ou32_WaitMs) const {
+  // Waits until at least oun_Count lines of orc_Kind are there.
+  bool WaitFor(const std::string &orc_Kind, const std::size_t oun_Count, const std::uint32_t ou32_WaitMs) const {
     const auto c_Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ou32_WaitMs);
-    while (Lines(orc_Kind).size() < ou32_Count) {
+    while (Lines(orc_Kind).size() < oun_Count) {
       int sn_Code = 0;
       if ((std::chrono::steady_clock::now() >= c_Deadline) || mpc_Child->Wait(0U, sn_Code)) {
-        return Lines(orc_Kind).size() >= ou32_Count;
+        return Lines(orc_Kind).size() >= oun_Count;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

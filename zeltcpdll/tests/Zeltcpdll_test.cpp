@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,20 @@ using zeltcptest::ZeltcpDll;
 using Bytes = std::vector<uint8_t>;
 
 std::string Port(uint16_t port) { return std::to_string(port); }
+
+// Dispatches the loading thread's messages until the condition holds (about 3 s at most).
+bool PumpUntil(ZeltcpDll &dll, const std::function<bool()> &condition) {
+  return looppeers::WaitUntil([&] {
+    dll.Pump(20);
+    return condition();
+  });
+}
+
+int32_t StatusWord(ZeltcpDll &dll, int word) {
+  T_CANStatus st;
+  EXPECT_EQ(dll.CAN_Status(&st), 0);
+  return st.as32_Words[word];
+}
 
 std::string ListenIni(uint16_t port, const std::string &more = "") {
   return "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" + Port(port) +
@@ -171,9 +186,8 @@ TEST(ZeltcpDll, SendCallsPutTheirFramesOnTheWire) {
     stream.insert(stream.end(), f.begin(), f.end());
   }
   ASSERT_TRUE(peer->Send(Bytes(stream.begin(), stream.begin() + 14)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
   T_ZELCAN_Msg_RX rx;
-  EXPECT_EQ(dll.CANext_Read_Msg(0, &rx), -1);  // 14 bytes: no frame yet
+  EXPECT_EQ(dll.CANext_Read_Msg_Timeout(0, 150, &rx), -1);  // 14 bytes: no frame
   ASSERT_TRUE(peer->Send(Bytes(stream.begin() + 14, stream.end())));
   ASSERT_EQ(dll.CANext_Read_Msg_Timeout(0, 3000, &rx), 0);
   EXPECT_EQ(rx.u32_ID, 0x456U);  // bit 31 cleared
@@ -260,30 +274,32 @@ TEST(ZeltcpDll, ClientConnectsToTheHostsThatAnswer) {
   T_ZELCAN_Msg_TX tx{0x10, 0, 1, 0, 0, {5}};
   ASSERT_EQ(dll.CANext_Send_Msg(0, &tx), 0);
   EXPECT_EQ(peer->Read(15), (Bytes{'C', 0x10, 0, 0, 0, 0, 1, 5, 0, 0, 0, 0, 0, 0, 0}));
-  ASSERT_TRUE(peer->Send(Wire(0x11, 0, 1, 7)));
+  // Two frames in one write arrive together: once the first is read, the second is queued.
+  Bytes two = Wire(0x11, 0, 1, 7);
+  const Bytes second = Wire(0x12, 0, 1, 8);
+  two.insert(two.end(), second.begin(), second.end());
+  ASSERT_TRUE(peer->Send(two));
   T_ZELCAN_Msg_RX rx;
   ASSERT_EQ(dll.CANext_Read_Msg_Timeout(0, 3000, &rx), 0);
   EXPECT_EQ(rx.u32_ID, 0x11U);
 
-  // The host goes away: the next send reports it, the tick marks the connection lost.
+  // The host goes away: the send that notices it reports it, the tick marks the connection lost.
   peer->Close();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(dll.CANext_Send_Msg(0, &tx), 0);
-  EXPECT_TRUE(boxes.WaitFor("zeltcp: Lost connection to host 127.0.0.1::" + Port(host.Port()) + "!", 3000));
-  dll.Pump(1300);
-  T_CANStatus st;
-  ASSERT_EQ(dll.CAN_Status(&st), 0);
-  EXPECT_EQ(st.as32_Words[0], 1);
+  ASSERT_TRUE(looppeers::WaitUntil([&] {
+    EXPECT_EQ(dll.CANext_Send_Msg(0, &tx), 0);
+    return boxes.Contains("zeltcp: Lost connection to host 127.0.0.1::" + Port(host.Port()) + "!");
+  }));
+  ASSERT_TRUE(PumpUntil(dll, [&] { return StatusWord(dll, 0) == 1; }));
   EXPECT_EQ(dll.CANext_Send_Msg(0, &tx), -1);
-  EXPECT_EQ(dll.CANext_Read_Msg(0, &rx), -1);
 
   // Closing keeps the queue; a new opening connects again and clears the flag.
   EXPECT_EQ(dll.CAN_Exit(), 0);
   ASSERT_EQ(dll.CAN_Init(), 0);
   auto again = host.Accept();
   ASSERT_NE(again, nullptr);
-  ASSERT_EQ(dll.CAN_Status(&st), 0);
-  EXPECT_EQ(st.as32_Words[0], 0);
+  EXPECT_EQ(StatusWord(dll, 0), 0);
+  ASSERT_EQ(dll.CANext_Read_Msg(0, &rx), 0);
+  EXPECT_EQ(rx.u32_ID, 0x12U);
   EXPECT_EQ(dll.CANext_Send_Msg(0, &tx), 0);
   EXPECT_EQ(again->Read(15).size(), 15U);
 }
@@ -328,13 +344,11 @@ TEST(ZeltcpDll, RemoteFiltersAreSentAndCheckedAlsoAfterALostConnection) {
 
   // The host vanishes; a send notices, the tick marks the channel lost.
   peer->Close();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  T_CANMsg msg{};
-  dll.CAN_Send_Msg(&msg);
-  dll.Pump(1300);
-  T_CANStatus st;
-  ASSERT_EQ(dll.CAN_Status(&st), 0);
-  ASSERT_EQ(st.as32_Words[0], 1);
+  ASSERT_TRUE(PumpUntil(dll, [&] {
+    T_CANMsg msg{};
+    dll.CAN_Send_Msg(&msg);
+    return StatusWord(dll, 0) == 1;
+  }));
   // Reopening exchanges the filters again in spite of the old flag.
   commands.clear();
   answer = std::thread([&] { AnswerFilterCommands(host, {0x11, 0x21, 0x21}, commands, peer); });
@@ -350,28 +364,41 @@ TEST(ZeltcpDll, RemoteFiltersAreSentAndCheckedAlsoAfterALostConnection) {
   EXPECT_TRUE(boxes.WaitFor("zeltcp: CAN_Init: Could not set message filters on remote machine!", 3000));
 }
 
+TEST(ZeltcpDll, RemoteFiltersWithoutRangesExchangeTheClearCommandOnly) {
+  TempDir dir;
+  TcpHostPeer host;
+  dir.Write("zeltcp.ini", "[CHANNEL_0]\nTCP_MODE=0\nREMOTE_MESSAGE_FILTERS=1\nNUM_ID_RANGES=0\nNUM_HOSTS=1\n"
+                          "HOST_IP=127.0.0.1\nHOST_PORT=" + Port(host.Port()) + "\n");
+  ZeltcpDll dll;
+  std::vector<Bytes> commands;
+  std::unique_ptr<TcpPeer> peer;
+  std::thread answer([&] { AnswerFilterCommands(host, {0x11}, commands, peer); });
+  EXPECT_EQ(dll.CAN_Init(), 0);
+  answer.join();
+  ASSERT_EQ(commands.size(), 1U);
+  EXPECT_EQ(commands[0], (Bytes{'D', 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  // The next bytes on the link are the host's next send, not an add-range command.
+  T_CANMsg msg{0x321, 1, 0, {9}};
+  ASSERT_EQ(dll.CAN_Send_Msg(&msg), 0);
+  EXPECT_EQ(peer->Read(15), (Bytes{'C', 0x21, 0x03, 0, 0, 0, 1, 9, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST(ZeltcpDll, SupervisionFollowsTheListeningSocketsPeers) {
   TempDir dir;
   const uint16_t port = looppeers::ClosedTcpPort();
   dir.Write("zeltcp.ini", ListenIni(port));
   ZeltcpDll dll;
   ASSERT_EQ(dll.CAN_Bitrate(500), 0);
-  T_CANStatus st;
-  dll.Pump(1300);
-  ASSERT_EQ(dll.CAN_Status(&st), 0);
-  EXPECT_EQ(st.as32_Words[0], 1);
-  EXPECT_EQ(st.as32_Words[9], 500);
+  EXPECT_EQ(StatusWord(dll, 9), 500);
+  ASSERT_TRUE(PumpUntil(dll, [&] { return StatusWord(dll, 0) == 1; }));  // nobody connected
   auto peer = std::make_unique<TcpPeer>();
   ASSERT_TRUE(peer->ConnectTo(port));
-  dll.Pump(1300);
-  ASSERT_EQ(dll.CAN_Status(&st), 0);
-  EXPECT_EQ(st.as32_Words[0], 0);
-  // The timer stops with the channel: the flag keeps its value.
+  ASSERT_TRUE(PumpUntil(dll, [&] { return StatusWord(dll, 0) == 0; }));
+  // The timer stops with the channel: the flag keeps its value over more than a tick.
   EXPECT_EQ(dll.CAN_Exit(), 0);
   peer.reset();
   dll.Pump(1300);
-  ASSERT_EQ(dll.CAN_Status(&st), 0);
-  EXPECT_EQ(st.as32_Words[0], 0);
+  EXPECT_EQ(StatusWord(dll, 0), 0);
 }
 
 // The glue layer's message pump step is the thread's message dispatch, as the host's own loop.
@@ -468,9 +495,10 @@ TEST(ZeltcpDll, UdpBatchesSendsAndCutsDatagrams) {
 TEST(ZeltcpDll, ErrorBoxesFollowTheSettingExceptTheAlwaysShownOnes) {
   TempDir dir;
   zeltest::BoxWatcher boxes;
+  const std::string closed = Port(looppeers::ClosedTcpPort());
   dir.Write("zeltcp.ini", "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nTCP_MODE=0\nNUM_HOSTS=1\n"
-                          "HOST_IP=127.0.0.1\nHOST_PORT=" + Port(looppeers::ClosedTcpPort()) +
-                              "\n[CHANNEL_1]\nTCP_MODE=7\n");
+                          "HOST_IP=127.0.0.1\nHOST_PORT=" + closed + "\nTCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" +
+                              closed + "\n[CHANNEL_1]\nTCP_MODE=7\n");
   ZeltcpDll dll;
   EXPECT_EQ(dll.CANext_Init(0), -1);
   EXPECT_EQ(dll.CANext_Init(1), -1);
@@ -501,11 +529,8 @@ TEST(ZeltcpDll, UnloadsWithChannelsOpenAndPeersConnected) {
   ASSERT_EQ(dll->CANext_Init(1), 0);
   auto hosted = host.Accept();
   ASSERT_NE(hosted, nullptr);
-  TcpPeer peer;
-  ASSERT_TRUE(peer.ConnectTo(port));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  T_CANMsg msg{};
-  dll->CAN_Send_Msg(&msg);
+  auto peer_ptr = ConnectPeer(*dll, port);  // accepted, with its thread running
+  TcpPeer &peer = *peer_ptr;
   const auto t0 = std::chrono::steady_clock::now();
   dll.reset();  // unload with everything open
   EXPECT_LT(looppeers::MsSince(t0), 5000);

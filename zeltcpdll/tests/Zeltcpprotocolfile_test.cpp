@@ -48,9 +48,11 @@ TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
   auto host = std::make_unique<TcpHostPeer>();
   const std::string host_port = std::to_string(host->Port());
   const std::string listen_port = std::to_string(looppeers::ClosedTcpPort());
+  const std::string gateway_port = std::to_string(looppeers::ClosedTcpPort());
   dir.Write("zeltcp.ini", "[zeltcp]\nDEBUG_FILE_CREATE=1\nDLL_ERROR_MESSAGES_ENABLED=0\n"
                           "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" +
-                              host_port + "\n[CHANNEL_1]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
+                              host_port + "\nTCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" + gateway_port +
+                              "\n[CHANNEL_1]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
                               "TCP_LISTEN_PORT=" + listen_port + "\n");
   auto dll = std::make_unique<ZeltcpDll>();
   ASSERT_TRUE(dll->Loaded());
@@ -165,6 +167,11 @@ TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
       {[&] { EXPECT_EQ(d.CANtcp_ReadDeviceListFromServer(9, &count, &length), -1); },
        {"CANtcp_ReadDeviceListFromServer[CH9]; ERROR"}},
       {[&] { EXPECT_EQ(d.CANtcp_GetDeviceName(9, 3, name), -1); }, {"CANtcpGetOneDeviceName[CH9]; Index: 3; ERROR"}},
+      // The gateway server cannot be reached: the error reporter's lines come first.
+      {[&] { EXPECT_EQ(d.CANtcp_ReadDeviceListFromServer(0, &count, &length), -1); },
+       {"Additional log message: ConnectToServer: Could not open connection!",
+        "Additional log message: Could not read device list", "CANtcp_ReadDeviceListFromServer[CH0]; ERROR"}},
+      {[&] { EXPECT_EQ(d.CANtcp_GetDeviceName(0, 3, name), -1); }, {"CANtcpGetOneDeviceName[CH0]; Index: 3; ERROR"}},
       // The openings, each on its channel's configuration.
       {[&] { EXPECT_EQ(d.CAN_Init_One_ID(125, 0x123), 0); }, {"CAN_InitOneID; Bitrate: 125; ID: 0x00000123; OK"}},
       {[&] { EXPECT_EQ(d.CANext_Init_One_ID(1, 250, static_cast<int32_t>(0x80000124U)), 0); },

@@ -39,19 +39,19 @@ int HexValue(const char ocn_Char) {
 }  // namespace
 
 bool UnprotectPassword(const std::string &orc_Stored, std::string &orc_Plain) {
-  const std::size_t u32_MarkLength = std::strlen(hpcn_PROTECTED_MARK);
+  const std::size_t un_MarkLength = std::strlen(hpcn_PROTECTED_MARK);
   if (orc_Stored.rfind(hpcn_PROTECTED_MARK, 0) != 0U) {
     orc_Plain = orc_Stored;
     return true;
   }
-  const std::string c_Hex = orc_Stored.substr(u32_MarkLength);
+  const std::string c_Hex = orc_Stored.substr(un_MarkLength);
   if ((c_Hex.size() % 2U) != 0U) {
     return false;
   }
   std::string c_Bytes;
-  for (std::size_t u32_Index = 0U; u32_Index < c_Hex.size(); u32_Index += 2U) {
-    const int s32_High = HexValue(c_Hex[u32_Index]);
-    const int s32_Low = HexValue(c_Hex[u32_Index + 1U]);
+  for (std::size_t un_Index = 0U; un_Index < c_Hex.size(); un_Index += 2U) {
+    const int s32_High = HexValue(c_Hex[un_Index]);
+    const int s32_Low = HexValue(c_Hex[un_Index + 1U]);
     if (s32_High < 0 || s32_Low < 0) {
       return false;
     }

@@ -35,6 +35,9 @@ class ExclusiveFile {
   void Close();
 
  private:
+  // One write of the back end: the bytes taken (at least 1), or 0 on failure.
+  std::size_t WriteSome(const char *data, std::size_t size);
+
   static constexpr std::intptr_t kNone = -1;
   std::intptr_t handle_ = kNone;  // file descriptor or HANDLE
 };

@@ -27,6 +27,12 @@ using MessageBoxHook = std::function<int(const std::string &text, const std::str
 // this: tests of a library loaded by file name find its boxes from outside, as a user would.
 int ShowMessageBox(const std::string &text, const std::string &caption, unsigned flags);
 
+// Like ShowMessageBox, but the caller does not wait for the user, and the answer is not
+// returned. Windows: the box runs on a thread of its own, which keeps the module of this code
+// loaded until the box is closed, so that the library can be closed and unloaded while its box
+// is up. Linux (boxes do not wait there) and a hook: in the calling thread.
+void ShowMessageBoxDetached(const std::string &text, const std::string &caption, unsigned flags);
+
 // Installs a hook (an empty function removes it); returns the previous one.
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 

@@ -73,6 +73,12 @@ class TcpSocket {
   std::intptr_t handle_ = kNone;
 };
 
+// Cuts one line off the front of input, as TcpConnection::ReadLine does with its buffer: the
+// text before the terminator, terminator removed (with "\n" a CR before it as well); more than
+// max_length characters without a terminator give the first max_length as the line. False
+// (input unchanged, line empty) when neither holds yet.
+bool TakeLine(std::string &input, const std::string &terminator, std::size_t max_length, std::string &line);
+
 // A TCP connection with an input buffer, in the manner of a client component: one reader thread
 // (FillInput, TakeInput, ReadLine) and one writer thread (Write, WriteLine) may use it at once;
 // Connected() is safe from any thread; Connect and Disconnect only while no other thread uses it.
@@ -87,9 +93,10 @@ class TcpConnection {
   bool Connected() const { return connected_.load(); }
   bool SetNagle(bool use_nagle);
 
-  // Writes all bytes; on a failure or a write that does not finish within kWriteTimeoutMs the
+  // Writes all bytes; on a failure or a write that does not finish within timeout_ms the
   // connection is shut down and counts as down (a part-written frame would break the stream).
-  bool Write(const void *data, std::size_t size);
+  // A time-out of 0 still writes what the socket takes at once.
+  bool Write(const void *data, std::size_t size, unsigned long timeout_ms = kWriteTimeoutMs);
   bool WriteLine(const std::string &text);  // text + CR LF
 
   // Waits up to timeout_ms for bytes and appends them to the input buffer (at most 64 KiB a
@@ -98,6 +105,9 @@ class TcpConnection {
   std::size_t InputSize() const { return input_.size(); }
   // Copies and removes the first size bytes of the input buffer (size <= InputSize()).
   void TakeInput(void *out, std::size_t size);
+  // The input buffer itself, for a reader that uses it in place and then drops what it used.
+  const std::uint8_t *InputData() const { return reinterpret_cast<const std::uint8_t *>(input_.data()); }
+  void DropInput(std::size_t size) { input_.erase(0, size); }
 
   // Line read: the text before the terminator, terminator removed (with "\n" a CR before it as
   // well). More than max_length characters without a terminator: the first max_length come as

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Childprocess.h"
+#include "Fakegatewayrun.h"
 #include "zeltest/boxwatcher.h"
 #include "zeltest/tempdir.h"
 #include "zeltest/waituntil.h"
@@ -199,6 +200,32 @@ TEST(Zelcanhost, InfoChannelsAndStatusLines) {
   EXPECT_FALSE(c_Boxes.Contains("zeltcp: ")) << ::testing::PrintToString(c_Boxes.Boxes());
 }
 
+TEST(Zelcanhost, DeviceListOfAGatewayServer) {
+  TempDir c_Dir;
+  BoxWatcher c_Boxes;
+  gatewaytest::FakeGateway c_Gw(c_Dir.Path(), "gw");
+  c_Gw.Start(gatewaytest::Script(gatewaytest::Join(
+      gatewaytest::Join(gatewaytest::LoginSteps(), {"await listName\\r\\n", "send 17 Remote one\\r\\n9 B\\r\\n\\r\\n->\\s"}),
+      gatewaytest::LogoutSteps())));
+  Host c_Host(c_Dir, "host",
+              std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=1\nTCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" +
+                  std::to_string(c_Gw.Port()) + "\n",
+              &c_Boxes);
+  c_Host.Start({"devices", "device-name", "1", "device-name", "2"});
+  EXPECT_EQ(c_Host.Finish(), 1) << c_Host.Errors();  // the last index is not in the list
+  const std::vector<std::string> c_Lines = {
+      "devices 0 count=2 maxlen=14",
+      "device-name 0 index=0 name=\"17 Remote one\"",
+      "device-name 0 index=1 name=\"9 B\"",
+      "device-name 0 index=1 name=\"9 B\"",
+      "device-name -1 index=2",
+  };
+  EXPECT_EQ(c_Host.Lines(), c_Lines);
+  EXPECT_NE(c_Host.Errors().find("CANtcp_GetDeviceName failed on channel 0 index=2"), std::string::npos);
+  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
+  EXPECT_FALSE(c_Boxes.Contains("zeltcp: ")) << ::testing::PrintToString(c_Boxes.Boxes());
+}
+
 TEST(Zelcanhost, BadArgumentsGiveAMessageAndRunNothing) {
   TempDir c_Dir;
   const std::string c_Library = SystemPath(ZELTCP_DLL_PATH);
@@ -226,6 +253,8 @@ TEST(Zelcanhost, BadArgumentsGiveAMessageAndRunNothing) {
       {{c_Library, "info", "send", "123", "010203040506070809"}, 2, "bad data"},
       {{c_Library, "info", "send", "123", "--dlc", "9"}, 2, "--dlc needs a data length code from 0 to 8"},
       {{c_Library, "info", "send", "123", "--fd"}, 2, "unknown send option \"--fd\""},
+      {{c_Library, "devices", "device-name"}, 2, "device-name needs an index"},
+      {{c_Library, "device-name", "x"}, 2, "device-name needs an index"},
       {{SystemPath((c_Dir.Path() / "missing.dll").string()), "info"}, 3, "cannot load"},
       {{zelcanhosttest::ForeignLibraryPath(), "info"}, 3, "has no export CANext_DLL_Info"},
   };

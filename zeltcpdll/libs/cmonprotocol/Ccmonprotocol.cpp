@@ -25,7 +25,7 @@ const char *const hpcn_MODULE = "libs\\cmonprotocol\\CCMONProtocol";
 const int32_t hs32_KIND_OUT_OF_RANGE = -5;
 const int32_t hs32_INI_FAILED = -7;
 // Raw columns with eight data bytes; the interpretation starts after them.
-const std::size_t hu32_RAW_WIDTH = 73U;
+const std::size_t hun_RAW_WIDTH = 73U;
 
 bool KindValid(const e_CMONL7Protocols oe_Mode) { return static_cast<uint8_t>(oe_Mode) < C_CMONProtocols::hu8_NUM_PROTOCOLS; }
 
@@ -36,8 +36,8 @@ T_ZELCAN_Msg_RX ToRx(const T_ZELCAN_Msg_TX &orc_Msg) {
   t_Rx.u8_DLC = orc_Msg.u8_DLC;
   t_Rx.u8_RTR = orc_Msg.u8_RTR;
   t_Rx.u8_Reserved = 0U;
-  for (std::size_t u32_Byte = 0U; u32_Byte < sizeof(t_Rx.au8_Data); ++u32_Byte) {
-    t_Rx.au8_Data[u32_Byte] = orc_Msg.au8_Data[u32_Byte];
+  for (std::size_t un_Byte = 0U; un_Byte < sizeof(t_Rx.au8_Data); ++un_Byte) {
+    t_Rx.au8_Data[un_Byte] = orc_Msg.au8_Data[un_Byte];
   }
   t_Rx.u64_TimeStamp = 0U;
   return t_Rx;
@@ -175,18 +175,18 @@ C_ZCLString C_CMONProtocols::MessageToStringLog(const T_ZELCAN_Msg_RX &orc_Msg) 
   rc_Text.append((orc_Msg.u8_RTR == 1U) ? "RTR; " : "STD; ");
   fmt::AppendDec(rc_Text, orc_Msg.u8_DLC, 0U, false);
   rc_Text.append("; ");
-  const std::size_t u32_Count = (orc_Msg.u8_DLC < 8U) ? orc_Msg.u8_DLC : 8U;
-  for (std::size_t u32_Byte = 0U; u32_Byte < u32_Count; ++u32_Byte) {
+  const std::size_t un_Count = (orc_Msg.u8_DLC < 8U) ? orc_Msg.u8_DLC : 8U;
+  for (std::size_t un_Byte = 0U; un_Byte < un_Count; ++un_Byte) {
     rc_Text.append("0x");
-    fmt::AppendHex(rc_Text, orc_Msg.au8_Data[u32_Byte], 2U);
+    fmt::AppendHex(rc_Text, orc_Msg.au8_Data[un_Byte], 2U);
     rc_Text.append("; ");
   }
-  rc_Text.append(8U - u32_Count, ';');
+  rc_Text.append(8U - un_Count, ';');
   if (me_ProtocolMode == eCMONL7_L2) {
     return c_Columns;
   }
-  if (rc_Text.size() < hu32_RAW_WIDTH) {
-    rc_Text.append(hu32_RAW_WIDTH - rc_Text.size(), ' ');
+  if (rc_Text.size() < hun_RAW_WIDTH) {
+    rc_Text.append(hun_RAW_WIDTH - rc_Text.size(), ' ');
   }
   {
     C_CMONProtocolBase &rc_Protocol = *mapc_Protocols[me_ProtocolMode];

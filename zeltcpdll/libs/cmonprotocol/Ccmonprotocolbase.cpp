@@ -18,17 +18,14 @@ int32_t C_CMONProtocolBase::SaveParamsToIni(C_ZCLIniFile &iniFile, const C_ZCLSt
 int32_t C_CMONProtocolBase::LoadParamsFromIni(C_ZCLIniFile &iniFile, const C_ZCLString &section) { return 0; }
 
 uint16_t C_CMONProtocolBase::prv_BytesToWordLowHigh(const uint8_t *bytes) {
-  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  return static_cast<uint16_t>(fmt::LittleEndian(bytes, 2));
 }
 
 uint16_t C_CMONProtocolBase::prv_BytesToWordHighLow(const uint8_t *bytes) {
   return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
 }
 
-uint32_t C_CMONProtocolBase::prv_BytesToDwordLowHigh(const uint8_t *bytes) {
-  return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-         (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
+uint32_t C_CMONProtocolBase::prv_BytesToDwordLowHigh(const uint8_t *bytes) { return fmt::LittleEndian(bytes, 4); }
 
 uint32_t C_CMONProtocolBase::prv_BytesToDwordHighLow(const uint8_t *bytes) {
   return (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16) |

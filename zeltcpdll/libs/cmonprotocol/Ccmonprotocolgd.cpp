@@ -51,8 +51,9 @@ C_ZCLString C_CMONProtocolGD::MessageToString(const T_ZELCAN_Msg_RX &message) co
   std::string &s = text.AsStdString();
   s.reserve(112);
 
-  const auto byte = [&](uint8_t value) { fmt::AppendByte(s, dec, value); };
-  const auto value = [&](uint32_t v) { fmt::AppendValue(s, dec, v); };
+  fmt::C_Text t{s, dec};
+  const auto byte = [&](uint8_t value) { t.Byte(value); };
+  const auto value = [&](uint32_t v) { t.Value(v); };
   const auto sender = [&]() {
     byte(static_cast<uint8_t>((id >> 4) & 0x0FU));
     s.push_back('/');
@@ -73,7 +74,7 @@ C_ZCLString C_CMONProtocolGD::MessageToString(const T_ZELCAN_Msg_RX &message) co
   };
   const auto data16 = [&]() {
     s.append(", DATA: ");
-    value(data[5] + 256U * data[6]);
+    value(fmt::LittleEndian(&data[5], 2));
   };
   const auto systime = [&](const char *label) {
     sender();
@@ -83,7 +84,7 @@ C_ZCLString C_CMONProtocolGD::MessageToString(const T_ZELCAN_Msg_RX &message) co
   };
   const auto nobRepAck = [&]() {
     s.append(", NOB: ");
-    value(data[4] + 256U * data[5]);
+    value(fmt::LittleEndian(&data[4], 2));
     s.append(", REP: ");
     value(data[7] >> 4);
     s.append(", ACK: ");

@@ -14,14 +14,6 @@ namespace {
 
 const char kDlcError[] = "   (*DLC Error*)";
 
-// Little-endian value of count data bytes from first (count 2 to 4, all inside the record).
-uint32_t Le(const uint8_t *data, unsigned first, unsigned count) {
-  uint32_t value = 0;
-  for (unsigned i = count; i > 0; --i) {
-    value = (value << 8) | data[first + i - 1];
-  }
-  return value;
-}
 
 // Hysteresis percentage of a 7-bit raw value, as FloatToStr writes it ("%f").
 void AppendPercentage(std::string &s, uint32_t raw) {
@@ -32,7 +24,7 @@ void AppendPercentage(std::string &s, uint32_t raw) {
 }
 
 // "%d" or "%02X" of a byte: the segment frames' data lists.
-void AppendPlainByte(fmt::PxoText &t, uint8_t value) {
+void AppendPlainByte(fmt::C_Text &t, uint8_t value) {
   if (t.decimal) {
     t.Value(value);
   } else {
@@ -81,10 +73,10 @@ const char *ResponseMemoryName(uint8_t service) {
 }
 
 // Request text after the header; dlc is at least 2.
-void AppendRequest(fmt::PxoText &t, const uint8_t *d, uint8_t dlc) {
+void AppendRequest(fmt::C_Text &t, const uint8_t *d, uint8_t dlc) {
   const uint8_t service = d[1] & 0x7FU;
   const bool error = (d[1] & 0x80U) != 0;
-  const uint16_t index = static_cast<uint16_t>(Le(d, 2, 2));
+  const uint16_t index = static_cast<uint16_t>(fmt::LittleEndian(&d[2], 2));
   // Below the minimum data length only the row's error text is shown.
   const auto shortOf = [&](unsigned minimum, const char *errorText) {
     if (dlc < minimum) {
@@ -103,8 +95,8 @@ void AppendRequest(fmt::PxoText &t, const uint8_t *d, uint8_t dlc) {
     case 0x02:
       if (!shortOf(8, " ECRR SEG   (*DLC Error*)")) {
         static const uint32_t kHysteresisBase[4] = {100U, 10000U, 1000000U, 100000000U};
-        const uint32_t hysteresis = Le(d, 6, 2);
-        t.Text(" ECRR REQ  ").Index(index).Text("  MAXTIME ").Value(Le(d, 4, 2)).Text("ms ");
+        const uint32_t hysteresis = fmt::LittleEndian(&d[6], 2);
+        t.Text(" ECRR REQ  ").Index(index).Text("  MAXTIME ").Value(fmt::LittleEndian(&d[4], 2)).Text("ms ");
         t.Text(" UHYST ");
         AppendPercentage(t.s, (hysteresis >> 7) & 0x7FU);
         t.Text("%").Text(" LHYST ");
@@ -114,12 +106,12 @@ void AppendRequest(fmt::PxoText &t, const uint8_t *d, uint8_t dlc) {
       break;
     case 0x03:
       if (!shortOf(6, " TCRR SEG   (*DLC Error*)")) {
-        t.Text(" TCRR REQ  ").Index(index).Text("  TIME ").Value(Le(d, 4, 2)).Text("ms");
+        t.Text(" TCRR REQ  ").Index(index).Text("  TIME ").Value(fmt::LittleEndian(&d[4], 2)).Text("ms");
       }
       break;
     case 0x04:
       if (!shortOf(6, " TCRR TS SEG   (*DLC Error*)")) {
-        t.Text(" TCRR TS REQ  ").Index(index).Text("  TIME ").Value(Le(d, 4, 2)).Text("ms");
+        t.Text(" TCRR TS REQ  ").Index(index).Text("  TIME ").Value(fmt::LittleEndian(&d[4], 2)).Text("ms");
       }
       break;
     case 0x0A:
@@ -140,18 +132,18 @@ void AppendRequest(fmt::PxoText &t, const uint8_t *d, uint8_t dlc) {
       break;
     case 0x0E:
       if (!shortOf(8, " IMM REQ   (*DLC Error*)")) {
-        t.Text(" IMM REQ  ").Index(index).Text("  VALUE ").Value(Le(d, 4, 4));
+        t.Text(" IMM REQ  ").Index(index).Text("  VALUE ").Value(fmt::LittleEndian(&d[4], 4));
       }
       break;
     case 0x0F:
       if (!shortOf(8, " IMM HS REQ   (*DLC Error*)")) {
-        t.Text(" IMM HS REQ  ").Index(index).Text("  VALUE ").Value(Le(d, 4, 4));
+        t.Text(" IMM HS REQ  ").Index(index).Text("  VALUE ").Value(fmt::LittleEndian(&d[4], 4));
       }
       break;
     case 0x11:
       if (!shortOf(8, " LOGON HS REQ   (*DLC Error*)")) {
-        t.Text(" LOGON HS REQ  CRC ").Value(index).Text("  VER ").Value(Le(d, 4, 2));
-        t.Text("  NUM ").Value(Le(d, 6, 2));
+        t.Text(" LOGON HS REQ  CRC ").Value(index).Text("  VER ").Value(fmt::LittleEndian(&d[4], 2));
+        t.Text("  NUM ").Value(fmt::LittleEndian(&d[6], 2));
       }
       break;
     case 0x15:
@@ -164,7 +156,7 @@ void AppendRequest(fmt::PxoText &t, const uint8_t *d, uint8_t dlc) {
       break;
     case 0x17:
       if (!shortOf(8, " ServiceWrite REQ  (*DLC Error*)")) {
-        t.TextAndValue(" ServiceWrite REQ  INDEX ", index).Text("  VALUE ").Value(Le(d, 4, 4));
+        t.TextAndValue(" ServiceWrite REQ  INDEX ", index).Text("  VALUE ").Value(fmt::LittleEndian(&d[4], 4));
       }
       break;
     case 0x20:
@@ -179,9 +171,9 @@ void AppendRequest(fmt::PxoText &t, const uint8_t *d, uint8_t dlc) {
     case 0x2B:
       t.Text(RequestMemoryName(service));
       if (!shortOf(6, kDlcError)) {
-        t.Text(d[2] == 0 ? " WORD " : " BYTE ").Text(" ADD: ").Value(Le(d, 3, 3));
+        t.Text(d[2] == 0 ? " WORD " : " BYTE ").Text(" ADD: ").Value(fmt::LittleEndian(&d[3], 3));
         if (service >= 0x26) {
-          t.Text("  VAL: ").Value(Le(d, 6, 2));
+          t.Text("  VAL: ").Value(fmt::LittleEndian(&d[6], 2));
         }
       }
       break;
@@ -199,14 +191,14 @@ void AppendRequest(fmt::PxoText &t, const uint8_t *d, uint8_t dlc) {
       if (!shortOf(8, " IMM SEG FF REQ   (*DLC Error*)")) {
         // The two number forms differ in their blanks.
         t.Text(" IMM SEG FF REQ  ").Index(index);
-        t.Text(t.decimal ? " NUM " : "  NUM ").Value(Le(d, 4, 3));
+        t.Text(t.decimal ? " NUM " : "  NUM ").Value(fmt::LittleEndian(&d[4], 3));
         t.Text(t.decimal ? " PAR " : "  PAR ").Value(d[7]);
       }
       break;
     case 0x41:
       if (!shortOf(8, " IMM SEG CF REQ   (*DLC Error*)")) {
         if (error) {
-          t.Text(" IMM SEG CF REQ  BLK ").Value(d[2]).Text("  ERROR ").Value(Le(d, 4, 2));
+          t.Text(" IMM SEG CF REQ  BLK ").Value(d[2]).Text("  ERROR ").Value(fmt::LittleEndian(&d[4], 2));
         } else {
           // "%d" or "%02X" of D2, then of D3 to D7.
           t.Text(" IMM SEG CF REQ  BLK ");
@@ -220,7 +212,7 @@ void AppendRequest(fmt::PxoText &t, const uint8_t *d, uint8_t dlc) {
     case 0x42:
       if (!shortOf(7, " SRR SEG FC REQ  (*DLC Error*)")) {
         if (error) {
-          t.IndexAndError("SRR SEG FC REQ", index, static_cast<uint16_t>(Le(d, 4, 2)));
+          t.IndexAndError("SRR SEG FC REQ", index, static_cast<uint16_t>(fmt::LittleEndian(&d[4], 2)));
         } else {
           t.Text(" SRR SEG FC REQ  ").Index(index).Text("  BS ").Value(d[4]).Text("  MI ").Value(d[5]).Text("ms");
           t.Text("  PAR ").Value(d[6]);
@@ -234,11 +226,11 @@ void AppendRequest(fmt::PxoText &t, const uint8_t *d, uint8_t dlc) {
 }
 
 // Response text after the header; dlc is at least 2. False: a service not listed.
-bool AppendResponse(fmt::PxoText &t, const uint8_t *d, uint8_t dlc) {
+bool AppendResponse(fmt::C_Text &t, const uint8_t *d, uint8_t dlc) {
   const uint8_t service = d[0] & 0x7FU;
   const bool error = (d[0] & 0x80U) != 0;
-  const uint16_t index = static_cast<uint16_t>(Le(d, 1, 2));
-  const uint16_t errorCode = static_cast<uint16_t>(Le(d, 3, 2));
+  const uint16_t index = static_cast<uint16_t>(fmt::LittleEndian(&d[1], 2));
+  const uint16_t errorCode = static_cast<uint16_t>(fmt::LittleEndian(&d[3], 2));
   const auto shortOf = [&](unsigned minimum, const char *errorText) {
     if (dlc < minimum) {
       t.Text(errorText);
@@ -263,7 +255,7 @@ bool AppendResponse(fmt::PxoText &t, const uint8_t *d, uint8_t dlc) {
       } else {
         t.Text(" ").Text(name).Text("  ").Index(index).Text("  VALUE: ");
         // Decimal: unsigned, so that values from 2^31 up stay positive.
-        const uint32_t value = Le(d, 3, 4);
+        const uint32_t value = fmt::LittleEndian(&d[3], 4);
         if (t.decimal) {
           AppendUnsigned(t.s, value);
         } else {
@@ -278,7 +270,7 @@ bool AppendResponse(fmt::PxoText &t, const uint8_t *d, uint8_t dlc) {
           t.IndexAndError("TCRR TS RES", index, errorCode);
         } else {
           t.TextAndIndex(" TCRR TS RES  ", index).Text("  VALUE: ").Value(errorCode);
-          t.Text("  TS: ").Value(Le(d, 5, 3)).Text("ms");
+          t.Text("  TS: ").Value(fmt::LittleEndian(&d[5], 3)).Text("ms");
         }
       }
       break;
@@ -330,9 +322,9 @@ bool AppendResponse(fmt::PxoText &t, const uint8_t *d, uint8_t dlc) {
         if (error) {
           t.TextAndValue("  ERROR", errorCode);
         } else if (d[1] == 0) {
-          t.Text(" WORD ").Text(" ADD: ").Value(Le(d, 2, 3)).Text("  VAL:").Word(static_cast<uint16_t>(Le(d, 5, 2)));
+          t.Text(" WORD ").Text(" ADD: ").Value(fmt::LittleEndian(&d[2], 3)).Text("  VAL:").Word(static_cast<uint16_t>(fmt::LittleEndian(&d[5], 2)));
         } else {
-          t.Text(" BYTE ").Text(" ADD: ").Value(Le(d, 2, 3)).Text("  VAL:").Byte(d[5]);
+          t.Text(" BYTE ").Text(" ADD: ").Value(fmt::LittleEndian(&d[2], 3)).Text("  VAL:").Byte(d[5]);
         }
       }
       break;
@@ -360,7 +352,7 @@ bool AppendResponse(fmt::PxoText &t, const uint8_t *d, uint8_t dlc) {
         if (error) {
           t.IndexAndError("SRR SEG FF RES", index, errorCode);
         } else {
-          t.Text(" SRR SEG FF RES  ").Index(index).Text("  NUM ").Value(Le(d, 3, 3)).Text("  PAR ").Value(d[6]);
+          t.Text(" SRR SEG FF RES  ").Index(index).Text("  NUM ").Value(fmt::LittleEndian(&d[3], 3)).Text("  PAR ").Value(d[6]);
           t.Text("  DATA [").Value(d[7]).Text("]");
         }
       }
@@ -416,14 +408,14 @@ int32_t C_CMONProtocolPAXOR::LoadParamsFromIni(C_ZCLIniFile &iniFile, const C_ZC
 C_ZCLString C_CMONProtocolPAXOR::prv_PXOIndexAndErrorToString(const char *const text, const uint16_t index,
                                                               const uint16_t error, const bool flag) const {
   C_ZCLString result;
-  fmt::PxoText t{result.AsStdString(), mq_Decimal};
+  fmt::C_Text t{result.AsStdString(), mq_Decimal};
   t.IndexAndError(text != nullptr ? text : "", index, error);
   return result;
 }
 
 C_ZCLString C_CMONProtocolPAXOR::prv_PXOTextAndValueToString(const char *const text, const uint32_t value) const {
   C_ZCLString result;
-  fmt::PxoText t{result.AsStdString(), mq_Decimal};
+  fmt::C_Text t{result.AsStdString(), mq_Decimal};
   t.TextAndValue(text != nullptr ? text : "", value);
   return result;
 }
@@ -436,7 +428,7 @@ C_ZCLString C_CMONProtocolPAXOR::MessageToString(const T_ZELCAN_Msg_RX &message)
   }
   std::string &s = result.AsStdString();
   s.reserve(96);
-  fmt::PxoText t{s, mq_Decimal};
+  fmt::C_Text t{s, mq_Decimal};
   t.Byte(static_cast<uint8_t>(id >> 1));
   if ((id & 1U) == 0) {
     if (message.u8_DLC < 2) {

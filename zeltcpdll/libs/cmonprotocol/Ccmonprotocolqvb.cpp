@@ -17,61 +17,20 @@ const uint32_t kDefaultSendID = 0x51;
 const char kSendIDKey[] = "PP_QVB_SEND_ID";
 const int32_t kIniFailed = -7;
 
-// Builds one text in place. Field readers take the eight data bytes of the record at the
-// positions given, whatever the data length (the rows test the data length first).
-class C_QVBText {
- public:
+// One text of a record: the builder and the readers of the eight data bytes at the positions
+// given, whatever the data length (the rows test the data length first).
+struct C_QVBText : fmt::C_Text {
   C_QVBText(std::string &text, const T_ZELCAN_Msg_RX &message, bool decimal)
-      : s(text), d(message.au8_Data), dlc(message.u8_DLC), dec(decimal) {}
+      : fmt::C_Text{text, decimal}, d(message.au8_Data), dlc(message.u8_DLC) {}
 
   // Dk, Dj-k (little-endian)
   uint32_t D(unsigned k) const { return d[k]; }
-  uint32_t W(unsigned j) const { return d[j] | (static_cast<uint32_t>(d[j + 1]) << 8); }
-  uint32_t D24(unsigned j) const { return W(j) | (static_cast<uint32_t>(d[j + 2]) << 16); }
-  uint32_t DW(unsigned j) const { return D24(j) | (static_cast<uint32_t>(d[j + 3]) << 24); }
+  uint32_t W(unsigned j) const { return fmt::LittleEndian(&d[j], 2); }
+  uint32_t D24(unsigned j) const { return fmt::LittleEndian(&d[j], 3); }
+  uint32_t DW(unsigned j) const { return fmt::LittleEndian(&d[j], 4); }
 
-  C_QVBText &Add(const char *text) {
-    s.append(text);
-    return *this;
-  }
-  C_QVBText &Char(char c) {
-    s.push_back(c);
-    return *this;
-  }
-  // V(x): "%d" of (int32)x | "%X"
-  C_QVBText &V(uint32_t value) {
-    fmt::AppendValue(s, dec, value);
-    return *this;
-  }
-  // B(x): "%03d" | " %02X"
-  C_QVBText &B(uint8_t value) {
-    fmt::AppendByte(s, dec, value);
-    return *this;
-  }
-  // N(x): "%d" whatever the decimal flag
-  C_QVBText &N(uint32_t value) {
-    fmt::AppendDec(s, static_cast<int32_t>(value), 0, false);
-    return *this;
-  }
-  // Decimal flag true: "%d"; false: "%0<digits>X".
-  C_QVBText &DecOrHex(uint32_t value, unsigned hexDigits) {
-    if (dec) {
-      fmt::AppendDec(s, static_cast<int32_t>(value), 0, false);
-    } else {
-      fmt::AppendHex(s, value, hexDigits);
-    }
-    return *this;
-  }
-  // "%02X" whatever the decimal flag
-  C_QVBText &Hex2(uint32_t value) {
-    fmt::AppendHex(s, value, 2);
-    return *this;
-  }
-
-  std::string &s;
   const uint8_t *const d;
   const unsigned dlc;
-  const bool dec;
 };
 
 // Name tables of get_implementation_information and get_finger_print, by the index byte D3.
@@ -81,9 +40,9 @@ void AddImplementationItem(C_QVBText &t) {
                                        "target_specific_services", "hex_record_config"};
   const uint32_t index = t.D(3);
   if (index >= 1 && index <= 7) {
-    t.Add(kItems[index]);
+    t.Text(kItems[index]);
   } else {
-    t.Add("undefined_index:").N(index);
+    t.Text("undefined_index:").Dec(index);
   }
 }
 
@@ -93,21 +52,21 @@ void AddFingerPrintItem(C_QVBText &t) {
                                        "username3",         "username4"};
   const uint32_t index = t.D(3);
   if (index <= 7) {
-    t.Add(kItems[index]);
+    t.Text(kItems[index]);
   } else {
-    t.Add("undefined_index:").N(index);
+    t.Text("undefined_index:").Dec(index);
   }
 }
 
 // " DB0: " + V(D4) + " DB1: " + V(D5) + " DB2: " + V(D6) + " DB3: " + V(D7)
 void AddDataBlock(C_QVBText &t) {
-  t.Add(" DB0: ").V(t.D(4)).Add(" DB1: ").V(t.D(5)).Add(" DB2: ").V(t.D(6)).Add(" DB3: ").V(t.D(7));
+  t.Text(" DB0: ").Value(t.D(4)).Text(" DB1: ").Value(t.D(5)).Text(" DB2: ").Value(t.D(6)).Text(" DB3: ").Value(t.D(7));
 }
 
 // "SNR:%02X.%02X%02X%02X.%02X%02X" of D2 to D7, always hexadecimal.
 void AddSerialNumber(C_QVBText &t) {
-  t.Add("SNR:").Hex2(t.D(2)).Char('.').Hex2(t.D(3)).Hex2(t.D(4)).Hex2(t.D(5)).Char('.');
-  t.Hex2(t.D(6)).Hex2(t.D(7));
+  t.Text("SNR:").Hex(t.D(2), 2).Char('.').Hex(t.D(3), 2).Hex(t.D(4), 2).Hex(t.D(5), 2).Char('.');
+  t.Hex(t.D(6), 2).Hex(t.D(7), 2);
 }
 
 // EEPROM services 0x10 to 0x13. The read requests also demand D2 = 0; the responses do not.
@@ -116,26 +75,26 @@ bool AddEepromService(C_QVBText &t, bool request) {
   switch (t.D(1)) {
     case 0x10:
       if (!readRowMatches) return false;
-      t.Add("ee_read NUM: ").V(t.D(3)).Add(" ADD: ").V(t.W(4));
+      t.Text("ee_read NUM: ").Value(t.D(3)).Text(" ADD: ").Value(t.W(4));
       return true;
     case 0x11: {
       if (t.dlc < 5) return false;
-      t.Add("ee_write ADD: ").V(t.W(2)).Add(" DATA: [");
+      t.Text("ee_write ADD: ").Value(t.W(2)).Text(" DATA: [");
       const unsigned last = t.dlc - 1 < 7 ? t.dlc - 1 : 7;
       for (unsigned k = 4; k <= last; ++k) {
         if (k > 4) t.Char(',');
-        t.V(t.D(k));
+        t.Value(t.D(k));
       }
       t.Char(']');
       return true;
     }
     case 0x12:
       if (!readRowMatches) return false;
-      t.Add("ee_read_word NUM: ").V(t.D(3)).Add(" ADD: ").V(t.W(4));
+      t.Text("ee_read_word NUM: ").Value(t.D(3)).Text(" ADD: ").Value(t.W(4));
       return true;
     case 0x13:
       if (t.dlc != 8) return false;
-      t.Add("ee_write_word ADD: ").DecOrHex(t.W(2), 4).Add(" DATA: [").DecOrHex(t.W(4), 4).Char(',');
+      t.Text("ee_write_word ADD: ").DecOrHex(t.W(2), 4).Text(" DATA: [").DecOrHex(t.W(4), 4).Char(',');
       t.DecOrHex(t.W(6), 4).Char(']');
       return true;
     default:
@@ -150,22 +109,22 @@ void AddFlashInformationRequest(C_QVBText &t) {
                                        "region_information", "max_erase_time",    "max_program_time"};
   const uint32_t index = t.D(3);
   if (index >= 2 && index <= 8) {
-    t.Add(kItems[index]).Add(index == 3 ? " IDX: " : " IC: ").V(t.D(4));
+    t.Text(kItems[index]).Text(index == 3 ? " IDX: " : " IC: ").Value(t.D(4));
     if (index == 6) {
-      t.Add(" REG: ").V(t.D(5));
+      t.Text(" REG: ").Value(t.D(5));
     }
     return;
   }
   if (index == 1) {
-    t.Add(kItems[1]);
+    t.Text(kItems[1]);
   } else {
-    t.Add("undefined_index:").N(index);
+    t.Text("undefined_index:").Dec(index);
   }
   if (t.dlc >= 5) {
-    t.Add(" PAR1:").V(t.D(4));
+    t.Text(" PAR1:").Value(t.D(4));
   }
   if (t.dlc == 6) {
-    t.Add(" PAR2:").V(t.D(5));
+    t.Text(" PAR2:").Value(t.D(5));
   }
 }
 
@@ -175,83 +134,83 @@ bool AddGetRequest(C_QVBText &t) {
     case 0x00:
       if (dlc != 3) return false;
       t.s.resize(4);  // "REQ " instead of the node prefix
-      t.Add("get_local_id ");
+      t.Text("get_local_id ");
       return true;
     case 0x01:
       if (dlc != 3) return false;
-      t.Add("get_sector_count ");
+      t.Text("get_sector_count ");
       return true;
     case 0x02:
       if (dlc != 3) return false;
-      t.Add("get_version_number ");
+      t.Text("get_version_number ");
       return true;
     case 0x03:
       if (dlc != 3) return false;
-      t.Add("get_download_count ");
+      t.Text("get_download_count ");
       return true;
     case 0x04:
       if (dlc == 3) {
-        t.Add("get_device_id ");
+        t.Text("get_device_id ");
       } else if (dlc == 4) {
-        t.Add("get_device_id IDX:").V(t.D(3));
+        t.Text("get_device_id IDX:").Value(t.D(3));
       } else {
         return false;
       }
       return true;
     case 0x05:
       if (dlc != 3) return false;
-      t.Add("get_control_id ");
+      t.Text("get_control_id ");
       return true;
     case 0x06:
       if (dlc != 4) return false;
-      t.Add("get_sec_crc SEC:").V(t.D(3));
+      t.Text("get_sec_crc SEC:").Value(t.D(3));
       return true;
     case 0x07:
       if (dlc != 4) return false;
-      t.Add("get_sec_mode_compare SEC:").V(t.D(3));
+      t.Text("get_sec_mode_compare SEC:").Value(t.D(3));
       return true;
     case 0x08:
       if (dlc != 4) return false;
-      t.Add("get_timeout_factor TYPE:").V(t.D(3));
+      t.Text("get_timeout_factor TYPE:").Value(t.D(3));
       return true;
     case 0x09:
       if (dlc != 3) return false;
-      t.Add("get_last_user ");
+      t.Text("get_last_user ");
       return true;
     case 0x0A:
       if (dlc < 4 || dlc > 6) return false;
-      t.Add("get_flash_information ");
+      t.Text("get_flash_information ");
       AddFlashInformationRequest(t);
       return true;
     case 0x0B:
       if (dlc != 4) return false;
-      t.Add("get_implementation_information ");
+      t.Text("get_implementation_information ");
       AddImplementationItem(t);
       return true;
     case 0x0C:
       if (dlc != 4) return false;
-      t.Add("get_finger_print ");
+      t.Text("get_finger_print ");
       AddFingerPrintItem(t);
       return true;
     case 0x0D:
       if (dlc != 4) return false;
-      t.Add("get_device_info_address IDX:").V(t.D(3));
+      t.Text("get_device_info_address IDX:").Value(t.D(3));
       return true;
     case 0x0E:
       if (dlc != 4) return false;
-      t.Add("get_block_start_address BLK:").V(t.D(3));
+      t.Text("get_block_start_address BLK:").Value(t.D(3));
       return true;
     case 0x0F:
       if (dlc != 4) return false;
-      t.Add("get_block_end_address BLK:").V(t.D(3));
+      t.Text("get_block_end_address BLK:").Value(t.D(3));
       return true;
     case 0x10:
       if (dlc != 5) return false;
-      t.Add("get_block_checksum BLK:").V(t.D(3)).Add(" IDX:").V(t.D(4));
+      t.Text("get_block_checksum BLK:").Value(t.D(3)).Text(" IDX:").Value(t.D(4));
       return true;
     case 0x11:
       if (dlc != 4) return false;
-      t.Add("get_block_compare_mode BLK:").V(t.D(3));
+      t.Text("get_block_compare_mode BLK:").Value(t.D(3));
       return true;
     default:
       return false;
@@ -262,32 +221,32 @@ bool AddGetRequest(C_QVBText &t) {
 void AddFlashInformationResponse(C_QVBText &t) {
   switch (t.D(3)) {
     case 1:
-      t.Add("number_of_ics ICS: ").V(t.D(4));
+      t.Text("number_of_ics ICS: ").Value(t.D(4));
       break;
     case 2:
-      t.Add("total_size SIZE: ").V(t.DW(4)).Add("bytes");
+      t.Text("total_size SIZE: ").Value(t.DW(4)).Text("bytes");
       break;
     case 3:
-      t.Add("protected_sectors SEC: ").V(t.W(4)).Add(" IC: ").V(t.D(6)).Add(" STAT: ").V(t.D(7));
+      t.Text("protected_sectors SEC: ").Value(t.W(4)).Text(" IC: ").Value(t.D(6)).Text(" STAT: ").Value(t.D(7));
       break;
     case 4:
-      t.Add("sector_0_offset OFFS: ").V(t.DW(4)).Add("bytes");
+      t.Text("sector_0_offset OFFS: ").Value(t.DW(4)).Text("bytes");
       break;
     case 5:
-      t.Add("number_of_regions REGS: ").V(t.D(4) + 1);
+      t.Text("number_of_regions REGS: ").Value(t.D(4) + 1);
       break;
     case 6:
       // The size is counted in units of 256 bytes (0 stays 0).
-      t.Add("region_information SIZE: ").V(256U * t.W(4)).Add("bytes NUMSECS: ").V(t.W(6));
+      t.Text("region_information SIZE: ").Value(256U * t.W(4)).Text("bytes NUMSECS: ").Value(t.W(6));
       break;
     case 7:
-      t.Add("max_erase_time TIME: ").V(t.DW(4)).Add("ms");
+      t.Text("max_erase_time TIME: ").Value(t.DW(4)).Text("ms");
       break;
     case 8:
-      t.Add("max_program_time TIME: ").V(t.DW(4)).Add("ms");
+      t.Text("max_program_time TIME: ").Value(t.DW(4)).Text("ms");
       break;
     default:
-      t.Add("undefined_index:").N(t.D(3));
+      t.Text("undefined_index:").Dec(t.D(3));
       AddDataBlock(t);
       break;
   }
@@ -301,10 +260,10 @@ void AddImplementationInformationResponse(C_QVBText &t) {
   if (index == 1) {
     // " V%x.%x%xr%x": the four 4-bit groups of D4-5, highest first
     const uint32_t version = t.W(4);
-    t.Add(" V").Char(kNibbles[(version >> 12) & 0xF]).Char('.').Char(kNibbles[(version >> 8) & 0xF]);
+    t.Text(" V").Char(kNibbles[(version >> 12) & 0xF]).Char('.').Char(kNibbles[(version >> 8) & 0xF]);
     t.Char(kNibbles[(version >> 4) & 0xF]).Char('r').Char(kNibbles[version & 0xF]);
   } else if (index == 7) {
-    t.Add(" MAX: ").V(t.D(4)).Add("bytes GRA: ").V(t.D(5)).Add("bytes");
+    t.Text(" MAX: ").Value(t.D(4)).Text("bytes GRA: ").Value(t.D(5)).Text("bytes");
   } else {
     AddDataBlock(t);
   }
@@ -316,9 +275,9 @@ void AddDeviceText(C_QVBText &t) {
   for (unsigned k = 3; k <= last; ++k) {
     const uint8_t c = static_cast<uint8_t>(t.D(k));
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-      t.Char('\'').Char(static_cast<char>(c)).Add("' ");
+      t.Char('\'').Char(static_cast<char>(c)).Text("' ");
     } else {
-      t.Char('[').V(c).Add("] ");
+      t.Char('[').Value(c).Text("] ");
     }
   }
 }
@@ -328,92 +287,92 @@ bool AddGetResponse(C_QVBText &t) {
   switch (t.D(2)) {
     case 0x00:
       if (dlc != 3) return false;
-      t.Add("get_local_id ID:").V(t.D(0));
+      t.Text("get_local_id ID:").Value(t.D(0));
       return true;
     case 0x01:
       if (dlc != 4) return false;
-      t.Add("get_sector_count NUM:").V(t.D(3));
+      t.Text("get_sector_count NUM:").Value(t.D(3));
       return true;
     case 0x02:
       if (dlc == 3) {
         // A three-byte answer carries no version: D3 is shown as the record holds it.
-        t.Add("get_version_number VER:").V(t.D(3));
+        t.Text("get_version_number VER:").Value(t.D(3));
       } else if (dlc == 8) {
         // "VER: %c.%c%c/%d": three characters as they are, then 256*D6 + D7 in decimal
-        t.Add("get_version_number VER: ").Char(static_cast<char>(t.D(3))).Char('.');
+        t.Text("get_version_number VER: ").Char(static_cast<char>(t.D(3))).Char('.');
         t.Char(static_cast<char>(t.D(4))).Char(static_cast<char>(t.D(5))).Char('/');
-        t.N(256U * t.D(6) + t.D(7));
+        t.Dec(256U * t.D(6) + t.D(7));
       } else {
         return false;
       }
       return true;
     case 0x03:
       if (dlc != 6) return false;
-      t.Add("get_download_count COUNT:").V(t.D24(3));
+      t.Text("get_download_count COUNT:").Value(t.D24(3));
       return true;
     case 0x04:
       if (dlc < 4) return false;
-      t.Add("get_device_id ID:");
+      t.Text("get_device_id ID:");
       AddDeviceText(t);
       return true;
     case 0x05:
       if (dlc != 7) return false;
-      t.Add("get_control_id CONID:").V(t.DW(3));
+      t.Text("get_control_id CONID:").Value(t.DW(3));
       return true;
     case 0x06:
       // Seven bytes hold the two 16-bit checksums D3-4 and D5-6; D3 also serves as the sector.
       if (dlc != 7) return false;
-      t.Add("get_sec_crc SEC:").V(t.D(3)).Add(" CRCCALC:").V(t.W(3)).Add(" CRCEE:").V(t.W(5));
+      t.Text("get_sec_crc SEC:").Value(t.D(3)).Text(" CRCCALC:").Value(t.W(3)).Text(" CRCEE:").Value(t.W(5));
       return true;
     case 0x07:
       if (dlc != 5) return false;
-      t.Add("get_sec_mode_compare SEC:").V(t.D(3)).Add(" MODE:").N(t.D(4));
+      t.Text("get_sec_mode_compare SEC:").Value(t.D(3)).Text(" MODE:").Dec(t.D(4));
       return true;
     case 0x08:
       if (dlc != 5) return false;
-      t.Add("get_timeout_factor TYPE:").V(t.D(3)).Add(" FAC:").V(t.D(4));
+      t.Text("get_timeout_factor TYPE:").Value(t.D(3)).Text(" FAC:").Value(t.D(4));
       return true;
     case 0x09:
       // The user ID is the 16-bit value D3-4 that the five-byte answer carries.
       if (dlc != 5) return false;
-      t.Add("get_last_user UID:").DecOrHex(t.W(3), 4);
+      t.Text("get_last_user UID:").DecOrHex(t.W(3), 4);
       return true;
     case 0x0A:
       if (dlc != 8) return false;
-      t.Add("get_flash_information ");
+      t.Text("get_flash_information ");
       AddFlashInformationResponse(t);
       return true;
     case 0x0B:
       if (dlc != 8) return false;
-      t.Add("get_implementation_information ");
+      t.Text("get_implementation_information ");
       AddImplementationInformationResponse(t);
       return true;
     case 0x0C:
       if (dlc != 8) return false;
-      t.Add("get_finger_print ");
+      t.Text("get_finger_print ");
       AddFingerPrintItem(t);
       AddDataBlock(t);
       return true;
     case 0x0D:
       if (dlc != 8) return false;
-      t.Add("get_device_info_address IDX:").V(t.D(3));
+      t.Text("get_device_info_address IDX:").Value(t.D(3));
       AddDataBlock(t);
       return true;
     case 0x0E:
       if (dlc != 8) return false;
-      t.Add("get_block_start_address BLK:").V(t.D(3)).Add(" ADD: ").V(t.DW(4));
+      t.Text("get_block_start_address BLK:").Value(t.D(3)).Text(" ADD: ").Value(t.DW(4));
       return true;
     case 0x0F:
       if (dlc != 8) return false;
-      t.Add("get_block_end_address BLK:").V(t.D(3)).Add(" ADD: ").V(t.DW(4));
+      t.Text("get_block_end_address BLK:").Value(t.D(3)).Text(" ADD: ").Value(t.DW(4));
       return true;
     case 0x10:
       if (dlc != 8) return false;
-      t.Add("get_block_checksum IDX:").V(t.D(3)).Add(" CHK: ").V(t.DW(4));
+      t.Text("get_block_checksum IDX:").Value(t.D(3)).Text(" CHK: ").Value(t.DW(4));
       return true;
     case 0x11:
       if (dlc != 5) return false;
-      t.Add("get_block_compare_mode BLK:").V(t.D(3)).Add(" MOD: ").V(t.D(4));
+      t.Text("get_block_compare_mode BLK:").Value(t.D(3)).Text(" MOD: ").Value(t.D(4));
       return true;
     default:
       return false;
@@ -426,64 +385,64 @@ bool AddSetService(C_QVBText &t, bool request) {
   switch (t.D(2)) {
     case 0x00:
       if (dlc != 4) return false;
-      t.Add("set_local_id LID:").V(t.D(3));
+      t.Text("set_local_id LID:").Value(t.D(3));
       return true;
     case 0x01:
       if (dlc == 5) {
-        t.Add("set_bitrate_can BITRATE:").V(t.W(3));
+        t.Text("set_bitrate_can BITRATE:").Value(t.W(3));
       } else if (dlc == 7) {
-        t.Add("set_bitrate_can BITRATE:").V(t.DW(3));
+        t.Text("set_bitrate_can BITRATE:").Value(t.DW(3));
       } else {
         return false;
       }
       return true;
     case 0x02:
       if (dlc != 7) return false;
-      t.Add("set_can_id ID:").V(t.DW(3));
+      t.Text("set_can_id ID:").Value(t.DW(3));
       return true;
     case 0x03:
       if (dlc != 4) return false;
-      t.Add("set_can_type TYPE:").N(t.D(3));
+      t.Text("set_can_type TYPE:").Dec(t.D(3));
       return true;
     case 0x04:
       if (dlc != 7) return false;
-      t.Add("set_control_id CONID:").V(t.DW(3));
+      t.Text("set_control_id CONID:").Value(t.DW(3));
       return true;
     case 0x05:
       if (request) {
         if (dlc != 4) return false;
-        t.Add("set_sec_crc SEC:").V(t.D(3));
+        t.Text("set_sec_crc SEC:").Value(t.D(3));
       } else {
         if (dlc != 5) return false;
-        t.Add("set_sec_crc CRC:").V(t.W(3));
+        t.Text("set_sec_crc CRC:").Value(t.W(3));
       }
       return true;
     case 0x06:
       if (dlc != 5) return false;
-      t.Add("set_sec_mode_compare SEC:").V(t.D(3)).Add(" MODE:").N(t.D(4));
+      t.Text("set_sec_mode_compare SEC:").Value(t.D(3)).Text(" MODE:").Dec(t.D(4));
       return true;
     case 0x07:
       if (dlc != 5) return false;
-      t.Add("set_timeout_factor TYPE:").N(t.D(3)).Add(" FAC:").V(t.D(4));
+      t.Text("set_timeout_factor TYPE:").Dec(t.D(3)).Text(" FAC:").Value(t.D(4));
       return true;
     case 0x08:
       if (!request || dlc != 8) return false;
-      t.Add("set_gateway_parameter DEV:").V(t.D(3)).Add(" POS:").V(t.D(4)).Add(" IDX:").V(t.D(5));
-      t.Add(" PAR:").V(t.W(6));
+      t.Text("set_gateway_parameter DEV:").Value(t.D(3)).Text(" POS:").Value(t.D(4)).Text(" IDX:").Value(t.D(5));
+      t.Text(" PAR:").Value(t.W(6));
       return true;
     case 0x09:
       if (!request || dlc != 3) return false;
-      t.Add("set_qvb_exchange ");
+      t.Text("set_qvb_exchange ");
       return true;
     case 0x0A:
       if (dlc != 8) return false;
-      t.Add("set_finger_print IDX:").V(t.D(3)).Add(" DB0:").V(t.D(4)).Add(" DB1:").V(t.D(5));
-      t.Add(" DB2:").V(t.D(6)).Add(" DB3:").V(t.D(7));
+      t.Text("set_finger_print IDX:").Value(t.D(3)).Text(" DB0:").Value(t.D(4)).Text(" DB1:").Value(t.D(5));
+      t.Text(" DB2:").Value(t.D(6)).Text(" DB3:").Value(t.D(7));
       return true;
     case 0x0B:
       // The bitrate as an unsigned decimal number whatever the decimal flag.
       if (!request || dlc != 7) return false;
-      t.Add("set_temp_bitrate BITRATE:");
+      t.Text("set_temp_bitrate BITRATE:");
       {
         uint32_t value = t.DW(3);
         char digits[10];
@@ -497,24 +456,24 @@ bool AddSetService(C_QVBText &t, bool request) {
       return true;
     case 0x0C:
       if (dlc != 8) return false;
-      t.Add("set_block_start_address BLK:").V(t.D(3)).Add(" ADD:").V(t.DW(4));
+      t.Text("set_block_start_address BLK:").Value(t.D(3)).Text(" ADD:").Value(t.DW(4));
       return true;
     case 0x0D:
       if (dlc != 8) return false;
-      t.Add("set_block_end_address BLK:").V(t.D(3)).Add(" ADD:").V(t.DW(4));
+      t.Text("set_block_end_address BLK:").Value(t.D(3)).Text(" ADD:").Value(t.DW(4));
       return true;
     case 0x0E:
       if (request) {
         if (dlc != 4) return false;
-        t.Add("set_block_checksum BLK:").V(t.D(3));
+        t.Text("set_block_checksum BLK:").Value(t.D(3));
       } else {
         if (dlc != 8) return false;
-        t.Add("set_block_checksum BLK:").V(t.D(3)).Add(" CHK:").V(t.DW(4));
+        t.Text("set_block_checksum BLK:").Value(t.D(3)).Text(" CHK:").Value(t.DW(4));
       }
       return true;
     case 0x0F:
       if (dlc != 5) return false;
-      t.Add("set_block_compare_mode BLK:").V(t.D(3)).Add(" MOD:").V(t.D(4));
+      t.Text("set_block_compare_mode BLK:").Value(t.D(3)).Text(" MOD:").Value(t.D(4));
       return true;
     default:
       return false;
@@ -527,27 +486,27 @@ bool AddFlashService(C_QVBText &t) {
   switch (t.D(2)) {
     case 0x00:
       if (dlc != 4) return false;
-      t.Add("erase_sector SEC:").V(t.D(3));
+      t.Text("erase_sector SEC:").Value(t.D(3));
       return true;
     case 0x01:
       if (dlc != 3) return false;
-      t.Add("prog_flash ");
+      t.Text("prog_flash ");
       return true;
     case 0x02:
       if (dlc != 3) return false;
-      t.Add("node_sleep ");
+      t.Text("node_sleep ");
       return true;
     case 0x03:
       if (dlc != 3) return false;
-      t.Add("node_reset ");
+      t.Text("node_reset ");
       return true;
     case 0x04:
       if (dlc != 3) return false;
-      t.Add("node_return ");
+      t.Text("node_return ");
       return true;
     case 0x05:
       if (dlc != 8) return false;
-      t.Add("read_flash NUM: ").V(t.D(3)).Add(" ADD: ").V(t.DW(4));
+      t.Text("read_flash NUM: ").Value(t.D(3)).Text(" ADD: ").Value(t.DW(4));
       return true;
     case 0x06: {
       // The company ID of the data length - 3 bytes from D3 on; raw forms are copied as
@@ -555,21 +514,21 @@ bool AddFlashService(C_QVBText &t) {
       if (dlc != 5 && dlc != 8) return false;
       char companyId[6];
       CompanyIdToString(&t.d[3], static_cast<uint8_t>(dlc - 3), companyId);
-      t.Add("node_compid ID:").Add(companyId);
+      t.Text("node_compid ID:").Text(companyId);
       return true;
     }
     case 0x07:
       if (dlc != 6) return false;
-      t.Add("divert_stream DEV:").DecOrHex(t.D(3), 2).Add(" POS:").DecOrHex(t.D(4), 2);
-      t.Add(" STATE:").DecOrHex(t.D(5), 2);
+      t.Text("divert_stream DEV:").DecOrHex(t.D(3), 2).Text(" POS:").DecOrHex(t.D(4), 2);
+      t.Text(" STATE:").DecOrHex(t.D(5), 2);
       return true;
     case 0x08:
       if (dlc != 6) return false;
-      t.Add("wakeup_divert_client POS:").DecOrHex(t.D(3), 2).Add(" UID:").DecOrHex(t.W(4), 4);
+      t.Text("wakeup_divert_client POS:").DecOrHex(t.D(3), 2).Text(" UID:").DecOrHex(t.W(4), 4);
       return true;
     case 0x09:
       if (dlc != 8) return false;
-      t.Add("read_flash_word NUM: ").V(t.D(3)).Add(" ADD: ").V(t.DW(4));
+      t.Text("read_flash_word NUM: ").Value(t.D(3)).Text(" ADD: ").Value(t.DW(4));
       return true;
     default:
       return false;
@@ -580,7 +539,7 @@ bool AddFlashService(C_QVBText &t) {
 void AddErrorCode(C_QVBText &t) {
   const uint32_t code = t.D(2);
   if (code >= 0x10 && code <= 0x3F) {
-    t.Add("ERR: devicespecific ").V(code);
+    t.Text("ERR: devicespecific ").Value(code);
     return;
   }
   const char *name = nullptr;
@@ -599,9 +558,9 @@ void AddErrorCode(C_QVBText &t) {
     default: break;
   }
   if (name != nullptr) {
-    t.Add("ERR: ").Add(name);
+    t.Text("ERR: ").Text(name);
   } else {
-    t.Add("ERR: unknown error (").N(code).Add("d)");
+    t.Text("ERR: unknown error (").Dec(code).Text("d)");
   }
 }
 
@@ -616,7 +575,7 @@ bool AddRequest(C_QVBText &t) {
       return AddGetRequest(t);
     case 0x21:
       if (t.dlc != 2) return false;
-      t.Add("get_snr ");
+      t.Text("get_snr ");
       return true;
     case 0x30:
       return AddSetService(t, true);
@@ -624,10 +583,10 @@ bool AddRequest(C_QVBText &t) {
       return AddFlashService(t);
     case 0x41:
       if (t.dlc == 2) {
-        t.Add("node_wakeup LID");
+        t.Text("node_wakeup LID");
       } else if (t.dlc == 8) {
         t.s.resize(4);  // "REQ " instead of the node prefix
-        t.Add("node_wakeup ");
+        t.Text("node_wakeup ");
         AddSerialNumber(t);
       } else {
         return false;
@@ -636,9 +595,9 @@ bool AddRequest(C_QVBText &t) {
     case 0x50:
       if (t.dlc != 3) return false;
       if (t.D(2) == 0x00) {
-        t.Add("net_start ");
+        t.Text("net_start ");
       } else if (t.D(2) == 0x01) {
-        t.Add("net_reset ");
+        t.Text("net_reset ");
       } else {
         return false;
       }
@@ -659,7 +618,7 @@ bool AddResponse(C_QVBText &t) {
       return AddGetResponse(t);
     case 0x21:
       if (t.dlc != 8) return false;
-      t.Add("get_snr ");
+      t.Text("get_snr ");
       AddSerialNumber(t);
       return true;
     case 0x30:
@@ -668,9 +627,9 @@ bool AddResponse(C_QVBText &t) {
       return AddFlashService(t);
     case 0x41:
       if (t.dlc == 2) {
-        t.Add("node_wakeup LID");
+        t.Text("node_wakeup LID");
       } else if (t.dlc == 8) {
-        t.Add("node_wakeup ");
+        t.Text("node_wakeup ");
         AddSerialNumber(t);
       } else {
         return false;
@@ -678,7 +637,7 @@ bool AddResponse(C_QVBText &t) {
       return true;
     case 0xFF:
       if (t.dlc == 2) {
-        t.Add("ERR: command not supported");
+        t.Text("ERR: command not supported");
       } else if (t.dlc == 3) {
         AddErrorCode(t);
       } else {
@@ -717,7 +676,7 @@ C_ZCLString C_CMONProtocolQVB::MessageToString(const T_ZELCAN_Msg_RX &message) c
   }
   s.reserve(96);
   C_QVBText t(s, message, mq_Decimal);
-  t.Add(request ? "REQ Node " : "RES Node ").B(d[0]).Char(' ');
+  t.Text(request ? "REQ Node " : "RES Node ").Byte(d[0]).Char(' ');
   const bool matched = request ? AddRequest(t) : AddResponse(t);
   if (!matched) {
     s.clear();

@@ -12,21 +12,13 @@ namespace {
 const char kAppTooLittle[] = " (*APP error: data size too little*)";
 const char kAppWrongSize[] = " (*APP error: wrong data size*)";
 
-// Little-endian value of count data bytes from first (count 2 to 4, all inside the record).
-uint32_t Le(const uint8_t *data, unsigned first, unsigned count) {
-  uint32_t value = 0;
-  for (unsigned i = count; i > 0; --i) {
-    value = (value << 8) | data[first + i - 1];
-  }
-  return value;
-}
 
 // The data bytes of a record that hold data: the data length, at most 8.
 unsigned StoredBytes(const T_ZELCAN_Msg_RX &message) { return message.u8_DLC < 8U ? message.u8_DLC : 8U; }
 
 // --- ZORP-IP! ---------------------------------------------------------------------------
 
-void AppendAccessType(fmt::PxoText &t, uint8_t type) {
+void AppendAccessType(fmt::C_Text &t, uint8_t type) {
   static const char *const kTypes[] = {"READ",      "WRITE",         "WRITE_QUOTED",  "READ_CYCLIC",
                                        "READ_STOP", "READ_STOP_ALL", "DEFINE_DYNAMIC"};
   if (type < sizeof kTypes / sizeof kTypes[0]) {
@@ -36,7 +28,7 @@ void AppendAccessType(fmt::PxoText &t, uint8_t type) {
   }
 }
 
-void AppendAppError(fmt::PxoText &t, uint8_t code) {
+void AppendAppError(fmt::C_Text &t, uint8_t code) {
   static const char *const kErrors[] = {"UNEXPECTED_FLAG", "ACCESS_TYPE", "SERVICE_AREA",    "SERVICE_NAME",
                                         "SERVICE_PARA",    "READ_WRITE",  "DYNAMIC_OVERFLOW"};
   if (code == 0x00) {
@@ -48,7 +40,7 @@ void AppendAppError(fmt::PxoText &t, uint8_t code) {
   }
 }
 
-void AppendTPError(fmt::PxoText &t, uint8_t code) {
+void AppendTPError(fmt::C_Text &t, uint8_t code) {
   static const char *const kErrors[] = {"NO_ERROR", "INVALID_DATA_SIZE", "STATE",
                                         "DLC",      "BLOCK_COUNTER",     "FRAME_TYPE"};
   if (code < sizeof kErrors / sizeof kErrors[0]) {
@@ -59,7 +51,7 @@ void AppendTPError(fmt::PxoText &t, uint8_t code) {
 }
 
 // payload[k] is P(k + 2); no byte from P(size) on is read.
-void AppendApplData(fmt::PxoText &t, uint8_t p0, uint8_t p1, const uint8_t *payload, unsigned size, bool request) {
+void AppendApplData(fmt::C_Text &t, uint8_t p0, uint8_t p1, const uint8_t *payload, unsigned size, bool request) {
   const bool error = (p0 & 0x80U) != 0;
   const uint8_t type = p0 & 0x7FU;
   t.Text(error ? "ERR  " : "OK  ");
@@ -81,7 +73,7 @@ void AppendApplData(fmt::PxoText &t, uint8_t p0, uint8_t p1, const uint8_t *payl
     } else if (request && type == 3) {
       // READ_CYCLIC request: the cycle time, P4 the low byte.
       if (size == 6) {
-        t.Text("  TIME ").Word(static_cast<uint16_t>(Le(payload, 2, 2))).Text("ms");
+        t.Text("  TIME ").Word(static_cast<uint16_t>(fmt::LittleEndian(&payload[2], 2))).Text("ms");
       } else {
         t.Text(kAppWrongSize);
       }
@@ -116,7 +108,7 @@ void AppendApplData(fmt::PxoText &t, uint8_t p0, uint8_t p1, const uint8_t *payl
   }
 }
 
-void AppendZorpIp(fmt::PxoText &t, const T_ZELCAN_Msg_RX &message) {
+void AppendZorpIp(fmt::C_Text &t, const T_ZELCAN_Msg_RX &message) {
   const uint32_t id = message.u32_ID;
   const bool request = (id & (1UL << 22)) == 0;
   const uint8_t count = static_cast<uint8_t>((id >> 16) & 7U);  // SF: data bytes - 1; CF: block
@@ -163,7 +155,7 @@ void AppendZorpIp(fmt::PxoText &t, const T_ZELCAN_Msg_RX &message) {
 
 // --- EKU ----------------------------------------------------------------------------------
 
-void AppendEkuError(fmt::PxoText &t, uint16_t code) {
+void AppendEkuError(fmt::C_Text &t, uint16_t code) {
   static const char *const kErrors[] = {"CA_NO_ERR", "CA_UNKNOWN_ERR", "CA_WARN",     "CA_DEFAULT",
                                         "CA_BUSY",   "CA_RANGE",       "CA_OVERFLOW", "CA_RD_WR",
                                         "CA_NOACT",  "CA_COM",         "CA_CONFIG",   "CA_CHECKSUM"};
@@ -174,7 +166,7 @@ void AppendEkuError(fmt::PxoText &t, uint16_t code) {
   }
 }
 
-void AppendEkuIndex(fmt::PxoText &t, uint16_t index) {
+void AppendEkuIndex(fmt::C_Text &t, uint16_t index) {
   static const char *const kIndexes[] = {"PROT_VER",     "IMPL_VER",     nullptr,        "DEVICE_TYPE1",
                                          "DEVICE_TYPE2", "DEVICE_TYPE3", "DEVICE_TYPE4", "OD_VER",
                                          "BSMAX_SERVER", "STMIN_SERVER", "BSMAX_CLIENT", "STMIN_CLIENT"};
@@ -186,18 +178,18 @@ void AppendEkuIndex(fmt::PxoText &t, uint16_t index) {
 }
 
 // The expedited value of a data length of 5, 6 or 8; false for any other length.
-bool AppendExpeditedValue(fmt::PxoText &t, const T_ZELCAN_Msg_RX &message) {
+bool AppendExpeditedValue(fmt::C_Text &t, const T_ZELCAN_Msg_RX &message) {
   const uint8_t *const d = message.au8_Data;
   switch (message.u8_DLC) {
     case 5: t.Byte(d[4]); return true;
-    case 6: t.Value(Le(d, 4, 2)); return true;
-    case 8: t.Value(Le(d, 4, 4)); return true;
+    case 6: t.Value(fmt::LittleEndian(&d[4], 2)); return true;
+    case 8: t.Value(fmt::LittleEndian(&d[4], 4)); return true;
     default: return false;
   }
 }
 
 // "  DATA [" + the byte texts of D(first) up to the last data byte held + "]".
-void AppendDataList(fmt::PxoText &t, const T_ZELCAN_Msg_RX &message, unsigned first) {
+void AppendDataList(fmt::C_Text &t, const T_ZELCAN_Msg_RX &message, unsigned first) {
   const unsigned stored = StoredBytes(message);
   t.Text("  DATA [");
   if (stored > first) {
@@ -207,17 +199,17 @@ void AppendDataList(fmt::PxoText &t, const T_ZELCAN_Msg_RX &message, unsigned fi
 }
 
 // Request text after the header. False: the whole text is empty.
-bool AppendEkuRequest(fmt::PxoText &t, const T_ZELCAN_Msg_RX &message) {
+bool AppendEkuRequest(fmt::C_Text &t, const T_ZELCAN_Msg_RX &message) {
   const uint8_t *const d = message.au8_Data;
   const uint8_t dlc = message.u8_DLC;
-  const uint16_t index = static_cast<uint16_t>(Le(d, 2, 2));
-  const uint32_t address = Le(d, 2, 4);
+  const uint16_t index = static_cast<uint16_t>(fmt::LittleEndian(&d[2], 2));
+  const uint32_t address = fmt::LittleEndian(&d[2], 4);
 
   switch (d[1]) {
     case 0x01:
       if (dlc == 8) {
-        t.Text(" LOGON REQ  CHK ").Value(index).Text("  VER ").Value(Le(d, 4, 2));
-        t.Text("  NUMVARS ").Value(Le(d, 6, 2));
+        t.Text(" LOGON REQ  CHK ").Value(index).Text("  VER ").Value(fmt::LittleEndian(&d[4], 2));
+        t.Text("  NUMVARS ").Value(fmt::LittleEndian(&d[6], 2));
       } else {
         t.Text(" LOGON REQ   (*DLC Error*)");
       }
@@ -258,21 +250,21 @@ bool AppendEkuRequest(fmt::PxoText &t, const T_ZELCAN_Msg_RX &message) {
       break;
     case 0x12:
       if (dlc == 8) {
-        t.TextAndIndex(" READ_INDEX_SEG_STA REQ ", index).Text("  NUMBYTES ").Value(Le(d, 4, 4));
+        t.TextAndIndex(" READ_INDEX_SEG_STA REQ ", index).Text("  NUMBYTES ").Value(fmt::LittleEndian(&d[4], 4));
       } else {
         t.Text(" READ_INDEX_SEG_STA REQ  (*DLC Error*)");
       }
       break;
     case 0x13:
       if (dlc == 8) {
-        t.TextAndIndex(" READ_INDEX_SEG_FLO REQ ", index).Text("  NUMLEFT ").Value(Le(d, 4, 4));
+        t.TextAndIndex(" READ_INDEX_SEG_FLO REQ ", index).Text("  NUMLEFT ").Value(fmt::LittleEndian(&d[4], 4));
       } else {
         t.Text(" READ_INDEX_SEG_FLO REQ  (*DLC Error*)");
       }
       break;
     case 0x14:
       if (dlc == 8) {
-        t.TextAndIndex(" WRITE_INDEX_SEG_STA REQ ", index).Text("  NUMBYTES ").Value(Le(d, 4, 4));
+        t.TextAndIndex(" WRITE_INDEX_SEG_STA REQ ", index).Text("  NUMBYTES ").Value(fmt::LittleEndian(&d[4], 4));
       } else {
         t.Text(" WRITE_INDEX_SEG_STA REQ  (*DLC Error*)");
       }
@@ -305,21 +297,21 @@ bool AppendEkuRequest(fmt::PxoText &t, const T_ZELCAN_Msg_RX &message) {
       break;
     case 0x22:
       if (dlc == 8) {
-        t.Text(" READ_EEP_SEG_STA REQ  ADDRESS ").Value(address).Text("  NUMBYTES ").Value(Le(d, 6, 2));
+        t.Text(" READ_EEP_SEG_STA REQ  ADDRESS ").Value(address).Text("  NUMBYTES ").Value(fmt::LittleEndian(&d[6], 2));
       } else {
         t.Text(" READ_EEP_SEG_STA REQ  (*DLC Error*)");
       }
       break;
     case 0x23:
       if (dlc == 8) {
-        t.Text(" READ_EEP_SEG_FLO REQ  ADDRESS ").Value(address).Text("  NUMLEFT ").Value(Le(d, 6, 2));
+        t.Text(" READ_EEP_SEG_FLO REQ  ADDRESS ").Value(address).Text("  NUMLEFT ").Value(fmt::LittleEndian(&d[6], 2));
       } else {
         t.Text(" READ_EEP_SEG_FLO REQ  (*DLC Error*)");
       }
       break;
     case 0x24:
       if (dlc == 8) {
-        t.Text(" WRITE_EEP_SEG_STA REQ  ADDRESS ").Value(address).Text("  NUMBYTES ").Value(Le(d, 6, 2));
+        t.Text(" WRITE_EEP_SEG_STA REQ  ADDRESS ").Value(address).Text("  NUMBYTES ").Value(fmt::LittleEndian(&d[6], 2));
       } else {
         t.Text(" WRITE_EEP_SEG_STA REQ  (*DLC Error*)");
       }
@@ -352,13 +344,13 @@ bool AppendEkuRequest(fmt::PxoText &t, const T_ZELCAN_Msg_RX &message) {
 }
 
 // Response text after the header. False: the whole text is empty.
-bool AppendEkuResponse(fmt::PxoText &t, const T_ZELCAN_Msg_RX &message) {
+bool AppendEkuResponse(fmt::C_Text &t, const T_ZELCAN_Msg_RX &message) {
   const uint8_t *const d = message.au8_Data;
   const uint8_t dlc = message.u8_DLC;
   const uint8_t service = d[1] & 0x7FU;
   const bool error = (d[1] & 0x80U) != 0;
-  const uint16_t word = static_cast<uint16_t>(Le(d, 2, 2));
-  const uint32_t address = Le(d, 2, 4);
+  const uint16_t word = static_cast<uint16_t>(fmt::LittleEndian(&d[2], 2));
+  const uint32_t address = fmt::LittleEndian(&d[2], 4);
   // The error text of a row: the label, "  ERR " and the error name of D2-3.
   const auto errorText = [&](const char *label) {
     t.Text(label).Text("  ERR ");
@@ -373,7 +365,7 @@ bool AppendEkuResponse(fmt::PxoText &t, const T_ZELCAN_Msg_RX &message) {
         } else {
           t.Text(" LOGON RSP  CHK ").Value(word);
         }
-        t.Text("  VER ").Value(Le(d, 4, 2)).Text("  NUMVARS ").Value(Le(d, 6, 2));
+        t.Text("  VER ").Value(fmt::LittleEndian(&d[4], 2)).Text("  NUMVARS ").Value(fmt::LittleEndian(&d[6], 2));
       } else {
         t.Text(" LOGON RSP   (*DLC Error*)");
       }
@@ -444,7 +436,7 @@ bool AppendEkuResponse(fmt::PxoText &t, const T_ZELCAN_Msg_RX &message) {
       if (dlc == 4 && error) {
         errorText(" WRITE_INDEX_SEG_FLO RSP");
       } else if (dlc == 8 && !error) {
-        t.Text(" WRITE_INDEX_SEG_FLO RSP  INDEX ").Value(word).Text("  NUMLEFT ").Value(Le(d, 4, 4));
+        t.Text(" WRITE_INDEX_SEG_FLO RSP  INDEX ").Value(word).Text("  NUMLEFT ").Value(fmt::LittleEndian(&d[4], 4));
       } else {
         t.Text(" WRITE_INDEX_SEG_FLO RSP  (*DLC Error*)");
       }
@@ -453,7 +445,7 @@ bool AppendEkuResponse(fmt::PxoText &t, const T_ZELCAN_Msg_RX &message) {
       if (dlc == 4 && error) {
         errorText(" WRITE_INDEX_SEG_FIN RSP");
       } else if (dlc == 8 && !error) {
-        t.Text(" WRITE_INDEX_SEG_FIN RSP  INDEX ").Value(word).Text("  NUMTOTAL ").Value(Le(d, 4, 4));
+        t.Text(" WRITE_INDEX_SEG_FIN RSP  INDEX ").Value(word).Text("  NUMTOTAL ").Value(fmt::LittleEndian(&d[4], 4));
       } else {
         t.Text(" WRITE_INDEX_SEG_FIN RSP  (*DLC Error*)");
       }
@@ -503,7 +495,7 @@ bool AppendEkuResponse(fmt::PxoText &t, const T_ZELCAN_Msg_RX &message) {
       if (dlc == 4 && error) {
         errorText(" WRITE_EEP_SEG_FLO RSP");
       } else if (dlc == 8 && !error) {
-        t.Text(" WRITE_EEP_SEG_FLO RSP  ADDRESS ").Value(address).Text("  NUMLEFT ").Value(Le(d, 6, 2));
+        t.Text(" WRITE_EEP_SEG_FLO RSP  ADDRESS ").Value(address).Text("  NUMLEFT ").Value(fmt::LittleEndian(&d[6], 2));
       } else {
         t.Text(" WRITE_EEP_SEG_FLO RSP  (*DLC Error*)");
       }
@@ -512,7 +504,7 @@ bool AppendEkuResponse(fmt::PxoText &t, const T_ZELCAN_Msg_RX &message) {
       if (dlc == 4 && error) {
         errorText(" WRITE_EEP_SEG_FIN RSP");
       } else if (dlc == 8 && !error) {
-        t.Text(" WRITE_EEP_SEG_FIN RSP  ADDRESS ").Value(address).Text("  NUMTOTAL ").Value(Le(d, 6, 2));
+        t.Text(" WRITE_EEP_SEG_FIN RSP  ADDRESS ").Value(address).Text("  NUMTOTAL ").Value(fmt::LittleEndian(&d[6], 2));
       } else {
         t.Text(" WRITE_EEP_SEG_FIN RSP  (*DLC Error*)");
       }
@@ -561,7 +553,7 @@ C_ZCLString C_CMONProtocolZORP_IP_EKU::prv_MessageToStringZORP_IP(const T_ZELCAN
   }
   std::string &s = result.AsStdString();
   s.reserve(96);
-  fmt::PxoText t{s, mq_Decimal};
+  fmt::C_Text t{s, mq_Decimal};
   AppendZorpIp(t, message);
   return result;
 }
@@ -570,28 +562,28 @@ C_ZCLString C_CMONProtocolZORP_IP_EKU::prv_ZORPIPGetApplData(const uint8_t p0, c
                                                              const uint8_t *const payload, const uint8_t size,
                                                              const bool request) const {
   C_ZCLString result;
-  fmt::PxoText t{result.AsStdString(), mq_Decimal};
+  fmt::C_Text t{result.AsStdString(), mq_Decimal};
   AppendApplData(t, p0, p1, payload, size, request);
   return result;
 }
 
 C_ZCLString C_CMONProtocolZORP_IP_EKU::prv_ZORPIPGetAccessType(const uint8_t type) const {
   C_ZCLString result;
-  fmt::PxoText t{result.AsStdString(), mq_Decimal};
+  fmt::C_Text t{result.AsStdString(), mq_Decimal};
   AppendAccessType(t, type);
   return result;
 }
 
 C_ZCLString C_CMONProtocolZORP_IP_EKU::prv_ZORPIPGetAppErrorFromCode(const uint8_t code) const {
   C_ZCLString result;
-  fmt::PxoText t{result.AsStdString(), mq_Decimal};
+  fmt::C_Text t{result.AsStdString(), mq_Decimal};
   AppendAppError(t, code);
   return result;
 }
 
 C_ZCLString C_CMONProtocolZORP_IP_EKU::prv_ZORPIPGetTPErrorFromCode(const uint8_t code) const {
   C_ZCLString result;
-  fmt::PxoText t{result.AsStdString(), mq_Decimal};
+  fmt::C_Text t{result.AsStdString(), mq_Decimal};
   AppendTPError(t, code);
   return result;
 }
@@ -604,7 +596,7 @@ C_ZCLString C_CMONProtocolZORP_IP_EKU::prv_MessageToStringEKU(const T_ZELCAN_Msg
   }
   std::string &s = result.AsStdString();
   s.reserve(96);
-  fmt::PxoText t{s, mq_Decimal};
+  fmt::C_Text t{s, mq_Decimal};
   const bool request = (id & 1U) != 0;
   // Node byte: the low eight identifier bits without bit 0, minus 0x50, in 8 bits
   // (0x150 gives 0, like 0x50).
@@ -617,14 +609,14 @@ C_ZCLString C_CMONProtocolZORP_IP_EKU::prv_MessageToStringEKU(const T_ZELCAN_Msg
 
 C_ZCLString C_CMONProtocolZORP_IP_EKU::prv_EKUGetErrorFromCode(const uint16_t code) const {
   C_ZCLString result;
-  fmt::PxoText t{result.AsStdString(), mq_Decimal};
+  fmt::C_Text t{result.AsStdString(), mq_Decimal};
   AppendEkuError(t, code);
   return result;
 }
 
 C_ZCLString C_CMONProtocolZORP_IP_EKU::prv_EKUServiceIndexToString(const uint16_t index) const {
   C_ZCLString result;
-  fmt::PxoText t{result.AsStdString(), mq_Decimal};
+  fmt::C_Text t{result.AsStdString(), mq_Decimal};
   AppendEkuIndex(t, index);
   return result;
 }

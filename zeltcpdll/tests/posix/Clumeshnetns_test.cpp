@@ -101,10 +101,10 @@ TEST_F(LumeshNetnsTest, NoDeviceEndsAfterOneTimeOutAndTheOwnRequestIsNoAnswer) {
     ASSERT_TRUE(c_Sender.Bind("198.18.0.1", 0) && c_Sender.SetBroadcast(true));
     ASSERT_TRUE(c_Sender.SendTo("MeetMe\n", 7, zelplat::Endpoint{zelplat::kBroadcastAddress, hu16_PORT}));
     char acn_Buffer[16];
-    std::size_t u32_Got = 0;
+    std::size_t un_Got = 0;
     zelplat::Endpoint c_From;
-    ASSERT_EQ(c_Listener.ReceiveFrom(acn_Buffer, sizeof acn_Buffer, 3000, u32_Got, c_From), zelplat::NetStatus::kOk);
-    EXPECT_EQ(std::string(acn_Buffer, u32_Got), "MeetMe\n");
+    ASSERT_EQ(c_Listener.ReceiveFrom(acn_Buffer, sizeof acn_Buffer, 3000, un_Got, c_From), zelplat::NetStatus::kOk);
+    EXPECT_EQ(std::string(acn_Buffer, un_Got), "MeetMe\n");
     c_Listener.Close();
 
     const auto c_Start = std::chrono::steady_clock::now();

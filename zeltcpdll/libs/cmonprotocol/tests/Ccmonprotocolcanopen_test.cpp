@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Cmonmsg.h"
+#include "Cmontexts.h"
 
 using cmontest::B;
 using cmontest::Msg;
@@ -12,18 +12,6 @@ using cmontest::TextCase;
 using ZELCMONPROTOCOL::C_CMONProtocolCANopen;
 
 namespace {
-
-void Check(const TextCase *cases, size_t count) {
-  C_CMONProtocolCANopen co;
-  for (size_t i = 0; i < count; ++i) {
-    const TextCase &c = cases[i];
-    SCOPED_TRACE(B(c.hex));
-    co.SetDecimal(false);
-    EXPECT_EQ(std::string(co.MessageToString(c.msg).c_str()), B(c.hex));
-    co.SetDecimal(true);
-    EXPECT_EQ(std::string(co.MessageToString(c.msg).c_str()), B(c.dec));
-  }
-}
 
 TEST(CmonCANopen, NmtSyncHeartbeat) {
   const TextCase cases[] = {
@@ -57,7 +45,7 @@ TEST(CmonCANopen, NmtSyncHeartbeat) {
       {Msg(0x680, {0x40}), "", ""},
       {Msg(0x10000705, {0x05}, -1, 1), "", ""},
   };
-  Check(cases, sizeof cases / sizeof cases[0]);
+  cmontest::CheckTexts<C_CMONProtocolCANopen>(cases);
 }
 
 TEST(CmonCANopen, Emergency) {
@@ -79,7 +67,7 @@ TEST(CmonCANopen, Emergency) {
       {Msg(0x085, {1, 2, 3, 4}), "EMCY·NODE··05:·(*DLC·Error*)", "EMCY·NODE·005:·(*DLC·Error*)"},
       {Msg(0x085, {1, 2, 3, 4, 5, 6, 7, 8}, 9), "EMCY·NODE··05:·(*DLC·Error*)", "EMCY·NODE·005:·(*DLC·Error*)"},
   };
-  Check(cases, sizeof cases / sizeof cases[0]);
+  cmontest::CheckTexts<C_CMONProtocolCANopen>(cases);
 }
 
 TEST(CmonCANopen, SdoServerToClient) {
@@ -124,7 +112,7 @@ TEST(CmonCANopen, SdoServerToClient) {
       {Msg(0x585, {0xC0}), "", ""},
       {Msg(0x585, {0xE0}), "", ""},
   };
-  Check(cases, sizeof cases / sizeof cases[0]);
+  cmontest::CheckTexts<C_CMONProtocolCANopen>(cases);
 }
 
 TEST(CmonCANopen, SdoClientToServer) {
@@ -154,7 +142,7 @@ TEST(CmonCANopen, SdoClientToServer) {
       {Msg(0x605, {0xC1}), "", ""},
       {Msg(0x605, {0xFF}), "", ""},
   };
-  Check(cases, sizeof cases / sizeof cases[0]);
+  cmontest::CheckTexts<C_CMONProtocolCANopen>(cases);
 }
 
 TEST(CmonCANopen, NeverReadsBeyondTheRecordWhateverTheLength) {

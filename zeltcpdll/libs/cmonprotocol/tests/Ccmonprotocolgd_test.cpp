@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Cmonmsg.h"
+#include "Cmontexts.h"
 
 using cmontest::B;
 using cmontest::Msg;
@@ -12,18 +12,6 @@ using cmontest::TextCase;
 using ZELCMONPROTOCOL::C_CMONProtocolGD;
 
 namespace {
-
-void Check(const TextCase *cases, size_t count) {
-  C_CMONProtocolGD gd;
-  for (size_t i = 0; i < count; ++i) {
-    const TextCase &c = cases[i];
-    SCOPED_TRACE(B(c.hex));
-    gd.SetDecimal(false);
-    EXPECT_EQ(std::string(gd.MessageToString(c.msg).c_str()), B(c.hex));
-    gd.SetDecimal(true);
-    EXPECT_EQ(std::string(gd.MessageToString(c.msg).c_str()), B(c.dec));
-  }
-}
 
 TEST(CmonGD, RangeRoutesAndSimpleServices) {
   const TextCase cases[] = {
@@ -65,7 +53,7 @@ TEST(CmonGD, RangeRoutesAndSimpleServices) {
       {Msg(0x700, {0x35, 0x05, 0x80, 0xC5}), "", ""},
       {Msg(0x10000612, {0x35, 0x05, 0x80, 0xC5}, -1, 1), "", ""},
   };
-  Check(cases, sizeof cases / sizeof cases[0]);
+  cmontest::CheckTexts<C_CMONProtocolGD>(cases);
 }
 
 TEST(CmonGD, EventAndTimeDrivenRequests) {
@@ -104,7 +92,7 @@ TEST(CmonGD, EventAndTimeDrivenRequests) {
       {Msg(0x612, {0x35, 0x05, 0x00, 0xCF, 0, 0x01, 0x02}), "·01/·02·->··03/·05,·TCRR·RES·IDX:·5,·DATA:·201",
        "001/002·->·003/005,·TCRR·RES·IDX:·5,·DATA:·513"},
   };
-  Check(cases, sizeof cases / sizeof cases[0]);
+  cmontest::CheckTexts<C_CMONProtocolGD>(cases);
 }
 
 TEST(CmonGD, BlockTransfers) {
@@ -139,7 +127,7 @@ TEST(CmonGD, BlockTransfers) {
       {Msg(0x612, {0x35, 0x05, 0x00, 0xC7, 0, 0, 0x00, 0}), "", ""},
       {Msg(0x612, {0x35, 0x05, 0x00, 0xC7, 0, 0, 0x2D, 0}), "", ""},
   };
-  Check(cases, sizeof cases / sizeof cases[0]);
+  cmontest::CheckTexts<C_CMONProtocolGD>(cases);
 }
 
 TEST(CmonGD, UnknownServiceListsEveryByte) {
@@ -155,7 +143,7 @@ TEST(CmonGD, UnknownServiceListsEveryByte) {
       {Msg(0x600, {}, 0, 2), "·unknown·service·(ID:·600,·XTD:·11Bit,·DLC:·0,·DB0:·0,·DB1:·0,·DB2:·0,·DB3:·0,·DB4:·0,·DB5:·0,·DB6:·0,·DB7:·0)",
        "·unknown·service·(ID:·1536,·XTD:·11Bit,·DLC:·0,·DB0:·0,·DB1:·0,·DB2:·0,·DB3:·0,·DB4:·0,·DB5:·0,·DB6:·0,·DB7:·0)"},
   };
-  Check(cases, sizeof cases / sizeof cases[0]);
+  cmontest::CheckTexts<C_CMONProtocolGD>(cases);
   C_CMONProtocolGD gd;
   EXPECT_STREQ(gd.GetProtocolName().c_str(), "QX Generic Driver");
 }

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "Cmonmsg.h"
+#include "Cmontexts.h"
 
 using cmontest::Msg;
 using ZELCMONPROTOCOL::C_CMONProtocolBase;
@@ -40,14 +40,7 @@ TEST(CmonL2, TextTable) {
       {Msg(0xFFFFFFFF, {}, 0, 1), "FFFFFFFFx  0 " + Blanks(32), "      -1x  0 "},
       {Msg(0x80000000, {}, 0), "80000000   0 " + Blanks(32), "-2147483648   0 "},
   };
-  C_CMONProtocolL2 l2;
-  for (const L2Case &c : cases) {
-    SCOPED_TRACE(c.hex);
-    l2.SetDecimal(false);
-    EXPECT_EQ(std::string(l2.MessageToString(c.msg).c_str()), c.hex);
-    l2.SetDecimal(true);
-    EXPECT_EQ(std::string(l2.MessageToString(c.msg).c_str()), c.dec);
-  }
+  cmontest::CheckTexts<C_CMONProtocolL2>(cases);
 }
 
 TEST(CmonL2, HexLineIs45CharactersForEveryOneDigitLength) {

@@ -10,11 +10,12 @@
 #include <string>
 
 #include "Cmoninifile.h"
-#include "Cmonmsg.h"
+#include "Cmontexts.h"
 #include "Czclinifile.h"
 
 using cmontest::B;
 using cmontest::Msg;
+using cmontest::Text;
 using cmontest::TextCase;
 using ZELCL::C_ZCLIniFile;
 using ZELCL::C_ZCLString;
@@ -27,26 +28,7 @@ namespace {
 T_ZELCAN_Msg_RX Req(std::initializer_list<uint8_t> data, int dlc = -1) { return Msg(0x60A, data, dlc); }
 T_ZELCAN_Msg_RX Res(std::initializer_list<uint8_t> data, int dlc = -1) { return Msg(0x60B, data, dlc); }
 
-std::string Text(const C_ZCLString &s) { return std::string(s.data(), s.Length()); }
 
-void CheckTable(C_CMONProtocolPAXOR &pxo, const TextCase *cases, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const TextCase &c = cases[i];
-    std::ostringstream where;
-    where << "row " << i << " id " << std::hex << c.msg.u32_ID << " dlc " << std::dec << int(c.msg.u8_DLC)
-          << " bytes";
-    for (uint8_t b : c.msg.au8_Data) where << ' ' << std::hex << int(b);
-    SCOPED_TRACE(where.str());
-    pxo.SetDecimal(false);
-    EXPECT_EQ(B(c.hex), Text(pxo.MessageToString(c.msg)));
-    if (c.dec != nullptr) {
-      pxo.SetDecimal(true);
-      EXPECT_EQ(B(c.dec), Text(pxo.MessageToString(c.msg)));
-    }
-  }
-}
-
-#define CHECK_TABLE(pxo, cases) CheckTable(pxo, cases, sizeof(cases) / sizeof(cases[0]))
 
 TEST(CmonPaxor, NameAndDefaults) {
   C_CMONProtocolPAXOR pxo;
@@ -68,7 +50,7 @@ TEST(CmonPaxor, WindowAndNode) {
       {Msg(0x60A, {0x07, 0x0C}, -1, 0, 1), "·05·->··07·AAR·REQ", "005·->·007·AAR·REQ"},
       {Msg(0x10000600, {0x07, 0x0C}, -1, 1), "", ""},
   };
-  CHECK_TABLE(pxo, cases);
+  cmontest::CheckTexts(pxo, cases);
 
   // The node comes from the identifier itself, not from its distance to the base.
   pxo.SetBaseID(0x700);
@@ -78,7 +60,7 @@ TEST(CmonPaxor, WindowAndNode) {
       {Msg(0x8FF, {0x0D, 0x00}), "·7F·->·XXX·AAR·HS·RES", "127·->·XXX·AAR·HS·RES"},
       {Msg(0x900, {0x0D, 0x00}), "", ""},
   };
-  CHECK_TABLE(pxo, moved);
+  cmontest::CheckTexts(pxo, moved);
 
   // A window beyond 0xFFFF, reached by 29-bit identifiers; no 16-bit wrap-around.
   pxo.SetBaseID(0xFF00);
@@ -88,7 +70,7 @@ TEST(CmonPaxor, WindowAndNode) {
       {Msg(0x10100, {0x07, 0x0C}, -1, 1), "", ""},
       {Msg(0x00FF, {0x0D, 0x00}), "", ""},
   };
-  CHECK_TABLE(pxo, high);
+  cmontest::CheckTexts(pxo, high);
 }
 
 TEST(CmonPaxor, Requests) {
@@ -149,7 +131,7 @@ TEST(CmonPaxor, Requests) {
       {Req({0x07, 0x96, 0x1F, 0x00}), "·05·->··07·ServiceRead·REQ··INDEX··1F", nullptr},
       {Req({0x07, 0x8C}), "·05·->··07·AAR·REQ", nullptr},
   };
-  CHECK_TABLE(pxo, cases);
+  cmontest::CheckTexts(pxo, cases);
 }
 
 TEST(CmonPaxor, MemoryRequests) {
@@ -178,7 +160,7 @@ TEST(CmonPaxor, MemoryRequests) {
       {Req({0x07, 0x2B, 0x00, 0x01, 0x00}), "·05·->··07·WRITE·SRAM·HS·REQ···(*DLC·Error*)", nullptr},
       {Req({0x07, 0x24, 0x00, 0x01, 0x00, 0x00}), "·05·->··07???", nullptr},
   };
-  CHECK_TABLE(pxo, cases);
+  cmontest::CheckTexts(pxo, cases);
 }
 
 TEST(CmonPaxor, SegmentedRequests) {
@@ -206,7 +188,7 @@ TEST(CmonPaxor, SegmentedRequests) {
       {Req({0x07, 0x42, 0x1F, 0x00, 0x10, 0x05, 0x01, 0x00}, 255),
        "·05·->··07·SRR·SEG·FC·REQ··INDEX·1F··BS·10··MI·5ms··PAR·1", nullptr},
   };
-  CHECK_TABLE(pxo, cases);
+  cmontest::CheckTexts(pxo, cases);
 }
 
 TEST(CmonPaxor, Responses) {
@@ -259,7 +241,7 @@ TEST(CmonPaxor, Responses) {
       {Res({0x2E, 0x1F, 0x00, 0x00, 0x00}), "", ""},
       {Res({0x41, 1, 2, 3, 4, 5, 6, 7}), "", ""},
   };
-  CHECK_TABLE(pxo, cases);
+  cmontest::CheckTexts(pxo, cases);
 }
 
 TEST(CmonPaxor, MemoryResponses) {
@@ -283,7 +265,7 @@ TEST(CmonPaxor, MemoryResponses) {
       {Res({0xA0, 0x00, 0x00, 0x05, 0x00, 0x00}), "·05·->·XXX·READ·EEPROM·RES···(*DLC·Error*)", nullptr},
       {Res({0x2B, 0x00}), "·05·->·XXX·WRITE·SRAM·HS·RES···(*DLC·Error*)", nullptr},
   };
-  CHECK_TABLE(pxo, cases);
+  cmontest::CheckTexts(pxo, cases);
 }
 
 TEST(CmonPaxor, SegmentedResponses) {
@@ -306,7 +288,7 @@ TEST(CmonPaxor, SegmentedResponses) {
        "005·->·XXX·SRR·SEG·CF·RES··BLK·2··ERROR·4660"},
       {Res({0x43, 0x02, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E}), "·05·->·XXX·SRR·SEG·CF·RES···(*DLC·Error*)", nullptr},
   };
-  CHECK_TABLE(pxo, cases);
+  cmontest::CheckTexts(pxo, cases);
 }
 
 TEST(CmonPaxor, HelperTexts) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Cmonmsg.h"
+#include "Cmontexts.h"
 
 using cmontest::B;
 using ZELCL::C_ZCLString;

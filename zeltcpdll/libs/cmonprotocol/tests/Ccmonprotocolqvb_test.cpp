@@ -11,10 +11,12 @@
 #include <string>
 
 #include "Cmoninifile.h"
-#include "Cmonmsg.h"
+#include "Cmontexts.h"
 #include "Czclinifile.h"
 
 using cmontest::Msg;
+using cmontest::Text;
+using cmontest::TextCase;
 using ZELCL::C_ZCLIniFile;
 using ZELCL::C_ZCLString;
 using ZELCMONPROTOCOL::C_CMONProtocolBase;
@@ -28,35 +30,11 @@ const uint32_t kRes = 0x52;
 T_ZELCAN_Msg_RX Req(std::initializer_list<uint8_t> data, int dlc = -1) { return Msg(kReq, data, dlc); }
 T_ZELCAN_Msg_RX Res(std::initializer_list<uint8_t> data, int dlc = -1) { return Msg(kRes, data, dlc); }
 
-// One message and its whole text in both forms; "" means not of the protocol.
-struct QvbCase {
-  T_ZELCAN_Msg_RX msg;
-  const char *hex;
-  const char *dec;
-};
 
-std::string Text(const C_ZCLString &s) { return std::string(s.data(), s.Length()); }
 
-void CheckTable(const QvbCase *cases, size_t count) {
-  C_CMONProtocolQVB qvb;
-  for (size_t i = 0; i < count; ++i) {
-    const QvbCase &c = cases[i];
-    std::ostringstream where;
-    where << "row " << i << " id " << std::hex << c.msg.u32_ID << " dlc " << std::dec << int(c.msg.u8_DLC)
-          << " bytes";
-    for (uint8_t b : c.msg.au8_Data) where << ' ' << std::hex << int(b);
-    SCOPED_TRACE(where.str());
-    qvb.SetDecimal(false);
-    EXPECT_EQ(c.hex, Text(qvb.MessageToString(c.msg)));
-    qvb.SetDecimal(true);
-    EXPECT_EQ(c.dec, Text(qvb.MessageToString(c.msg)));
-  }
-}
-
-#define CHECK_TABLE(cases) CheckTable(cases, sizeof(cases) / sizeof(cases[0]))
 
 TEST(CmonQvb, Recognition) {
-  const QvbCase cases[] = {
+  const TextCase cases[] = {
       {Msg(0x51, {0x0C, 0x40, 0x01}), "REQ Node  0C prog_flash ", "REQ Node 012 prog_flash "},
       {Msg(0x52, {0x0C, 0x40, 0x01}), "RES Node  0C prog_flash ", "RES Node 012 prog_flash "},
       {Msg(0x50, {0x0C, 0x40, 0x01}), "", ""},
@@ -76,11 +54,11 @@ TEST(CmonQvb, Recognition) {
       {Res({}), "", ""},
       {Res({0x0C}), "", ""},
   };
-  CHECK_TABLE(cases);
+  cmontest::CheckTexts<C_CMONProtocolQVB>(cases);
 }
 
 TEST(CmonQvb, EepromRequests) {
-  const QvbCase cases[] = {
+  const TextCase cases[] = {
       {Req({0x05, 0x10, 0x00, 0x02, 0x34, 0x12}), "REQ Node  05 ee_read NUM: 2 ADD: 1234",
        "REQ Node 005 ee_read NUM: 2 ADD: 4660"},
       {Req({0x05, 0x10, 0x01, 0x02, 0x34, 0x12}), "", ""},
@@ -105,11 +83,11 @@ TEST(CmonQvb, EepromRequests) {
       {Req({0x0C, 0x13, 0x0A, 0x00, 0xFF, 0xFF, 0x34}), "", ""},
       {Req({0x0C, 0x14, 0x00, 0x00, 0x00, 0x00}), "", ""},
   };
-  CHECK_TABLE(cases);
+  cmontest::CheckTexts<C_CMONProtocolQVB>(cases);
 }
 
 TEST(CmonQvb, GetRequests) {
-  const QvbCase cases[] = {
+  const TextCase cases[] = {
       {Req({0x07, 0x20, 0x00}), "REQ get_local_id ", "REQ get_local_id "},
       {Req({0x07, 0x20, 0x00, 0x00}), "", ""},
       {Req({0x0C, 0x20, 0x01}), "REQ Node  0C get_sector_count ", "REQ Node 012 get_sector_count "},
@@ -147,11 +125,11 @@ TEST(CmonQvb, GetRequests) {
       {Req({0x0C, 0x21, 0x00}), "", ""},
       {Req({0x0C, 0x22}), "", ""},
   };
-  CHECK_TABLE(cases);
+  cmontest::CheckTexts<C_CMONProtocolQVB>(cases);
 }
 
 TEST(CmonQvb, FlashInformationRequests) {
-  const QvbCase cases[] = {
+  const TextCase cases[] = {
       {Req({0x02, 0x20, 0x0A, 0x01, 0x07, 0x08}), "REQ Node  02 get_flash_information number_of_ics PAR1:7 PAR2:8",
        "REQ Node 002 get_flash_information number_of_ics PAR1:7 PAR2:8"},
       {Req({0x02, 0x20, 0x0A, 0x01, 0x1A}), "REQ Node  02 get_flash_information number_of_ics PAR1:1A",
@@ -185,7 +163,7 @@ TEST(CmonQvb, FlashInformationRequests) {
       {Req({0x02, 0x20, 0x0A}), "", ""},
       {Req({0x02, 0x20, 0x0A, 0x01, 0x07, 0x08, 0x09}), "", ""},
   };
-  CHECK_TABLE(cases);
+  cmontest::CheckTexts<C_CMONProtocolQVB>(cases);
 }
 
 TEST(CmonQvb, NameTablesInRequests) {
@@ -216,7 +194,7 @@ TEST(CmonQvb, NameTablesInRequests) {
 }
 
 TEST(CmonQvb, SetRequests) {
-  const QvbCase cases[] = {
+  const TextCase cases[] = {
       {Req({0x0C, 0x30, 0x00, 0x2A}), "REQ Node  0C set_local_id LID:2A", "REQ Node 012 set_local_id LID:42"},
       {Req({0x0C, 0x30, 0x01, 0xE8, 0x03}), "REQ Node  0C set_bitrate_can BITRATE:3E8",
        "REQ Node 012 set_bitrate_can BITRATE:1000"},
@@ -259,11 +237,11 @@ TEST(CmonQvb, SetRequests) {
       {Req({0x0C, 0x30, 0x10}), "", ""},
       {Req({0x0C, 0x30, 0x00}), "", ""},
   };
-  CHECK_TABLE(cases);
+  cmontest::CheckTexts<C_CMONProtocolQVB>(cases);
 }
 
 TEST(CmonQvb, FlashAndNodeRequests) {
-  const QvbCase cases[] = {
+  const TextCase cases[] = {
       {Req({0x0C, 0x40, 0x00, 0x1F}), "REQ Node  0C erase_sector SEC:1F", "REQ Node 012 erase_sector SEC:31"},
       {Req({0x0C, 0x40, 0x01}), "REQ Node  0C prog_flash ", "REQ Node 012 prog_flash "},
       {Req({0x0C, 0x40, 0x02}), "REQ Node  0C node_sleep ", "REQ Node 012 node_sleep "},
@@ -308,7 +286,7 @@ TEST(CmonQvb, FlashAndNodeRequests) {
       {Req({0x0C, 0xFF, 0xD6}), "", ""},
       {Req({0x0C, 0x42}), "", ""},
   };
-  CHECK_TABLE(cases);
+  cmontest::CheckTexts<C_CMONProtocolQVB>(cases);
 }
 
 TEST(CmonQvb, ErrorResponses) {
@@ -353,16 +331,16 @@ TEST(CmonQvb, ErrorResponses) {
     const std::string text = Text(qvb.MessageToString(Res({0x05, 0xFF, static_cast<uint8_t>(code)})));
     EXPECT_EQ(0u, text.rfind("RES Node  05 ERR: ", 0)) << code;
   }
-  const QvbCase other[] = {
+  const TextCase other[] = {
       {Res({0x05, 0xFF}), "RES Node  05 ERR: command not supported", "RES Node 005 ERR: command not supported"},
       {Res({0x05, 0xFF, 0xD6, 0x00}), "", ""},
       {Res({0x05, 0xFF, 0xD6}, 8), "", ""},
   };
-  CHECK_TABLE(other);
+  cmontest::CheckTexts<C_CMONProtocolQVB>(other);
 }
 
 TEST(CmonQvb, EepromResponses) {
-  const QvbCase cases[] = {
+  const TextCase cases[] = {
       // No row of the responses tests D2.
       {Res({0x07, 0x10, 0x05, 0x02, 0x34, 0x12}), "RES Node  07 ee_read NUM: 2 ADD: 1234",
        "RES Node 007 ee_read NUM: 2 ADD: 4660"},
@@ -379,11 +357,11 @@ TEST(CmonQvb, EepromResponses) {
        "RES Node 007 ee_write_word ADD: 10 DATA: [65535,4660]"},
       {Res({0x07, 0x13, 0x0A, 0x00}), "", ""},
   };
-  CHECK_TABLE(cases);
+  cmontest::CheckTexts<C_CMONProtocolQVB>(cases);
 }
 
 TEST(CmonQvb, GetResponses) {
-  const QvbCase cases[] = {
+  const TextCase cases[] = {
       {Res({0x07, 0x20, 0x00}), "RES Node  07 get_local_id ID:7", "RES Node 007 get_local_id ID:7"},
       {Res({0x1C, 0x20, 0x00}), "RES Node  1C get_local_id ID:1C", "RES Node 028 get_local_id ID:28"},
       {Res({0x07, 0x20, 0x00, 0x00}), "", ""},
@@ -444,11 +422,11 @@ TEST(CmonQvb, GetResponses) {
        "RES Node 012 get_snr SNR:01.020304.0506"},
       {Res({0x0C, 0x21}), "", ""},
   };
-  CHECK_TABLE(cases);
+  cmontest::CheckTexts<C_CMONProtocolQVB>(cases);
 }
 
 TEST(CmonQvb, FlashInformationResponses) {
-  const QvbCase cases[] = {
+  const TextCase cases[] = {
       {Res({0x0C, 0x20, 0x0A, 0x01, 0x1A, 0, 0, 0}), "RES Node  0C get_flash_information number_of_ics ICS: 1A",
        "RES Node 012 get_flash_information number_of_ics ICS: 26"},
       {Res({0x0C, 0x20, 0x0A, 0x02, 0x00, 0x00, 0x08, 0x00}), "RES Node  0C get_flash_information total_size SIZE: 80000bytes",
@@ -483,11 +461,11 @@ TEST(CmonQvb, FlashInformationResponses) {
        "RES Node 012 get_flash_information undefined_index:0 DB0: 1 DB1: 2 DB2: 3 DB3: 4"},
       {Res({0x0C, 0x20, 0x0A, 0x01, 0x1A, 0, 0}), "", ""},
   };
-  CHECK_TABLE(cases);
+  cmontest::CheckTexts<C_CMONProtocolQVB>(cases);
 }
 
 TEST(CmonQvb, ImplementationAndFingerPrintResponses) {
-  const QvbCase cases[] = {
+  const TextCase cases[] = {
       {Res({0x0C, 0x20, 0x0B, 0x01, 0x2B, 0x1A, 0, 0}), "RES Node  0C get_implementation_information protocol_version V1.a2rb",
        "RES Node 012 get_implementation_information protocol_version V1.a2rb"},
       {Res({0x0C, 0x20, 0x0B, 0x01, 0xEF, 0xCD, 0, 0}), "RES Node  0C get_implementation_information protocol_version Vc.derf",
@@ -531,11 +509,11 @@ TEST(CmonQvb, ImplementationAndFingerPrintResponses) {
        "RES Node 012 get_finger_print undefined_index:9 DB0: 10 DB1: 11 DB2: 12 DB3: 13"},
       {Res({0x0C, 0x20, 0x0C, 0x04}), "", ""},
   };
-  CHECK_TABLE(cases);
+  cmontest::CheckTexts<C_CMONProtocolQVB>(cases);
 }
 
 TEST(CmonQvb, SetResponses) {
-  const QvbCase cases[] = {
+  const TextCase cases[] = {
       {Res({0x0C, 0x30, 0x00, 0x2A}), "RES Node  0C set_local_id LID:2A", "RES Node 012 set_local_id LID:42"},
       {Res({0x0C, 0x30, 0x01, 0xE8, 0x03}), "RES Node  0C set_bitrate_can BITRATE:3E8",
        "RES Node 012 set_bitrate_can BITRATE:1000"},
@@ -569,11 +547,11 @@ TEST(CmonQvb, SetResponses) {
        "RES Node 012 set_block_compare_mode BLK:3 MOD:14"},
       {Res({0x0C, 0x30, 0x10, 0x00}), "", ""},
   };
-  CHECK_TABLE(cases);
+  cmontest::CheckTexts<C_CMONProtocolQVB>(cases);
 }
 
 TEST(CmonQvb, FlashNodeAndOtherResponses) {
-  const QvbCase cases[] = {
+  const TextCase cases[] = {
       {Res({0x0C, 0x40, 0x00, 0x1F}), "RES Node  0C erase_sector SEC:1F", "RES Node 012 erase_sector SEC:31"},
       {Res({0x0C, 0x40, 0x02}), "RES Node  0C node_sleep ", "RES Node 012 node_sleep "},
       {Res({0x0C, 0x40, 0x03}), "RES Node  0C node_reset ", "RES Node 012 node_reset "},
@@ -600,7 +578,7 @@ TEST(CmonQvb, FlashNodeAndOtherResponses) {
       {Res({0x0C, 0x00, 0x00}), "", ""},
       {Res({0x0C, 0x22}), "", ""},
   };
-  CHECK_TABLE(cases);
+  cmontest::CheckTexts<C_CMONProtocolQVB>(cases);
 }
 
 TEST(CmonQvb, SendIdentifierMovesTheRecognition) {

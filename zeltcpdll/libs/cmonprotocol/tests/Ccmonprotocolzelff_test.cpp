@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Cmonmsg.h"
+#include "Cmontexts.h"
 
 using cmontest::B;
 using cmontest::Msg;
@@ -12,18 +12,6 @@ using cmontest::TextCase;
 using ZELCMONPROTOCOL::C_CMONProtocolZELFF;
 
 namespace {
-
-void Check(const TextCase *cases, size_t count) {
-  C_CMONProtocolZELFF ff;
-  for (size_t i = 0; i < count; ++i) {
-    const TextCase &c = cases[i];
-    SCOPED_TRACE(B(c.hex));
-    ff.SetDecimal(false);
-    EXPECT_EQ(std::string(ff.MessageToString(c.msg).c_str()), B(c.hex));
-    ff.SetDecimal(true);
-    EXPECT_EQ(std::string(ff.MessageToString(c.msg).c_str()), B(c.dec));
-  }
-}
 
 TEST(CmonZELFF, HeadsTagsAndRange) {
   const TextCase cases[] = {
@@ -45,7 +33,7 @@ TEST(CmonZELFF, HeadsTagsAndRange) {
       {Msg(0x10000483, {0x03, 0x00}, -1, 1), "", ""},
       {Msg(0x483, {0x03, 0x00}, -1, 1), "REQ·->··01·HANDSHAKE(FF)·BLK=·00", "REQ·->·001·HANDSHAKE(FF)·BLK=000"},
   };
-  Check(cases, sizeof cases / sizeof cases[0]);
+  cmontest::CheckTexts<C_CMONProtocolZELFF>(cases);
 }
 
 TEST(CmonZELFF, ServiceData) {
@@ -96,7 +84,7 @@ TEST(CmonZELFF, ServiceData) {
       {Msg(0x482, {0x8F, 0x00, 0x78, 0x56, 0x34}), "RES·<-··01·ERROR(SF)·BLK=·00·!!WRONG_DLC!!",
        "RES·<-·001·ERROR(SF)·BLK=000·!!WRONG_DLC!!"},
   };
-  Check(cases, sizeof cases / sizeof cases[0]);
+  cmontest::CheckTexts<C_CMONProtocolZELFF>(cases);
 }
 
 TEST(CmonZELFF, LengthBeyondTheRecord) {

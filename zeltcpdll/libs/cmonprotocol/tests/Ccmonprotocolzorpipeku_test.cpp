@@ -8,12 +8,13 @@
 #include <sstream>
 #include <string>
 
-#include "Cmonmsg.h"
+#include "Cmontexts.h"
 #include "Czclinifile.h"
 #include "zeltest/tempdir.h"
 
 using cmontest::B;
 using cmontest::Msg;
+using cmontest::Text;
 using cmontest::TextCase;
 using ZELCL::C_ZCLIniFile;
 using ZELCL::C_ZCLString;
@@ -28,27 +29,7 @@ T_ZELCAN_Msg_RX Z(uint32_t id, std::initializer_list<uint8_t> data, int dlc = -1
 T_ZELCAN_Msg_RX Req(std::initializer_list<uint8_t> data, int dlc = -1) { return Msg(0x55, data, dlc); }
 T_ZELCAN_Msg_RX Res(std::initializer_list<uint8_t> data, int dlc = -1) { return Msg(0x54, data, dlc); }
 
-std::string Text(const C_ZCLString &s) { return std::string(s.data(), s.Length()); }
 
-void CheckTable(const TextCase *cases, size_t count) {
-  C_CMONProtocolZORP_IP_EKU ze;
-  for (size_t i = 0; i < count; ++i) {
-    const TextCase &c = cases[i];
-    std::ostringstream where;
-    where << "row " << i << " id " << std::hex << c.msg.u32_ID << " xtd " << int(c.msg.u8_XTD) << " dlc "
-          << std::dec << int(c.msg.u8_DLC) << " bytes";
-    for (uint8_t b : c.msg.au8_Data) where << ' ' << std::hex << int(b);
-    SCOPED_TRACE(where.str());
-    ze.SetDecimal(false);
-    EXPECT_EQ(B(c.hex), Text(ze.MessageToString(c.msg)));
-    if (c.dec != nullptr) {
-      ze.SetDecimal(true);
-      EXPECT_EQ(B(c.dec), Text(ze.MessageToString(c.msg)));
-    }
-  }
-}
-
-#define CHECK_TABLE(cases) CheckTable(cases, sizeof(cases) / sizeof(cases[0]))
 
 TEST(CmonZorpIp, NameAndNoParameters) {
   std::unique_ptr<C_CMONProtocolBase> ze(new C_CMONProtocolZORP_IP_EKU());
@@ -117,7 +98,7 @@ TEST(CmonZorpIp, SingleFrames) {
       // data lengths beyond the announced bytes change nothing
       {Z(0x2C10007, {0x01, 0x02, 0x03, 0x04}, 255), "<-··05·SF·SIZE··0004··OK··READ·SA·07.SN·01.SP·02", nullptr},
   };
-  CHECK_TABLE(cases);
+  cmontest::CheckTexts<C_CMONProtocolZORP_IP_EKU>(cases);
 }
 
 TEST(CmonZorpIp, FirstConsecutiveAndErrorFrames) {
@@ -155,7 +136,7 @@ TEST(CmonZorpIp, FirstConsecutiveAndErrorFrames) {
       {Z(0x180300, {}), "->··00·EF··ERROR·(DLC)", nullptr},
       {Z(0x180500, {}), "->··00·EF··ERROR·(FRAME_TYPE)", nullptr},
   };
-  CHECK_TABLE(cases);
+  cmontest::CheckTexts<C_CMONProtocolZORP_IP_EKU>(cases);
 }
 
 TEST(CmonZorpIp, RemoteFramesAndTheChoiceOfDecoder) {
@@ -169,7 +150,7 @@ TEST(CmonZorpIp, RemoteFramesAndTheChoiceOfDecoder) {
       {Msg(0x51, {0xFD, 0x02}), "->··00·LOGOFF·REQ", "->·000·LOGOFF·REQ"},
       {Msg(0x7, {0x01}), "", ""},
   };
-  CHECK_TABLE(cases);
+  cmontest::CheckTexts<C_CMONProtocolZORP_IP_EKU>(cases);
 }
 
 TEST(CmonZorpIp, CodeTables) {
@@ -236,7 +217,7 @@ TEST(CmonEku, Recognition) {
       {Msg(0x51, {0xFD}), "", ""},
       {Msg(0x51, {}, 0), "", ""},
   };
-  CHECK_TABLE(cases);
+  cmontest::CheckTexts<C_CMONProtocolZORP_IP_EKU>(cases);
 }
 
 TEST(CmonEku, Requests) {
@@ -309,7 +290,7 @@ TEST(CmonEku, Requests) {
       {Req({0xFD, 0x05}), "->··04·unknown·service", "->·004·unknown·service"},
       {Req({0xFD, 0x82}), "->··04·unknown·service", nullptr},
   };
-  CHECK_TABLE(cases);
+  cmontest::CheckTexts<C_CMONProtocolZORP_IP_EKU>(cases);
 }
 
 TEST(CmonEku, Responses) {
@@ -391,7 +372,7 @@ TEST(CmonEku, Responses) {
       {Res({0xFD, 0x23, 0x00, 0x00}), "<-··04·unknown·service", nullptr},
       {Res({0xFD, 0x7F}), "<-··04·unknown·service", nullptr},
   };
-  CHECK_TABLE(cases);
+  cmontest::CheckTexts<C_CMONProtocolZORP_IP_EKU>(cases);
 }
 
 TEST(CmonEku, SegmentedDataResponses) {
@@ -414,7 +395,7 @@ TEST(CmonEku, SegmentedDataResponses) {
       {Res({0xFD, 0xA2, 0x0A, 0x00, 0x03, 0x04, 0x05}), "<-··04·READ_EEP_SEG_DAT·RSP··ERR·CA_CONFIG", nullptr},
       {Res({0xFD, 0x22, 0x01}), "<-··04·READ_EEP_SEG_DAT·RSP··(*DLC·Error*)", nullptr},
   };
-  CHECK_TABLE(cases);
+  cmontest::CheckTexts<C_CMONProtocolZORP_IP_EKU>(cases);
 }
 
 TEST(CmonEku, NameTables) {

@@ -29,32 +29,5 @@ inline T_ZELCAN_Msg_RX Msg(uint32_t id, std::initializer_list<uint8_t> data, int
   return m;
 }
 
-}  // namespace cmontest
-
-#include <string>
-
-namespace cmontest {
-
-// The text with every "·" replaced by one blank, so that expected texts show their blanks.
-inline std::string B(const char *text) {
-  std::string out;
-  for (const char *p = text; *p != '\0'; ++p) {
-    if (static_cast<unsigned char>(p[0]) == 0xC2 && static_cast<unsigned char>(p[1]) == 0xB7) {
-      out.push_back(' ');
-      ++p;
-    } else {
-      out.push_back(*p);
-    }
-  }
-  return out;
-}
-
-// One table row of an interpreter test: the message and its texts in both forms
-// (an empty expected text: the message is not of the protocol).
-struct TextCase {
-  T_ZELCAN_Msg_RX msg;
-  const char *hex;
-  const char *dec;
-};
 
 }  // namespace cmontest

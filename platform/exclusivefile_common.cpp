@@ -1,0 +1,24 @@
+// What both back ends of ExclusiveFile share.
+#include "zelplat/exclusivefile.h"
+
+namespace zelplat {
+
+ExclusiveFile::~ExclusiveFile() { Close(); }
+
+bool ExclusiveFile::Write(const void *data, std::size_t size) {
+  if (handle_ == kNone) {
+    return false;
+  }
+  const char *p = static_cast<const char *>(data);
+  while (size > 0) {
+    const std::size_t n = WriteSome(p, size);
+    if (n == 0) {
+      return false;
+    }
+    p += n;
+    size -= n;
+  }
+  return true;
+}
+
+}  // namespace zelplat

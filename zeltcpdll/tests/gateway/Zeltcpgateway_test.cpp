@@ -1,0 +1,242 @@
+// Gateway mode and the device-list calls through the real library, loaded by file name, against
+// the fake gateway program: opening, frames both ways, the supervision tick, closing and
+// unloading with the link up, and a broken link reported without keeping anyone waiting.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "Fakegatewayrun.h"
+#include "Looppeers.h"
+#include "Zeltcphost.h"
+#include "zeltest/boxwatcher.h"
+
+namespace {
+
+using gatewaytest::FakeGateway;
+using gatewaytest::Join;
+using gatewaytest::LoginSteps;
+using gatewaytest::LogoutSteps;
+using gatewaytest::Script;
+using looppeers::MsSince;
+using looppeers::WaitUntil;
+using zeltest::BoxWatcher;
+using zeltcptest::TempDir;
+using zeltcptest::ZeltcpDll;
+using Clock = std::chrono::steady_clock;
+
+using gatewaytest::kAlive;
+using gatewaytest::kExit;
+
+std::string GatewayIni(std::uint16_t ou16_Port, const std::string &orc_Extra = "", const std::string &orc_Driver = "") {
+  return "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=1\n" + orc_Driver + "[CHANNEL_0]\nTCP_MODE=1\nNUM_ID_RANGES=0\n"
+         "TCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" +
+         std::to_string(ou16_Port) + "\nSELECTED_REMOTE_CLIENT_ID=17\nTRAVIK_USER=anna\nTRAVIK_PSWD=s3cret\n" + orc_Extra;
+}
+
+std::vector<std::string> LinkSteps() {
+  return Join(LoginSteps(), {"await connection_request\\r\\n", "send OK\\r\\n->\\sconnected_to 17\\r\\n"});
+}
+
+// The login as the library sends it: its client id is "PC_" and a number.
+const std::regex kLogin(
+    "Group_ID ZEL\\r\\nClient_ID PC_[0-9]+\\r\\nInterface_ID 0\\r\\nAccount ZEL&user=anna&passw=s3cret\\r\\n\\r\\n"
+    "set DeviceTyp ZEL_CAN_DLL\\r\\nset ClientPrgm zeltcp_dll\\r\\nset ExitCMD N_E_ddmd_uqxq!!\\r\\n"
+    "set AliveTimeout 30\\r\\n");
+
+T_ZELCAN_Msg_TX TxMsg(std::uint32_t ou32_ID, std::uint8_t ou8_Fill) {
+  T_ZELCAN_Msg_TX t_Msg{};
+  t_Msg.u32_ID = ou32_ID;
+  t_Msg.u8_DLC = 8U;
+  std::memset(t_Msg.au8_Data, ou8_Fill, sizeof(t_Msg.au8_Data));
+  return t_Msg;
+}
+
+T_CANStatus Status(ZeltcpDll &orc_Dll) {
+  T_CANStatus t_Status{};
+  EXPECT_EQ(orc_Dll.CANext_Status(0U, &t_Status), 0);
+  return t_Status;
+}
+
+// A folder of the test's own, the boxes answered by a watcher, the fake gateway, and the library loaded with
+// a configuration whose channel 0 logs in to that gateway.
+class ZeltcpGatewayTest : public ::testing::Test {
+ protected:
+  void Load(const std::vector<std::string> &orc_Steps, const std::string &orc_Channel = "",
+            const std::string &orc_Driver = "") {
+    c_Gw.Start(Script(orc_Steps));
+    c_Dir.Write("zeltcp.ini", GatewayIni(c_Gw.Port(), orc_Channel, orc_Driver));
+    pc_Dll = std::make_unique<ZeltcpDll>();
+    ASSERT_TRUE(pc_Dll->Loaded());
+  }
+
+  TempDir c_Dir;
+  BoxWatcher c_Boxes;
+  FakeGateway c_Gw{c_Dir.Path(), "gw"};
+  std::unique_ptr<ZeltcpDll> pc_Dll;
+};
+
+TEST_F(ZeltcpGatewayTest, OpenSendReceiveAndCloseWhileLinked) {
+  ASSERT_NO_FATAL_FAILURE(Load(Join(LinkSteps(), {"frames echo 30000"})));
+  ZeltcpDll &c_Dll = *pc_Dll;
+  ASSERT_EQ(c_Dll.CANext_Init(0U), 0);
+  T_ZELCAN_Msg_TX t_Tx = TxMsg(0x321U, 0x5AU);
+  ASSERT_EQ(c_Dll.CANext_Send_Msg(0U, &t_Tx), 0);
+  T_ZELCAN_Msg_RX t_Rx{};
+  ASSERT_EQ(c_Dll.CANext_Read_Msg_Timeout(0U, 5000, &t_Rx), 0);
+  EXPECT_EQ(t_Rx.u32_ID, 0x321U);
+  EXPECT_EQ(t_Rx.au8_Data[0], 0x5AU);
+  c_Dll.Pump(1100);  // one supervision tick: the link is up
+  EXPECT_EQ(Status(c_Dll).as32_Words[0], 0);
+  EXPECT_EQ(Status(c_Dll).as32_Words[4], 0);
+  // Closing while linked sends neither the exit frame nor "logout".
+  const auto c_Start = Clock::now();
+  EXPECT_EQ(c_Dll.CANext_Exit(0U), 0);
+  EXPECT_LT(MsSince(c_Start), 1000);
+  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
+  EXPECT_TRUE(c_Gw.HasEvent("peer-closed"));
+  EXPECT_FALSE(c_Gw.HasEvent("frame " + kExit));
+  const std::string c_Wire = c_Gw.Received();
+  std::smatch c_Match;
+  ASSERT_TRUE(std::regex_search(c_Wire, c_Match, kLogin, std::regex_constants::match_continuous)) << c_Wire;
+  EXPECT_EQ(c_Wire.compare(c_Match.length(0), 28U, "send 17 connection_request\r\n"), 0) << c_Wire;
+  EXPECT_EQ(c_Wire.find("logout"), std::string::npos);
+  EXPECT_TRUE(c_Boxes.Boxes().empty());
+}
+
+TEST_F(ZeltcpGatewayTest, ReceiveTimeOutBreaksTheLinkAndTheTickSetsLost) {
+  ASSERT_NO_FATAL_FAILURE(Load(Join(Join(LinkSteps(), {"frames drain 20000"}), LogoutSteps()), "TRAVIK_RX_TIMEOUT=700\n", "DEBUG_FILE_CREATE=1\n"));
+  ZeltcpDll &c_Dll = *pc_Dll;
+  ASSERT_EQ(c_Dll.CANext_Init(0U), 0);
+  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();  // exit frame, logout, close
+  EXPECT_TRUE(c_Gw.HasEvent("frame " + kAlive));
+  EXPECT_TRUE(c_Gw.HasEvent("frame " + kExit));
+  ASSERT_TRUE(WaitUntil([&] { return c_Boxes.Contains("zeltcp: Travik alive: Connection broken (rx timeout)!"); }));
+  c_Dll.Pump(1100);
+  EXPECT_EQ(Status(c_Dll).as32_Words[0], 1);
+  T_ZELCAN_Msg_TX t_Tx = TxMsg(0x1U, 0U);
+  EXPECT_EQ(c_Dll.CANext_Send_Msg(0U, &t_Tx), -1);
+  EXPECT_EQ(Status(c_Dll).as32_Words[4], 1);
+  T_ZELCAN_Msg_RX t_Rx{};
+  EXPECT_EQ(c_Dll.CANext_Read_Msg(0U, &t_Rx), -1);
+  EXPECT_EQ(c_Dll.CANext_Exit(0U), 0);
+  c_Dll.Unload();
+  // The break in the protocol file; the password in no line.
+  const std::string c_Protocol = c_Dir.Read("zeltcp.txt");
+  EXPECT_NE(c_Protocol.find("Additional log message: Travik alive: Connection broken (rx timeout)!"), std::string::npos)
+      << c_Protocol;
+  EXPECT_EQ(c_Protocol.find("s3cret"), std::string::npos);
+}
+
+TEST_F(ZeltcpGatewayTest, OpeningFailsWhenTheLinkIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(Load(Join(Join(LoginSteps(), {"await connection_request\\r\\n", "send NOK\\r\\n->\\s"}), LogoutSteps())));
+  ZeltcpDll &c_Dll = *pc_Dll;
+  EXPECT_EQ(c_Dll.CANext_Init(0U), -1);
+  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
+  EXPECT_EQ(c_Boxes.Boxes(),
+            std::vector<std::string>{"zeltcp: InitClient: Could not init connection to remote client (Client not "
+                                     "available any more?" "?)!"});
+  // The client stays until the next closing; a send goes nowhere and fails in the transport.
+  T_ZELCAN_Msg_TX t_Tx = TxMsg(0x1U, 0U);
+  EXPECT_EQ(c_Dll.CANext_Send_Msg(0U, &t_Tx), 0);
+  EXPECT_EQ(Status(c_Dll).as32_Words[4], 1);
+}
+
+TEST_F(ZeltcpGatewayTest, DeviceListCalls) {
+  ASSERT_NO_FATAL_FAILURE(Load(Join(
+      Join(Join(LoginSteps(), {"await listName\\r\\n", "send 17 Remote one\\r\\n9 B\\r\\n\\r\\n->\\s"}), LogoutSteps()),
+      // the second call: the server goes away in the middle
+      Join(LoginSteps(), {"await listName\\r\\n", "send 1 A\\r\\n", "close"})), "[CHANNEL_1]\nTCP_MODE=0\n"));
+  ZeltcpDll &c_Dll = *pc_Dll;
+  std::int32_t s32_Count = -5;
+  std::int32_t s32_Length = -5;
+  ASSERT_EQ(c_Dll.CANtcp_ReadDeviceListFromServer(0U, &s32_Count, &s32_Length), 0);
+  EXPECT_EQ(s32_Count, 2);
+  EXPECT_EQ(s32_Length, 14);  // "17 Remote one" and its zero
+  // A buffer of the reported length, with guard bytes behind it.
+  std::vector<char> c_Buffer(static_cast<std::size_t>(s32_Length) + 8U, '#');
+  ASSERT_EQ(c_Dll.CANtcp_GetDeviceName(0U, 0, c_Buffer.data()), 0);
+  EXPECT_STREQ(c_Buffer.data(), "17 Remote one");
+  ASSERT_EQ(c_Dll.CANtcp_GetDeviceName(0U, 1, c_Buffer.data()), 0);
+  EXPECT_STREQ(c_Buffer.data(), "9 B");
+  EXPECT_EQ(std::string(c_Buffer.end() - 8, c_Buffer.end()), "########");
+  EXPECT_EQ(c_Dll.CANtcp_GetDeviceName(0U, 2, c_Buffer.data()), -1);
+  EXPECT_EQ(c_Dll.CANtcp_GetDeviceName(0U, -1, c_Buffer.data()), -1);
+  EXPECT_EQ(c_Dll.CANtcp_GetDeviceName(1U, 0, c_Buffer.data()), -1);  // one list per channel
+  EXPECT_EQ(c_Dll.CANtcp_GetDeviceName(2U, 0, c_Buffer.data()), -1);
+  EXPECT_EQ(c_Dll.CANtcp_ReadDeviceListFromServer(2U, &s32_Count, &s32_Length), -1);
+  EXPECT_TRUE(c_Boxes.Boxes().empty());
+
+  EXPECT_EQ(c_Dll.CANtcp_ReadDeviceListFromServer(0U, &s32_Count, &s32_Length), -1);
+  EXPECT_EQ(s32_Count, 0);
+  EXPECT_EQ(s32_Length, 0);
+  EXPECT_EQ(c_Dll.CANtcp_GetDeviceName(0U, 0, c_Buffer.data()), -1);
+  // The client's own box (no caption) comes first.
+  EXPECT_EQ(c_Boxes.Boxes(), (std::vector<std::string>{": GetDeviceListFromServer: Could not read device list!",
+                                                       "Error: Could not read device list"}));
+  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
+}
+
+TEST_F(ZeltcpGatewayTest, AliveFrameEveryTenSeconds) {
+  ASSERT_NO_FATAL_FAILURE(Load(Join(LinkSteps(), {"frames drain 10800", "close"}), "TRAVIK_RX_TIMEOUT=0\n"));
+  ZeltcpDll &c_Dll = *pc_Dll;
+  ASSERT_EQ(c_Dll.CANext_Init(0U), 0);
+  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
+  const std::vector<long> c_Times = c_Gw.EventTimes("frame " + kAlive);
+  ASSERT_EQ(c_Times.size(), 2U) << c_Gw.Events();
+  EXPECT_GE(c_Times[1] - c_Times[0], 10000 - 50) << c_Gw.Events();
+  EXPECT_LE(c_Times[1] - c_Times[0], 10000 + 400) << c_Gw.Events();
+  EXPECT_EQ(c_Dll.CANext_Exit(0U), 0);
+}
+
+TEST_F(ZeltcpGatewayTest, UnloadWithTheLinkUp) {
+  ASSERT_NO_FATAL_FAILURE(Load(Join(LinkSteps(), {"frames drain 30000"})));
+  ZeltcpDll &c_Dll = *pc_Dll;
+  ASSERT_EQ(c_Dll.CANext_Init(0U), 0);
+  ASSERT_TRUE(WaitUntil([&] { return c_Gw.HasEvent("frame " + kAlive); }));
+  const auto c_Start = Clock::now();
+  c_Dll.Unload();
+  EXPECT_LT(MsSince(c_Start), 1500);
+  EXPECT_EQ(c_Gw.Finish(), 0);
+  EXPECT_TRUE(c_Gw.HasEvent("peer-closed"));
+  EXPECT_FALSE(c_Gw.HasEvent("frame " + kExit));
+}
+
+#if defined(_WIN32)
+// A real box, left up, for a broken link: neither closing nor unloading waits for it; the
+// library stays loaded until the box is closed, then it unloads.
+TEST(ZeltcpGatewayBoxTest, BoxOfABrokenLinkKeepsNobodyWaiting) {
+  TempDir c_Dir;
+  FakeGateway c_Gw(c_Dir.Path(), "gw");
+  c_Gw.Start(Script(Join(Join(LinkSteps(), {"frames drain 20000"}), LogoutSteps())));
+  c_Dir.Write("zeltcp.ini", GatewayIni(c_Gw.Port(), "TRAVIK_RX_TIMEOUT=500\n"));
+  ZeltcpDll c_Dll;
+  ASSERT_EQ(c_Dll.CANext_Init(0U), 0);
+  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();  // the link broke: exit frame and logout came
+  HWND pc_Box = nullptr;
+  const bool q_Shown = WaitUntil(
+      [&] {
+        pc_Box = FindWindowA("#32770", "zeltcp");
+        return pc_Box != nullptr;
+      },
+      5000);
+  const auto c_Start = Clock::now();
+  EXPECT_EQ(c_Dll.CANext_Exit(0U), 0);
+  c_Dll.Unload();
+  EXPECT_LT(MsSince(c_Start), 1500);
+  if (!q_Shown) {
+    GTEST_SKIP() << "no box window could be found (no display?)";
+  }
+  // Still loaded while the box is up; gone once it is closed.
+  const std::string c_Name = std::filesystem::path(zeltcptest::DllPath()).filename().string();
+  EXPECT_NE(GetModuleHandleA(c_Name.c_str()), nullptr);
+  (void)PostMessageA(pc_Box, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return GetModuleHandleA(c_Name.c_str()) == nullptr; }, 10000));
+}
+#endif
+
+}  // namespace
