@@ -3,7 +3,12 @@
 // unloading with the link up, and a broken link reported without keeping anyone waiting.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <cstring>
 #include <regex>
@@ -125,10 +130,13 @@ TEST_F(ZeltcpGatewayTest, ReceiveTimeOutBreaksTheLinkAndTheTickSetsLost) {
   EXPECT_EQ(c_Dll.CANext_Read_Msg(0U, &t_Rx), -1);
   EXPECT_EQ(c_Dll.CANext_Exit(0U), 0);
   c_Dll.Unload();
-  // The break in the protocol file; the password in no line.
-  const std::string c_Protocol = c_Dir.Read("zeltcp.txt");
-  EXPECT_NE(c_Protocol.find("Additional log message: Travik alive: Connection broken (rx timeout)!"), std::string::npos)
-      << c_Protocol;
+  // The break in the protocol file; the password in no line. (Windows: the box keeps the library
+  // and so its protocol file open a little after it was answered.)
+  std::string c_Protocol;
+  EXPECT_TRUE(WaitUntil([&] {
+    c_Protocol = c_Dir.Read("zeltcp.txt");
+    return c_Protocol.find("Additional log message: Travik alive: Connection broken (rx timeout)!") != std::string::npos;
+  }, 10000)) << c_Protocol;
   EXPECT_EQ(c_Protocol.find("s3cret"), std::string::npos);
 }
 
