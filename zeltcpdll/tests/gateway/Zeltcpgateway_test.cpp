@@ -215,6 +215,33 @@ TEST_F(ZeltcpGatewayTest, UnloadWithTheLinkUp) {
 }
 
 #if defined(_WIN32)
+// The dialog of this process with that caption: the other test programs under the same Wine
+// server show boxes of the same caption at the same time.
+HWND OwnBox(const char *pc_Caption) {
+  struct T_Search {
+    const char *pc_Caption;
+    HWND pc_Found;
+  } t_Search{pc_Caption, nullptr};
+  EnumWindows(
+      [](HWND opc_Window, LPARAM osn_Search) -> BOOL {
+        T_Search &rt_Search = *reinterpret_cast<T_Search *>(osn_Search);
+        DWORD u32_Process = 0;
+        char acn_Class[16] = {};
+        char acn_Caption[64] = {};
+        (void)GetWindowThreadProcessId(opc_Window, &u32_Process);
+        if (u32_Process == GetCurrentProcessId() && GetClassNameA(opc_Window, acn_Class, sizeof acn_Class) > 0 &&
+            std::strcmp(acn_Class, "#32770") == 0 &&
+            GetWindowTextA(opc_Window, acn_Caption, sizeof acn_Caption) >= 0 &&
+            std::strcmp(acn_Caption, rt_Search.pc_Caption) == 0) {
+          rt_Search.pc_Found = opc_Window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&t_Search));
+  return t_Search.pc_Found;
+}
+
 // A real box, left up, for a broken link: neither closing nor unloading waits for it; the
 // library stays loaded until the box is closed, then it unloads.
 TEST(ZeltcpGatewayBoxTest, BoxOfABrokenLinkKeepsNobodyWaiting) {
@@ -228,7 +255,7 @@ TEST(ZeltcpGatewayBoxTest, BoxOfABrokenLinkKeepsNobodyWaiting) {
   HWND pc_Box = nullptr;
   const bool q_Shown = WaitUntil(
       [&] {
-        pc_Box = FindWindowA("#32770", "zeltcp");
+        pc_Box = OwnBox("zeltcp");
         return pc_Box != nullptr;
       },
       5000);
