@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,15 +80,30 @@ void Unload(Instance &in) {
 
 constexpr int kFrames = 200000;
 
+// CPU time in microseconds of the calling thread and of the whole process.
+double ThreadCpuUs() {
+  timespec c{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c);
+  return static_cast<double>(c.tv_sec) * 1e6 + static_cast<double>(c.tv_nsec) / 1e3;
+}
+double ProcessCpuUs() {
+  timespec c{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c);
+  return static_cast<double>(c.tv_sec) * 1e6 + static_cast<double>(c.tv_nsec) / 1e3;
+}
+
 // kFrames sent on from's channel 0 by one thread and read on to's by this one, each read waiting
-// up to 2 s: the number of frames read.
-int PassFrames(Instance &from, Instance &to) {
+// up to 2 s: the number of frames read; the sending thread's CPU time per frame goes to
+// *opf64_SendCpuUs when given.
+int PassFrames(Instance &from, Instance &to, double *const opf64_SendCpuUs = nullptr) {
   std::thread sender([&] {
+    const double f64_Start = ThreadCpuUs();
     T_ZELCAN_Msg_TX tx{0x123, 0, 8, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}};
     for (int i = 0; i < kFrames; ++i) {
       tx.u32_ID = static_cast<uint32_t>(i & 0x7FF);
       from.send(0, &tx);
     }
+    if (opf64_SendCpuUs != nullptr) *opf64_SendCpuUs = (ThreadCpuUs() - f64_Start) / kFrames;
   });
   int got = 0;
   T_ZELCAN_Msg_RX rx;
@@ -96,40 +112,21 @@ int PassFrames(Instance &from, Instance &to) {
   return got;
 }
 
-// One instance listens, the other connects to it; frames from the listening one's sends to
-// the other one's reads.
-void BM_Throughput_Zeltcp(benchmark::State &state) {
-  const std::uint16_t port = FreePort();
-  Instance a = Load("a", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
-                             std::to_string(port) + "\n");
-  Instance b = Load("b", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" +
-                             std::to_string(port) + "\n");
-  if (!a.library.Loaded() || !b.library.Loaded() || a.init(0) != 0 || b.init(0) != 0) {
-    state.SkipWithError("cannot open the two instances");
-    return;
+// The same frames over plain sockets: one 15-byte write a frame by one thread, the reader cuts
+// 15 bytes and unpacks each frame.
+struct PlainPair {
+  PlainPair() {
+    listener.Listen(0);
+    writer.Connect("127.0.0.1", listener.LocalPort(), 2000);
+    writer.SetNagle(false);
+    zelplat::TcpSocket accepted;
+    listener.Accept(2000, accepted);
+    reader = std::make_unique<zelplat::TcpConnection>(std::move(accepted));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the listener accepts
-  for (auto _ : state) {
-    if (PassFrames(a, b) != kFrames) state.SkipWithError("frames lost");
-  }
-  state.SetItemsProcessed(state.iterations() * kFrames);
-  Unload(b);
-  Unload(a);
-}
-BENCHMARK(BM_Throughput_Zeltcp)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-// The same frames over plain sockets: one 15-byte write a frame, the reader cuts 15 bytes.
-void BM_Throughput_PlainSockets(benchmark::State &state) {
-  zelplat::TcpListener listener;
-  listener.Listen(0);
-  zelplat::TcpConnection writer;
-  writer.Connect("127.0.0.1", listener.LocalPort(), 2000);
-  writer.SetNagle(false);
-  zelplat::TcpSocket accepted;
-  listener.Accept(2000, accepted);
-  zelplat::TcpConnection reader(std::move(accepted));
-  for (auto _ : state) {
-    std::thread sender([&] {
+  // The number of frames read; the sending thread's CPU time per frame goes to *opf64_SendCpuUs.
+  int PassFrames(double *const opf64_SendCpuUs) {
+    std::thread sender([this, opf64_SendCpuUs] {
+      const double f64_Start = ThreadCpuUs();
       C_TCPCANMessage m;
       m.u8_Type = 'C';
       uint8_t b[15];
@@ -138,24 +135,122 @@ void BM_Throughput_PlainSockets(benchmark::State &state) {
         m.GetAsBuffer(b);
         writer.Write(b, 15);
       }
+      *opf64_SendCpuUs = (ThreadCpuUs() - f64_Start) / kFrames;
     });
     int got = 0;
     uint8_t b[15];
     C_TCPCANMessage m;
     while (got < kFrames) {
-      if (reader.InputSize() < 15 && reader.FillInput(2000) != zelplat::NetStatus::kOk) break;
-      while (reader.InputSize() >= 15) {
-        reader.TakeInput(b, 15);
+      if (reader->InputSize() < 15 && reader->FillInput(2000) != zelplat::NetStatus::kOk) break;
+      while (reader->InputSize() >= 15) {
+        reader->TakeInput(b, 15);
         m.SetFromBuffer(b);
         ++got;
       }
     }
     sender.join();
-    if (got != kFrames) state.SkipWithError("frames lost");
+    return got;
   }
-  state.SetItemsProcessed(state.iterations() * kFrames);
+  zelplat::TcpListener listener;
+  zelplat::TcpConnection writer;
+  std::unique_ptr<zelplat::TcpConnection> reader;
+};
+
+// What one pass of kFrames cost: frames per second (0 when frames were lost) and the CPU time
+// of the whole process per frame.
+struct T_PassFigures {
+  double f64_Fps = 0.0;
+  double f64_CpuUs = 0.0;
+};
+template <typename Pass>
+T_PassFigures MeasurePass(Pass pass) {
+  const double f64_Cpu0 = ProcessCpuUs();
+  const auto t0 = std::chrono::steady_clock::now();
+  const int got = pass();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  T_PassFigures c_Figures;
+  c_Figures.f64_CpuUs = (ProcessCpuUs() - f64_Cpu0) / kFrames;
+  c_Figures.f64_Fps = got == kFrames ? kFrames / seconds : 0.0;
+  return c_Figures;
 }
-BENCHMARK(BM_Throughput_PlainSockets)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+template <typename Pass>
+double FramesPerSecond(Pass pass) {
+  return MeasurePass(pass).f64_Fps;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// zeltcp against plain sockets, taking turns within each iteration (the one that goes first
+// alternates), so that both see the same load of the machine. zeltcp: one instance listens,
+// the other connects to it; frames from the listening one's sends to the other one's reads.
+// Counters: each run's ratio of frames per second (run_1 ...) and their median; the medians of
+// each side's frames per second, of its CPU time per frame (whole process) and of its sending
+// thread's CPU time per frame.
+void BM_Throughput_ZeltcpVsPlainSockets(benchmark::State &state) {
+  const std::uint16_t port = FreePort();
+  Instance a = Load("a", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
+                             std::to_string(port) + "\n");
+  Instance b = Load("b", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" +
+                             std::to_string(port) + "\n");
+  if (!a.library.Loaded() || !b.library.Loaded() || a.init(0) != 0 || b.init(0) != 0) {
+    state.SkipWithError("cannot open the two instances");
+    Unload(b);
+    Unload(a);
+    return;
+  }
+  // The listening instance sends once it has seen its peer.
+  T_ZELCAN_Msg_TX probe{0x7FF, 0, 0, 0, 0, {}};
+  T_ZELCAN_Msg_RX rx;
+  bool linked = false;
+  for (int i = 0; i < 200 && !linked; ++i) {
+    linked = a.send(0, &probe) == 0 && b.read_timeout(0, 10, &rx) == 0;
+  }
+  PlainPair plain;
+  std::vector<double> ratios, zeltcp_fps, plain_fps, zeltcp_cpu, plain_cpu, zeltcp_send_cpu, plain_send_cpu;
+  bool zeltcp_first = true;
+  for (auto _ : state) {
+    T_PassFigures z, p;
+    double f64_ZeltcpSend = 0.0, f64_PlainSend = 0.0;
+    const auto RunZeltcp = [&] { z = MeasurePass([&] { return PassFrames(a, b, &f64_ZeltcpSend); }); };
+    const auto RunPlain = [&] { p = MeasurePass([&] { return plain.PassFrames(&f64_PlainSend); }); };
+    if (zeltcp_first) {
+      RunZeltcp();
+      RunPlain();
+    } else {
+      RunPlain();
+      RunZeltcp();
+    }
+    zeltcp_first = !zeltcp_first;
+    if (!linked || z.f64_Fps == 0.0 || p.f64_Fps == 0.0) {
+      state.SkipWithError("frames lost");
+      break;
+    }
+    ratios.push_back(z.f64_Fps / p.f64_Fps);
+    zeltcp_fps.push_back(z.f64_Fps);
+    plain_fps.push_back(p.f64_Fps);
+    zeltcp_cpu.push_back(z.f64_CpuUs);
+    plain_cpu.push_back(p.f64_CpuUs);
+    zeltcp_send_cpu.push_back(f64_ZeltcpSend);
+    plain_send_cpu.push_back(f64_PlainSend);
+    state.counters["run_" + std::to_string(ratios.size())] = ratios.back();
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * kFrames);
+  if (!ratios.empty()) {
+    state.counters["zeltcp_to_plain"] = Median(ratios);
+    state.counters["zeltcp_fps"] = Median(zeltcp_fps);
+    state.counters["plain_fps"] = Median(plain_fps);
+    state.counters["zeltcp_cpu_us"] = Median(zeltcp_cpu);
+    state.counters["plain_cpu_us"] = Median(plain_cpu);
+    state.counters["zeltcp_send_cpu_us"] = Median(zeltcp_send_cpu);
+    state.counters["plain_send_cpu_us"] = Median(plain_send_cpu);
+  }
+  Unload(b);
+  Unload(a);
+}
+BENCHMARK(BM_Throughput_ZeltcpVsPlainSockets)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The fake gateway program, started with a script; it ends when its client closes.
 class FakeGateway {
@@ -210,10 +305,7 @@ const char *const kDirectEcho = "accept\nframes echo 3600000\n";
 // One channel's frames sent by one thread of the host and their echoes read by another; frames
 // per second, 0 when frames were lost.
 double EchoedFramesPerSecond(Instance &in) {
-  const auto t0 = std::chrono::steady_clock::now();
-  const int got = PassFrames(in, in);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return got == kFrames ? kFrames / seconds : 0.0;
+  return FramesPerSecond([&] { return PassFrames(in, in); });
 }
 
 // Gateway mode (login, link, supervision, the link's write lock) against a direct TCP client,
@@ -245,11 +337,9 @@ void BM_Throughput_GatewayVsDirectTcp(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations() * 2 * kFrames);
   if (!gw_fps.empty()) {
-    std::sort(gw_fps.begin(), gw_fps.end());
-    std::sort(direct_fps.begin(), direct_fps.end());
-    state.counters["gateway_fps"] = gw_fps[gw_fps.size() / 2];
-    state.counters["direct_fps"] = direct_fps[direct_fps.size() / 2];
-    state.counters["gateway_to_direct"] = gw_fps[gw_fps.size() / 2] / direct_fps[direct_fps.size() / 2];
+    state.counters["gateway_fps"] = Median(gw_fps);
+    state.counters["direct_fps"] = Median(direct_fps);
+    state.counters["gateway_to_direct"] = Median(gw_fps) / Median(direct_fps);
   }
   Unload(gw);
   Unload(direct);
@@ -419,11 +509,7 @@ void SendPair(benchmark::State &state, const SendSide &first, const SendSide &se
     std::filesystem::remove(std::filesystem::temp_directory_path() / ("zeltcp_bench_" + side->name) / "zeltcp.txt", ec);
   }
   if (us_a.empty()) return;
-  const auto median = [](std::vector<double> &v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  };
-  const double m_a = median(us_a), m_b = median(us_b);
+  const double m_a = Median(us_a), m_b = Median(us_b);
   state.counters[first.name + "_us"] = m_a;
   state.counters[second.name + "_us"] = m_b;
   state.counters["ratio"] = m_b / m_a;

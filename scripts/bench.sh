@@ -26,6 +26,15 @@ for b in results:
     if "ratio" in b:
         print(f"  {b['name'].split('/')[0]:<40} {b['ratio']:6.2f} x")
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b["name"].startswith("BM_Throughput_ZeltcpVsPlainSockets") and "zeltcp_to_plain" in b:
+        runs_text = ", ".join(f"{b[f'run_{i}']:.2f}" for i in range(1, 100) if f"run_{i}" in b)
+        print(f"  frames per second, zeltcp / plain sockets: median {b['zeltcp_to_plain']:.2f} of {runs_text}"
+              f" ({b['zeltcp_fps']:.0f} / {b['plain_fps']:.0f}; goal at least 0.8)")
+        print(f"    CPU per frame, zeltcp / plain sockets: {b['zeltcp_cpu_us']:.2f} / {b['plain_cpu_us']:.2f} us,"
+              f" of it the sending thread {b['zeltcp_send_cpu_us']:.2f} / {b['plain_send_cpu_us']:.2f} us")
+    if b["name"].startswith("BM_RoundTrip_Zeltcp") and "median_us" in b:
+        print(f"  round trip through zeltcp: median {b['median_us']:.1f} us, 99th percentile {b['p99_us']:.1f} us"
+              f" (goal: median below 100 us)")
     if b["name"].startswith("BM_Throughput_GatewayVsDirectTcp") and "gateway_to_direct" in b:
         print(f"  frames per second, gateway mode / direct TCP through the fake gateway: {b['gateway_to_direct']:.2f}"
               f" ({b['gateway_fps']:.0f} / {b['direct_fps']:.0f}; goal at least 0.8)")

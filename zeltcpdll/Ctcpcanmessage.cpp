@@ -172,12 +172,14 @@ bool C_TCPCANRecvQueue::prv_AppendLocked(const C_TCPCANMessage &orc_Message) {
 
 bool C_TCPCANRecvQueue::Append(const C_TCPCANMessage &orc_Message) {
   bool q_Stored;
+  bool q_WasEmpty;
   {
     const std::lock_guard<std::mutex> c_Guard(mc_Lock);
+    q_WasEmpty = mc_Queue.empty();
     q_Stored = prv_AppendLocked(orc_Message);
   }
-  if (q_Stored) {
-    mc_Arrived.notify_one();
+  if (q_Stored && q_WasEmpty) {
+    mc_Arrived.notify_all();
   }
   return q_Stored;
 }
@@ -194,16 +196,18 @@ std::size_t C_TCPCANRecvQueue::AppendFrames(const std::uint8_t *const opu8_Data,
     return 0U;
   }
   bool q_Stored = false;
+  bool q_WasEmpty;
   {
     const std::lock_guard<std::mutex> c_Guard(mc_Lock);
+    q_WasEmpty = mc_Queue.empty();
     C_TCPCANMessage c_Message;
     for (std::size_t un_At = 0U; un_At < un_Used; un_At += C_TCPCANMessage::hun_FRAME_SIZE) {
       c_Message.SetFromBuffer(&opu8_Data[un_At]);
       q_Stored = prv_AppendLocked(c_Message) || q_Stored;
     }
   }
-  if (q_Stored) {
-    mc_Arrived.notify_one();
+  if (q_Stored && q_WasEmpty) {
+    mc_Arrived.notify_all();
   }
   return un_Used;
 }
@@ -232,7 +236,9 @@ void C_TCPCANRecvQueue::Clear() {
 }
 
 bool C_TCPCANRecvQueue::TakeDropReport() {
-  return mq_DropReportPending.exchange(false, std::memory_order_acq_rel);
+  // A load first: every read asks, and almost always there is nothing to report.
+  return mq_DropReportPending.load(std::memory_order_acquire) &&
+         mq_DropReportPending.exchange(false, std::memory_order_acq_rel);
 }
 
 std::size_t PumpFrames(zelplat::TcpConnection &orc_Connection, C_TCPCANRecvQueue &orc_Queue,

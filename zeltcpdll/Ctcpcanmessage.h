@@ -9,8 +9,9 @@
 // - Consumer: the host's thread takes frames with Take() inside the read operations.
 // - The queue's mutex is the driver's receive lock; it is held for one append (of one frame or
 //   of the whole frames of one piece of a stream) or one take, never across a wait or a socket
-//   call. Take() waits on a condition variable that every append signals, against a monotonic
-//   deadline.
+//   call. Take() waits, only while the queue is empty, on a condition variable against a
+//   monotonic deadline; so an append signals it only when it fills an empty queue (every
+//   waiter then, in case a host reads from two threads).
 // - The queue is bounded by a high cap; at the cap (or when memory runs out) new frames are
 //   dropped and counted; the driver reports the first drop once.
 // - The queue lives as long as the driver object; transports are stopped before it goes.

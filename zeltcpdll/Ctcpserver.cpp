@@ -134,18 +134,17 @@ void C_TcpServer::prv_ReapFinishedPeers() {
 }
 
 std::int32_t C_TcpServer::SendMsg(const C_TCPCANMessage &orc_Message, const std::uint64_t ou64_DeadlineMs) {
-  std::vector<std::shared_ptr<T_Peer>> c_Peers;
   {
     std::lock_guard<std::mutex> c_Guard(mc_PeerLock);
     if (mc_Peers.empty()) {
       mrq_Connected.store(false);
       return hs32_ERR_NOT_CONNECTED;
     }
-    c_Peers = mc_Peers;
+    mc_SendPeers = mc_Peers;  // keeps its storage from send to send
   }
   std::uint8_t au8_Frame[C_TCPCANMessage::hun_FRAME_SIZE];
   orc_Message.GetAsBuffer(au8_Frame);
-  for (const std::shared_ptr<T_Peer> &rc_Peer : c_Peers) {
+  for (const std::shared_ptr<T_Peer> &rc_Peer : mc_SendPeers) {
     if (rc_Peer->c_Connection.Connected()) {
       const std::uint64_t u64_Now = zelplat::TickCountMs();
       const unsigned long u32_Left =
@@ -154,6 +153,7 @@ std::int32_t C_TcpServer::SendMsg(const C_TCPCANMessage &orc_Message, const std:
       (void)rc_Peer->c_Connection.Write(au8_Frame, sizeof au8_Frame, u32_Left);
     }
   }
+  mc_SendPeers.clear();  // a peer that has left is not held open until the next send
   return hs32_OK;
 }
 

@@ -18,14 +18,15 @@ class C_Dll_Error_Msgs;
 // Design Notes
 // - Threads: the host's thread runs Start, SendMsg and the destructor. Start launches one accept
 //   thread, which waits for peers (100 ms accept time-out), switches Nagle off on each, and runs
-//   one peer thread per peer. A peer thread waits up to 100 ms for bytes, hands every whole
-//   15-byte frame to the receive queue (whose own lock it takes per frame) and ends when its
-//   peer leaves or the stop is requested.
+//   one peer thread per peer. A peer thread waits up to 100 ms for bytes, hands the whole
+//   15-byte frames to the receive queue (taking its lock once per piece of the stream) and ends
+//   when its peer leaves or the stop is requested.
 // - Locks: mc_PeerLock guards mc_Peers, the peers that are connected now. SendMsg copies that
-//   list under the lock and writes outside it, so no lock is held across a socket call; a peer
-//   is a shared object, so its socket stays valid while SendMsg writes to it. mc_PeerLock is
-//   never held together with the queue's lock. mc_AllPeers (every peer whose thread has not been
-//   joined yet) belongs to the accept thread until it has been joined, then to the destructor.
+//   list under the lock (into a member, so that a send allocates nothing) and writes outside
+//   it, so no lock is held across a socket call; a peer is a shared object, so its socket stays
+//   valid while SendMsg writes to it. mc_PeerLock is never held together with the queue's lock.
+//   mc_AllPeers (every peer whose thread has not been joined yet) belongs to the accept thread
+//   until it has been joined, then to the destructor.
 // - Flags: the connected flag is atomic and may be the driver's (given to the constructor), so
 //   that the driver's timer reads it without touching this object.
 // - Stop: the destructor stops and joins the accept thread, then stops and joins every peer
@@ -73,4 +74,5 @@ class C_TcpServer {
   std::mutex mc_PeerLock;
   std::vector<std::shared_ptr<T_Peer>> mc_Peers;     // guarded by mc_PeerLock
   std::vector<std::shared_ptr<T_Peer>> mc_AllPeers;  // accept thread, then destructor
+  std::vector<std::shared_ptr<T_Peer>> mc_SendPeers;  // SendMsg only: its copy of mc_Peers
 };

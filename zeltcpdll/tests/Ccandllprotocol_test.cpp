@@ -161,9 +161,10 @@ TEST_F(WriterTest, KindSelectsTheColumnsOfEveryMessageLine) {
   }
 }
 
-// The lines the driver cannot produce through its exports (a gateway device list, a confirmed
+// The device-list lines, the lines the driver cannot produce through its exports (a confirmed
 // setup dialog, a failing CAN_Exit) and the conversions of the standard records; the whole
-// table runs through the real library in Zeltcpprotocolfile_test.
+// table runs through the real library in Zeltcpprotocolfile_test, the device-list calls in
+// gateway/Zeltcpgateway_test.
 TEST_F(WriterTest, LinesOfTheDeviceListAndTheStandardRecords) {
   {
     auto writer = Make("DEBUG_FILE_CREATE=1\n");

@@ -158,7 +158,8 @@ TEST_F(ZeltcpGatewayTest, DeviceListCalls) {
   ASSERT_NO_FATAL_FAILURE(Load(Join(
       Join(Join(LoginSteps(), {"await listName\\r\\n", "send 17 Remote one\\r\\n9 B\\r\\n\\r\\n->\\s"}), LogoutSteps()),
       // the second call: the server goes away in the middle
-      Join(LoginSteps(), {"await listName\\r\\n", "send 1 A\\r\\n", "close"})), "[CHANNEL_1]\nTCP_MODE=0\n"));
+      Join(LoginSteps(), {"await listName\\r\\n", "send 1 A\\r\\n", "close"})), "[CHANNEL_1]\nTCP_MODE=0\n",
+      "DEBUG_FILE_CREATE=1\n"));
   ZeltcpDll &c_Dll = *pc_Dll;
   std::int32_t s32_Count = -5;
   std::int32_t s32_Length = -5;
@@ -187,6 +188,29 @@ TEST_F(ZeltcpGatewayTest, DeviceListCalls) {
   EXPECT_EQ(c_Boxes.Boxes(), (std::vector<std::string>{": GetDeviceListFromServer: Could not read device list!",
                                                        "Error: Could not read device list"}));
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
+  // Every call in the protocol file, the reports of the failed one before its line.
+  c_Dll.Unload();
+  std::vector<std::string> c_Texts;
+  for (const std::string &rc_Line : zeltcptest::CrLfLines(c_Dir.Read("zeltcp.txt"))) {
+    c_Texts.push_back(rc_Line.size() > 16U ? rc_Line.substr(16U) : rc_Line);
+  }
+  EXPECT_EQ(c_Texts, (std::vector<std::string>{
+                         "ZELTCP.DLL V1.00r2; Timestamps: Milliseconds.microseconds from system start",
+                         "DLL_PROCESS_ATTACH",
+                         "CANtcp_ReadDeviceListFromServer[CH0]; NoOfDevices: 2; MaxLen: 14; OK",
+                         "CANtcpGetOneDeviceName[CH0]; Index: 0; DeviceName: 17 Remote one; OK",
+                         "CANtcpGetOneDeviceName[CH0]; Index: 1; DeviceName: 9 B; OK",
+                         "CANtcpGetOneDeviceName[CH0]; Index: 2; ERROR",
+                         "CANtcpGetOneDeviceName[CH0]; Index: -1; ERROR",
+                         "CANtcpGetOneDeviceName[CH1]; Index: 0; ERROR",
+                         "CANtcpGetOneDeviceName[CH2]; Index: 0; ERROR",
+                         "CANtcp_ReadDeviceListFromServer[CH2]; ERROR",
+                         "Additional log message: GetDeviceListFromServer: Could not read device list!",
+                         "Additional log message: Could not read device list",
+                         "CANtcp_ReadDeviceListFromServer[CH0]; ERROR",
+                         "CANtcpGetOneDeviceName[CH0]; Index: 0; ERROR",
+                         "DLL_PROCESS_DETACH",
+                     }));
 }
 
 TEST_F(ZeltcpGatewayTest, AliveFrameEveryTenSeconds) {

@@ -258,4 +258,31 @@ TEST(CmonDispatcher, AccessorsReportAFailedDowncast) {
   EXPECT_EQ(static_cast<ZELCMONPROTOCOL::C_CMONProtocolPAXOR *>(p.At(3))->GetBaseID(), 0x600);
 }
 
+// An interpreter whose text throws: the column text passes the exception on and leaves the
+// interpreter in the dispatcher's number form, as it found it.
+class ThrowingInterpreter : public ZELCMONPROTOCOL::C_CMONProtocolBase {
+ public:
+  C_ZCLString MessageToString(const T_ZELCAN_Msg_RX &) const override { throw "no text"; }
+  C_ZCLString GetProtocolName() const override { return "throws"; }
+  bool Decimal() const { return mq_Decimal; }
+};
+
+class DispatcherWithThrowingCANopen : public C_CMONProtocols {
+ public:
+  DispatcherWithThrowingCANopen() {
+    delete mapc_Protocols[ZELCMONPROTOCOL::eCMONL7_CANOPEN];
+    mapc_Protocols[ZELCMONPROTOCOL::eCMONL7_CANOPEN] = &throwing;
+  }
+  ~DispatcherWithThrowingCANopen() override { mapc_Protocols[ZELCMONPROTOCOL::eCMONL7_CANOPEN] = nullptr; }
+  ThrowingInterpreter throwing;
+};
+
+TEST(CmonDispatcher, TheDecimalFlagIsRestoredWhenTheTextThrows) {
+  DispatcherWithThrowingCANopen p;
+  ASSERT_EQ(p.SetProtocolMode(ZELCMONPROTOCOL::eCMONL7_CANOPEN), 0);
+  p.SetDecimalMode(true);
+  EXPECT_THROW(p.MessageToStringLog(Msg(0x705, {0x05})), const char *);
+  EXPECT_TRUE(p.throwing.Decimal());
+}
+
 }  // namespace
