@@ -2,12 +2,11 @@
 
 #include <cctype>
 #include <cstdint>
-#include <fstream>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "inifile_backend.h"
+#include "zelplat/file.h"
 #include "zelplat/windirs.h"
 
 namespace zelplat {
@@ -223,31 +222,6 @@ struct Section {
   NameIndex keys;       // key name -> first line with it
   size_t insertAt = 0;  // a new key goes here: after the last line that is not blank
 };
-
-// The whole file as it was read.
-bool ReadWholeFile(const std::string &path, std::string &data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return false;
-  }
-  data.clear();
-  // In one piece when the size is known (a regular file), in pieces otherwise.
-  if (in.seekg(0, std::ios::end)) {
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0 && static_cast<std::uint64_t>(size) < 0xFFFFFFFFu) {
-      data.resize(static_cast<size_t>(size));
-      in.read(&data[0], size);
-      data.resize(static_cast<size_t>(in.gcount()));
-    }
-  }
-  in.clear();
-  char chunk[65536];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    data.append(chunk, static_cast<size_t>(in.gcount()));
-  }
-  return true;
-}
 
 bool HasLineBreak(const std::string &s) {
   for (char c : s) {
@@ -502,7 +476,7 @@ bool ParseIniInteger(const std::string &text, int &value) {
 }
 
 IniFile::IniFile(std::string path) : path_(std::move(path)), content_(std::make_unique<Content>()) {
-  if (ReadWholeFile(ResolvedPath(), content_->file)) {
+  if (ReadWholeFile(ResolvedPath(), content_->file) == ReadStatus::kOk) {
     content_->Parse();
   }
 }
@@ -613,7 +587,7 @@ bool IniFile::UpdateFile() {
   if (!content_->changed) {
     return true;
   }
-  if (!detail::ReplaceFileContent(ResolvedPath(), content_->Serialise())) {
+  if (ReplaceFileContents(ResolvedPath(), content_->Serialise()) != ReplaceStatus::kOk) {
     return false;
   }
   content_->changed = false;
