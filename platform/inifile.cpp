@@ -120,19 +120,23 @@ Pieces Split(std::string_view t) {
 
 // One line of the file: its text is a piece of the file as read or of the text that writes
 // added (offsets, so that neither buffer's growth matters). Small, and no allocation per
-// line: its name and value are found in the text again when they are asked for.
+// line: its value is found in the text again when it is asked for; where its name lies is
+// kept when it fits, for the lookups.
 struct Line {
   using Kind = Pieces::Kind;
   static constexpr Kind kOther = Pieces::kOther;
   static constexpr Kind kSection = Pieces::kSection;
   static constexpr Kind kKey = Pieces::kKey;
+  static constexpr std::uint16_t kFar = 0xFFFF;  // name not kept: found in the text again
 
   std::uint32_t at = 0;
   std::uint32_t length = 0;
-  Kind kind = kOther;
-  bool added = false;  // in the added text, else in the file's
-  bool blank = true;
-  bool named = false;  // a name that is not empty
+  std::uint16_t nameAt = kFar;  // offset of the name in the text
+  std::uint8_t nameLength = 0;
+  Kind kind : 2 = kOther;
+  bool added : 1 = false;  // in the added text, else in the file's
+  bool blank : 1 = true;
+  bool named : 1 = false;  // a name that is not empty
 };
 
 // Sorts out one line whose text is t.
@@ -141,6 +145,12 @@ void Classify(std::string_view t, Line &line) {
   line.kind = p.kind;
   line.blank = p.blank;
   line.named = p.nameLength > 0;
+  if (p.nameAt < Line::kFar && p.nameLength <= 0xFF) {
+    line.nameAt = static_cast<std::uint16_t>(p.nameAt);
+    line.nameLength = static_cast<std::uint8_t>(p.nameLength);
+  } else {
+    line.nameAt = Line::kFar;
+  }
 }
 
 // Names to numbers (lines of a section, or sections), without case; the first of equal names
@@ -249,7 +259,7 @@ bool ReadWholeFile(const std::string &path, std::string &data) {
   return true;
 }
 
-bool HasLineBreak(const std::string &s) {
+bool HasLineBreak(std::string_view s) {
   for (char c : s) {
     if (c == '\r' || c == '\n') {
       return true;
@@ -267,12 +277,17 @@ struct IniFile::Content {
   NameIndex sectionIndex;                                   // name -> first section of it
   bool crlf = true;  // the file's own line end; new files get CR LF
   bool changed = false;
+  bool asWritten = true;  // the file is as a write of its lines gives it (eol, no BOM)
+  bool linesMade = false;  // a write has made a line
 
   std::string_view Text(const Line &l) const {
     return std::string_view(l.added ? added : file).substr(l.at, l.length);
   }
   std::string_view Name(const Line &l) const {
     const std::string_view t = Text(l);
+    if (l.nameAt != Line::kFar) {
+      return t.substr(l.nameAt, l.nameLength);
+    }
     const Pieces p = Split(t);
     return t.substr(p.nameAt, p.nameLength);
   }
@@ -297,6 +312,7 @@ struct IniFile::Content {
     if (file.size() >= 3 && static_cast<unsigned char>(file[0]) == 0xEF &&
         static_cast<unsigned char>(file[1]) == 0xBB && static_cast<unsigned char>(file[2]) == 0xBF) {
       start = 3;
+      asWritten = false;
     }
     size_t firstLf = file.find('\n', start);
     if (firstLf != std::string::npos && (firstLf == start || file[firstLf - 1] != '\r')) {
@@ -327,8 +343,12 @@ struct IniFile::Content {
         end = file.size();
       }
       size_t length = end - start;
-      if (length > 0 && file[end - 1] == '\r') {
+      const bool cr = length > 0 && file[end - 1] == '\r';
+      if (cr) {
         --length;
+      }
+      if (end == file.size() || cr != crlf) {
+        asWritten = false;
       }
       Line line;
       line.at = static_cast<std::uint32_t>(start);
@@ -363,13 +383,15 @@ struct IniFile::Content {
   }
 
   // A new line of the given text (kept in the added text).
-  Line Make(const std::string &text) {
+  // A new line of the text a + b + c (kept in the added text).
+  Line Make(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
     Line line;
     line.at = static_cast<std::uint32_t>(added.size());
-    line.length = static_cast<std::uint32_t>(text.size());
+    line.length = static_cast<std::uint32_t>(a.size() + b.size() + c.size());
     line.added = true;
-    added += text;
-    Classify(text, line);
+    added.append(a).append(b).append(c);
+    Classify(std::string_view(added).substr(line.at), line);
+    linesMade = true;
     return line;
   }
 
@@ -566,10 +588,10 @@ bool IniFile::SectionExists(const std::string &section) const {
 }
 
 bool IniFile::WriteString(const std::string &section, const std::string &key, const std::string &value) {
-  const std::string sec(Trim(section));
-  const std::string k(Trim(key));
+  const std::string_view sec = Trim(section);
+  const std::string_view k = Trim(key);
   if (sec.empty() || k.empty() || HasLineBreak(sec) || HasLineBreak(k) || HasLineBreak(value) ||
-      sec.find(']') != std::string::npos || k.find('=') != std::string::npos || k[0] == '[' || k[0] == ';') {
+      sec.find(']') != std::string_view::npos || k.find('=') != std::string_view::npos || k[0] == '[' || k[0] == ';') {
     return false;
   }
   Content &c = *content_;
@@ -578,8 +600,8 @@ bool IniFile::WriteString(const std::string &section, const std::string &key, co
     if (!c.LastLineBlank()) {
       c.AddLine(c.sections.back(), c.Make(""));
     }
-    c.AddSection(c.Make("[" + sec + "]"));
-    c.AddLine(c.sections.back(), c.Make(k + "=" + value));
+    c.AddSection(c.Make("[", sec, "]"));
+    c.AddLine(c.sections.back(), c.Make(k, "=", value));
   } else {
     Section &s = c.sections[found];
     size_t at = s.keys.Find(k, c.KeyNames(s));
@@ -588,11 +610,11 @@ bool IniFile::WriteString(const std::string &section, const std::string &key, co
       const std::string_view old = c.Text(s.lines[at]);
       if (old.size() != k.size() + 1 + value.size() || old.compare(0, k.size(), k) != 0 || old[k.size()] != '=' ||
           old.compare(k.size() + 1, value.size(), value) != 0) {
-        s.lines[at] = c.Make(k + "=" + value);
+        s.lines[at] = c.Make(k, "=", value);
       }
     } else {
       // Only blank lines follow insertAt, so no key's line number moves.
-      s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(s.insertAt), c.Make(k + "=" + value));
+      s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(s.insertAt), c.Make(k, "=", value));
       s.keys.Add(k, s.insertAt, c.KeyNames(s));
       ++s.insertAt;
     }
@@ -613,7 +635,9 @@ bool IniFile::UpdateFile() {
   if (!content_->changed) {
     return true;
   }
-  if (!detail::ReplaceFileContent(ResolvedPath(), content_->Serialise())) {
+  // Writes that made no line leave the lines as read: then the file text is what is written.
+  const bool same = content_->asWritten && !content_->linesMade;
+  if (!detail::ReplaceFileContent(ResolvedPath(), same ? content_->file : content_->Serialise())) {
     return false;
   }
   content_->changed = false;
