@@ -119,9 +119,9 @@ Pieces Split(std::string_view t) {
 }
 
 // One line of the file: its text is a piece of the file as read or of the text that writes
-// added (offsets, so that neither buffer's growth matters). Small, and no allocation per
-// line: its value is found in the text again when it is asked for; where its name lies is
-// kept when it fits, for the lookups.
+// added, from an offset (so that neither buffer's growth matters) to the next line end. Small,
+// and no allocation per line: its value is found in the text again when it is asked for;
+// where its name lies is kept when it fits, for the lookups.
 struct Line {
   using Kind = Pieces::Kind;
   static constexpr Kind kOther = Pieces::kOther;
@@ -130,7 +130,6 @@ struct Line {
   static constexpr std::uint16_t kFar = 0xFFFF;  // name not kept: found in the text again
 
   std::uint32_t at = 0;
-  std::uint32_t length = 0;
   std::uint16_t nameAt = kFar;  // offset of the name in the text
   std::uint8_t nameLength = 0;
   Kind kind : 2 = kOther;
@@ -154,7 +153,8 @@ void Classify(std::string_view t, Line &line) {
 }
 
 // Names to numbers (lines of a section, or sections), without case; the first of equal names
-// is kept. Open addressing over the numbers, the names are looked up through nameOf.
+// is kept. Open addressing over the numbers, at most three quarters full; the names are
+// looked up through nameOf.
 class NameIndex {
  public:
   template <typename NameOf>
@@ -162,8 +162,7 @@ class NameIndex {
     if (slots_.empty()) {
       return kNone;
     }
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = HashNoCase(name) & mask;; i = (i + 1) & mask) {
+    for (size_t i = Home(name);; i = Next(i)) {
       if (slots_[i] == 0) {
         return kNone;
       }
@@ -175,11 +174,10 @@ class NameIndex {
   // Adds number under its name unless the name is there already.
   template <typename NameOf>
   void Add(std::string_view name, size_t number, const NameOf &nameOf) {
-    if ((count_ + 1) * 2 > slots_.size()) {
-      Grow(nameOf);
+    if ((count_ + 1) * 4 > slots_.size() * 3) {
+      Rehash(slots_.empty() ? 16 : slots_.size() * 2, nameOf);
     }
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = HashNoCase(name) & mask;; i = (i + 1) & mask) {
+    for (size_t i = Home(name);; i = Next(i)) {
       if (slots_[i] == 0) {
         slots_[i] = static_cast<std::uint32_t>(number + 1);
         ++count_;
@@ -192,28 +190,27 @@ class NameIndex {
   }
 
   // Room for count names without growing (an empty index only).
-  void Reserve(size_t count) {
-    size_t size = 16;
-    while (size < count * 2 + 2) {
-      size *= 2;
-    }
-    slots_.assign(size, 0);
-  }
+  void Reserve(size_t count) { slots_.assign(count + count / 2 + 16, 0); }
 
   static constexpr size_t kNone = static_cast<size_t>(-1);
 
  private:
+  // The hash scaled to the table, whatever its size.
+  size_t Home(std::string_view name) const {
+    return static_cast<size_t>((static_cast<std::uint64_t>(HashNoCase(name)) * slots_.size()) >> 32);
+  }
+  size_t Next(size_t i) const { return i + 1 == slots_.size() ? 0 : i + 1; }
+
   template <typename NameOf>
-  void Grow(const NameOf &nameOf) {
+  void Rehash(size_t size, const NameOf &nameOf) {
     std::vector<std::uint32_t> old;
     old.swap(slots_);
-    slots_.assign(old.empty() ? 16 : old.size() * 2, 0);
-    const size_t mask = slots_.size() - 1;
+    slots_.assign(size, 0);
     for (std::uint32_t slot : old) {
       if (slot != 0) {
-        size_t i = HashNoCase(nameOf(slot - 1)) & mask;
+        size_t i = Home(nameOf(slot - 1));
         while (slots_[i] != 0) {
-          i = (i + 1) & mask;
+          i = Next(i);
         }
         slots_[i] = slot;
       }
@@ -280,14 +277,23 @@ struct IniFile::Content {
   bool asWritten = true;  // the file is as a write of its lines gives it (eol, no BOM)
   bool linesMade = false;  // a write has made a line
 
+  // A line ends before its '\n' (and the one '\r' before it) or at the end of the text.
   std::string_view Text(const Line &l) const {
-    return std::string_view(l.added ? added : file).substr(l.at, l.length);
+    const std::string_view text(l.added ? added : file);
+    size_t end = text.find('\n', l.at);
+    if (end == std::string_view::npos) {
+      end = text.size();
+    }
+    if (end > l.at && text[end - 1] == '\r') {
+      --end;
+    }
+    return text.substr(l.at, end - l.at);
   }
   std::string_view Name(const Line &l) const {
-    const std::string_view t = Text(l);
     if (l.nameAt != Line::kFar) {
-      return t.substr(l.nameAt, l.nameLength);
+      return std::string_view(l.added ? added : file).substr(l.at + l.nameAt, l.nameLength);
     }
+    const std::string_view t = Text(l);
     const Pieces p = Split(t);
     return t.substr(p.nameAt, p.nameLength);
   }
@@ -352,7 +358,6 @@ struct IniFile::Content {
       }
       Line line;
       line.at = static_cast<std::uint32_t>(start);
-      line.length = static_cast<std::uint32_t>(length);
       Classify(std::string_view(file).substr(start, length), line);
       if (line.kind == Line::kSection) {
         AddSection(line);
@@ -382,15 +387,14 @@ struct IniFile::Content {
     }
   }
 
-  // A new line of the given text (kept in the added text).
-  // A new line of the text a + b + c (kept in the added text).
+  // A new line of the text a + b + c (kept in the added text, each line ended by '\n').
   Line Make(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
     Line line;
     line.at = static_cast<std::uint32_t>(added.size());
-    line.length = static_cast<std::uint32_t>(a.size() + b.size() + c.size());
     line.added = true;
     added.append(a).append(b).append(c);
     Classify(std::string_view(added).substr(line.at), line);
+    added += '\n';
     linesMade = true;
     return line;
   }
@@ -447,12 +451,9 @@ struct IniFile::Content {
 
   std::string Serialise() const {
     const char *eol = crlf ? "\r\n" : "\n";
-    size_t size = 0;
+    size_t size = file.size() + added.size() + 2;  // at most: each line in it once, with its end
     for (const Section &s : sections) {
-      size += s.header.length + 2;
-      for (const Line &l : s.lines) {
-        size += l.length + 2;
-      }
+      size += s.lines.size() + 1;  // '\r' more at most
     }
     std::string out;
     out.reserve(size);
