@@ -152,6 +152,29 @@ TEST_F(IniFileTest, TheFileIsReadOnceAndWrittenOnlyByUpdateFile) {
   EXPECT_EQ(Get("once.ini"), "outside\n");
 }
 
+// A new section goes at the end, after one blank line unless the file ends with one.
+TEST_F(IniFileTest, ANewSectionFollowsTheFilesLastLine) {
+  struct {
+    const char *text;
+    const char *written;
+  } cases[] = {
+      {"[S]\nk=1\n", "[S]\nk=1\n\n[N]\nx=1\n"},
+      {"[S]\nk=1\n\n", "[S]\nk=1\n\n[N]\nx=1\n"},
+      {"[S]\n", "[S]\n\n[N]\nx=1\n"},
+      {"; note\r\n", "; note\r\n\r\n[N]\r\nx=1\r\n"},
+      {"\n", "\n[N]\nx=1\n"},
+      {"", "[N]\r\nx=1\r\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    Put("new.ini", c.text);
+    zelplat::IniFile ini(Path("new.ini"));
+    EXPECT_TRUE(ini.WriteString("N", "x", "1"));
+    EXPECT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Get("new.ini"), c.written);
+  }
+}
+
 // A write of the value a key holds already still writes the content back, in the form a
 // write gives every line: the file's first line end, no byte order mark, a final line end.
 TEST_F(IniFileTest, AWriteOfTheSameValueWritesTheContentInWrittenForm) {
