@@ -4,7 +4,6 @@
 // run in this process (each from a copy of the file), each with its own zeltcp.ini.
 #include <benchmark/benchmark.h>
 
-#include <dlfcn.h>
 #include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
@@ -26,6 +25,7 @@
 #include "Ccandllprotocol.h"
 #include "Ccandlltypes.h"
 #include "Ctcpcanmessage.h"
+#include "zelplat/dynlib.h"
 #include "zelplat/socket.h"
 
 namespace {
@@ -36,7 +36,7 @@ using PF_Rx = int32_t (*)(uint8_t, T_ZELCAN_Msg_RX *);
 using PF_RxT = int32_t (*)(uint8_t, int32_t, T_ZELCAN_Msg_RX *);
 
 struct Instance {
-  void *handle = nullptr;
+  zelplat::DynamicLibrary library;
   PF_Ch init = nullptr, exit = nullptr;
   PF_Tx send = nullptr;
   PF_Rx read = nullptr;
@@ -60,23 +60,22 @@ Instance Load(const std::string &name, const std::string &ini, const std::string
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   Instance in;
-  in.handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const bool loaded = in.library.Load(lib.string());
   std::filesystem::current_path(previous);
-  if (in.handle == nullptr) return in;
-  in.init = reinterpret_cast<PF_Ch>(dlsym(in.handle, "CANext_Init"));
-  in.exit = reinterpret_cast<PF_Ch>(dlsym(in.handle, "CANext_Exit"));
-  in.send = reinterpret_cast<PF_Tx>(dlsym(in.handle, "CANext_Send_Msg"));
-  in.read = reinterpret_cast<PF_Rx>(dlsym(in.handle, "CANext_Read_Msg"));
-  in.read_timeout = reinterpret_cast<PF_RxT>(dlsym(in.handle, "CANext_Read_Msg_Timeout"));
+  if (!loaded) return in;
+  in.init = in.library.Find<PF_Ch>("CANext_Init");
+  in.exit = in.library.Find<PF_Ch>("CANext_Exit");
+  in.send = in.library.Find<PF_Tx>("CANext_Send_Msg");
+  in.read = in.library.Find<PF_Rx>("CANext_Read_Msg");
+  in.read_timeout = in.library.Find<PF_RxT>("CANext_Read_Msg_Timeout");
   return in;
 }
 
 void Unload(Instance &in) {
-  if (in.handle != nullptr) {
+  if (in.library.Loaded()) {
     in.exit(0);
-    dlclose(in.handle);
+    in.library.Unload();
   }
-  in.handle = nullptr;
 }
 
 constexpr int kFrames = 200000;
@@ -196,7 +195,7 @@ void BM_Throughput_ZeltcpVsPlainSockets(benchmark::State &state) {
                              std::to_string(port) + "\n");
   Instance b = Load("b", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" +
                              std::to_string(port) + "\n");
-  if (a.handle == nullptr || b.handle == nullptr || a.init(0) != 0 || b.init(0) != 0) {
+  if (!a.library.Loaded() || !b.library.Loaded() || a.init(0) != 0 || b.init(0) != 0) {
     state.SkipWithError("cannot open the two instances");
     Unload(b);
     Unload(a);
@@ -321,7 +320,7 @@ void BM_Throughput_GatewayVsDirectTcp(benchmark::State &state) {
                                      "\nSELECTED_REMOTE_CLIENT_ID=17\nTRAVIK_RX_TIMEOUT=0\n");
   Instance direct = Load("directclient", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\n"
                                          "HOST_PORT=" + std::to_string(direct_server.Port()) + "\n");
-  if (gw.handle == nullptr || direct.handle == nullptr || gw.init(0) != 0 || direct.init(0) != 0) {
+  if (!gw.library.Loaded() || !direct.library.Loaded() || gw.init(0) != 0 || direct.init(0) != 0) {
     state.SkipWithError("cannot open the channels through the fake gateway");
     Unload(gw);
     Unload(direct);
@@ -352,7 +351,7 @@ void BM_RoundTrip_Zeltcp(benchmark::State &state) {
   const std::uint16_t port = FreePort();
   Instance a = Load("rt", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
                               std::to_string(port) + "\n");
-  if (a.handle == nullptr || a.init(0) != 0) {
+  if (!a.library.Loaded() || a.init(0) != 0) {
     state.SkipWithError("cannot open");
     return;
   }
@@ -397,7 +396,7 @@ BENCHMARK(BM_RoundTrip_Zeltcp)->Iterations(5000)->UseRealTime()->Unit(benchmark:
 // A read that waits 1 s on an idle channel: CPU time of the waiting thread.
 void BM_IdleWait_Zeltcp(benchmark::State &state) {
   Instance a = Load("idle", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\n");
-  if (a.handle == nullptr) {
+  if (!a.library.Loaded()) {
     state.SkipWithError("cannot load");
     return;
   }
@@ -480,7 +479,7 @@ void SendPair(benchmark::State &state, const SendSide &first, const SendSide &se
   };
   Instance a = Load(first.name, ini(first, host_a), first.library);
   Instance b = Load(second.name, ini(second, host_b), second.library);
-  if (a.handle == nullptr || b.handle == nullptr || a.init(0) != 0 || b.init(0) != 0) {
+  if (!a.library.Loaded() || !b.library.Loaded() || a.init(0) != 0 || b.init(0) != 0) {
     state.SkipWithError("cannot open the two instances");
     Unload(a);
     Unload(b);

@@ -9,6 +9,9 @@ endif()
 # Common warnings and definitions for our own targets.
 function(zel_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(ZEL_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # No STB_GNU_UNIQUE symbols: they would keep a shared library loaded after dlclose.
     target_compile_options(${target} PRIVATE -fno-gnu-unique)
@@ -27,7 +30,12 @@ function(zel_glob_sources var dir)
 endfunction()
 
 # zel_add_test_exe(<name> SOURCES ... LIBS ... [TIMEOUT s] [ARGS ...] [DISPLAY])
-# One GoogleTest program and one CTest entry for it (one process start: cheap under Wine).
+# One GoogleTest program. Natively each of its cases is a CTest entry of its own ("<name>.<suite>.<case>",
+# found by listing the program's cases after each build), so that ctest -j spreads them; TIMEOUT
+# then bounds each case. Under Wine the program is one CTest entry that runs all its cases in one
+# process: each process start there costs about half a second and a fresh set of Wine threads,
+# and cases that look for their windows by caption must not meet another process's on the same
+# Wine desktop.
 # DISPLAY: the tests open windows (see zel_test_needs_display).
 function(zel_add_test_exe name)
   cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
@@ -40,9 +48,15 @@ function(zel_add_test_exe name)
   endif()
   add_executable(${name} ${T_SOURCES})
   zel_target_defaults(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} zel_gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} zeltestsupport zel_gtest_main)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
+  endif()
+  if(NOT CMAKE_CROSSCOMPILING)
+    include(GoogleTest)
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." EXTRA_ARGS --gtest_color=no ${T_ARGS}
+                         PROPERTIES TIMEOUT ${T_TIMEOUT} DISCOVERY_TIMEOUT 60)
+    return()
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no ${T_ARGS})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})

@@ -19,6 +19,8 @@ grep -qx enabled "$bm/qemu-i386" 2>/dev/null ||
   skip "no enabled qemu-i386 entry in $bm (run scripts/setup-i386.sh as root)"
 [ -x /usr/lib/wine/wine ] || skip "no 32-bit Wine in /usr/lib/wine/wine (run scripts/setup-i386.sh as root)"
 [ -x /usr/lib/wine/wine64 ] || skip "no 64-bit Wine in /usr/lib/wine/wine64"
+# The drivers' message boxes are real windows, answered by the test as a user would.
+[ -n "${DISPLAY:-}" ] || skip "no X display for the message boxes (run under xvfb-run)"
 
 if [ -z "${WINEPREFIX:-}" ]; then
   # The build tree: the nearest parent folder holding CMakeCache.txt.

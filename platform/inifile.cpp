@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <fstream>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "inifile_backend.h"
+#include "zelplat/file.h"
 #include "zelplat/windirs.h"
 
 namespace zelplat {
@@ -245,31 +244,6 @@ struct Section {
   NameIndex keys;       // key name -> first line with it: its number if listed, else its offset
   size_t insertAt = 0;  // listed: a new key goes here, after the last line that is not blank
 };
-
-// The whole file as it was read.
-bool ReadWholeFile(const std::string &path, std::string &data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return false;
-  }
-  data.clear();
-  // In one piece when the size is known (a regular file), in pieces otherwise.
-  if (in.seekg(0, std::ios::end)) {
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0 && static_cast<std::uint64_t>(size) < 0xFFFFFFFFu) {
-      data.resize(static_cast<size_t>(size));
-      in.read(&data[0], size);
-      data.resize(static_cast<size_t>(in.gcount()));
-    }
-  }
-  in.clear();
-  char chunk[65536];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    data.append(chunk, static_cast<size_t>(in.gcount()));
-  }
-  return true;
-}
 
 bool HasLineBreak(std::string_view s) {
   for (char c : s) {
@@ -607,7 +581,7 @@ bool ParseIniInteger(const std::string &text, int &value) {
 }
 
 IniFile::IniFile(std::string path) : path_(std::move(path)), content_(std::make_unique<Content>()) {
-  if (ReadWholeFile(ResolvedPath(), content_->file)) {
+  if (ReadWholeFile(ResolvedPath(), content_->file) == ReadStatus::kOk) {
     content_->Parse();
   }
 }
@@ -722,7 +696,9 @@ bool IniFile::UpdateFile() {
   }
   // Writes that made no line leave the lines as read: then the file text is what is written.
   const bool same = content_->asWritten && !content_->linesMade;
-  if (!detail::ReplaceFileContent(ResolvedPath(), same ? content_->file : content_->Serialise())) {
+  const ReplaceStatus status = same ? ReplaceFileContents(ResolvedPath(), content_->file)
+                                    : ReplaceFileContents(ResolvedPath(), content_->Serialise());
+  if (status != ReplaceStatus::kOk) {
     return false;
   }
   content_->changed = false;

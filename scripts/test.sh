@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test of all builds: native (ASan + UBSan), native-tsan,
 # win64 (under Wine, GUI tests on Xvfb), win32 (export tables of the shipped DLLs and the
-# DLLs themselves under the 32-bit Wine), then the libFuzzer targets.
+# DLLs themselves under the 32-bit Wine on Xvfb), then the libFuzzer targets.
 # Exits non-zero when any build or test fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -48,7 +48,8 @@ if [ "${built_win64:-0}" = 1 ]; then
   /usr/lib/wine/wineserver -k 2>/dev/null || true
   unset WINEPREFIX
 fi
-[ "${built_win32:-0}" = 1 ] && run_ctest win32 env CTEST_OUTPUT_ON_FAILURE=1
+# The shipped DLLs' message boxes are real windows: the 32-bit host answers them on Xvfb.
+[ "${built_win32:-0}" = 1 ] && run_ctest win32 xvfb-run -a -s "-screen 0 1280x1024x24" env CTEST_OUTPUT_ON_FAILURE=1
 
 # libFuzzer targets (clang): 30 s each; a crash or a failed build fails the run.
 echo "== fuzz"

@@ -61,7 +61,7 @@ class C_UdpClient {
   std::vector<std::unique_ptr<zelplat::Endpoint>> mc_Endpoints;  // worker only: resolved hosts
   std::vector<std::string> mc_LocalAddresses;
   std::string mc_Name;
-  C_Dll_Error_Msgs *const mpc_ErrorMsgs;  // the UDP transport shows no messages
+  [[maybe_unused]] C_Dll_Error_Msgs *const mpc_ErrorMsgs;  // the UDP transport shows no messages
   zelplat::UdpSocket mc_Socket;
   std::mutex mc_TxLock;
   std::deque<C_TCPCANMessage> mc_TxQueue;  // guarded by mc_TxLock

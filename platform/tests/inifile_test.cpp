@@ -4,10 +4,21 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <chrono>
+#include <future>
+#include <tuple>
+
+#include "zeltest/envguard.h"
+#include "zeltest/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -15,27 +26,11 @@ namespace {
 
 class IniFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zelplat_ini_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string &name) const { return (dir_ / name).string(); }
-  void Put(const std::string &name, const std::string &text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-  }
-  std::string Get(const std::string &name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  fs::path dir_;
+  std::string Path(const std::string &name) const { return folder_.File(name); }
+  void Put(const std::string &name, const std::string &text) const { folder_.Write(name, text); }
+  std::string Get(const std::string &name) const { return folder_.Read(name); }
+  zeltest::TempDir folder_;
+  const fs::path dir_ = folder_.Path();
 };
 
 TEST(ParseIniInteger, Forms) {
@@ -229,12 +224,7 @@ TEST_F(IniFileTest, WritesCreateReplaceAndKeepTheRest) {
   EXPECT_TRUE(unix.UpdateFile());
   EXPECT_EQ(Get("u.ini"), "; keep me\n[S]\nx=1\n; note\nz=3\nw=4\nlate=5\n\n\n[T]\ny=2\n[s]\nlate=1\n");
   // No temporary file is left behind.
-  int files = 0;
-  for (const auto &e : fs::directory_iterator(dir_)) {
-    (void)e;
-    ++files;
-  }
-  EXPECT_EQ(files, 2);
+  EXPECT_EQ(zeltest::CountEntries(dir_), 2);
 }
 
 TEST_F(IniFileTest, RefusesWritesThatWouldBreakTheFile) {
@@ -259,7 +249,7 @@ TEST_F(IniFileTest, AnUnwritableFileFailsTheUpdate) {
 
 TEST_F(IniFileTest, BareNameLivesInTheWindowsDirectory) {
 #ifndef _WIN32
-  setenv("ZEL_WINDOWS_DIR", dir_.string().c_str(), 1);
+  const zeltest::EnvGuard windows("ZEL_WINDOWS_DIR", dir_.string());
   zelplat::IniFile ini("bare.ini");
   EXPECT_TRUE(ini.WriteInteger("S", "k", 4));
   EXPECT_TRUE(ini.UpdateFile());
@@ -269,10 +259,47 @@ TEST_F(IniFileTest, BareNameLivesInTheWindowsDirectory) {
   Put("win.ini", "[S]\r\nk=9\r\n");
   zelplat::IniFile win(dir_.string() + "\\win.ini");
   EXPECT_EQ(win.ReadInteger("S", "k", 0), 9);
-  unsetenv("ZEL_WINDOWS_DIR");
 #else
   GTEST_SKIP() << "the Windows directory is the system's own";
 #endif
 }
+
+#ifndef _WIN32
+TEST_F(IniFileTest, WriteFollowsTheLinkAndKeepsThePermissions) {
+  fs::create_directory(dir_ / "real");
+  Put("real/zeltcp.ini", "[S]\r\nPASSWORD=old\r\n");
+  ASSERT_EQ(::chmod(Path("real/zeltcp.ini").c_str(), 0600), 0);
+  fs::create_symlink(dir_ / "real" / "zeltcp.ini", dir_ / "zeltcp.ini");
+  zelplat::IniFile ini(Path("zeltcp.ini"));
+  EXPECT_TRUE(ini.WriteString("S", "PASSWORD", "new"));
+  EXPECT_TRUE(ini.UpdateFile());
+  EXPECT_TRUE(fs::is_symlink(dir_ / "zeltcp.ini"));
+  EXPECT_EQ(Get("real/zeltcp.ini"), "[S]\r\nPASSWORD=new\r\n");
+  EXPECT_EQ(fs::status(dir_ / "real" / "zeltcp.ini").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(IniFileTest, PipeInTheWindowsDirectoryReadsAsEmptyWithoutWaiting) {
+  const zeltest::EnvGuard windows("ZEL_WINDOWS_DIR", dir_.string());
+  const std::string pipe = Path("zeltcp.ini");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto use = std::async(std::launch::async, [] {
+    zelplat::IniFile ini("zeltcp.ini");
+    const int value = ini.ReadInteger("S", "k", 7);
+    const bool exists = ini.SectionExists("S");
+    const bool written = ini.WriteString("S", "k", "1") && ini.UpdateFile();
+    return std::make_tuple(value, exists, written);
+  });
+  // Should it wait for a writer of the pipe, writers that come and go end each wait.
+  if (use.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "waits for a writer of the pipe";
+    while (use.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+      const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  EXPECT_EQ(use.get(), std::make_tuple(7, false, false));
+  EXPECT_TRUE(fs::is_fifo(pipe));
+}
+#endif
 
 }  // namespace

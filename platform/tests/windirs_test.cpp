@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <string>
+
+#include "zeltest/envguard.h"
+#include "zeltest/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -24,43 +27,38 @@ TEST(WinDirs, BareNames) {
 }
 
 TEST(WinDirs, SearchPathOrder) {
-  fs::path base = fs::temp_directory_path() / "zelplat_windirs_test";
-  fs::remove_all(base);
-  fs::create_directories(base / "win" / "system32");
-  fs::create_directories(base / "cwd");
-  fs::path oldCwd = fs::current_path();
+  zeltest::TempDir cwd;
+  zeltest::TempDir win;
+  fs::create_directories(win.Path() / "system32");
 #ifndef _WIN32
-  setenv("ZEL_WINDOWS_DIR", (base / "win").string().c_str(), 1);
-  EXPECT_EQ(zelplat::GetWindowsDirectory(), (base / "win").string());
+  const zeltest::EnvGuard windows("ZEL_WINDOWS_DIR", win.Path().string());
+  EXPECT_EQ(zelplat::GetWindowsDirectory(), win.Path().string());
 #endif
-  fs::current_path(base / "cwd");
+  cwd.MakeCurrent();
   std::string found;
   EXPECT_FALSE(zelplat::SearchPath("zelplat_nothing_here.ini", found));
   EXPECT_FALSE(zelplat::SearchPath("", found));
 
-  std::ofstream(base / "cwd" / "z.ini") << "[a]\n";
+  cwd.Write("z.ini", "[a]\n");
   ASSERT_TRUE(zelplat::SearchPath("z.ini", found));
-  EXPECT_TRUE(fs::equivalent(found, base / "cwd" / "z.ini")) << found;
+  EXPECT_TRUE(fs::equivalent(found, cwd.Path() / "z.ini")) << found;
   // A folder is no match.
-  fs::create_directories(base / "cwd" / "d.ini");
+  fs::create_directories(cwd.Path() / "d.ini");
   EXPECT_FALSE(zelplat::SearchPath("d.ini", found));
   // A name with a folder part, in Windows form.
-  fs::create_directories(base / "cwd" / "sub");
-  std::ofstream(base / "cwd" / "sub" / "y.ini") << "[a]\n";
+  fs::create_directories(cwd.Path() / "sub");
+  cwd.Write("sub/y.ini", "[a]\n");
   ASSERT_TRUE(zelplat::SearchPath(".\\sub\\y.ini", found));
-  EXPECT_TRUE(fs::equivalent(found, base / "cwd" / "sub" / "y.ini")) << found;
+  EXPECT_TRUE(fs::equivalent(found, cwd.Path() / "sub" / "y.ini")) << found;
 #ifndef _WIN32
   // The system folder comes before the Windows folder.
-  std::ofstream(base / "win" / "w.ini") << "[a]\n";
+  win.Write("w.ini", "[a]\n");
   ASSERT_TRUE(zelplat::SearchPath("w.ini", found));
-  EXPECT_EQ(found, (base / "win" / "w.ini").string());
-  std::ofstream(base / "win" / "system32" / "w.ini") << "[a]\n";
+  EXPECT_EQ(found, (win.Path() / "w.ini").string());
+  win.Write("system32/w.ini", "[a]\n");
   ASSERT_TRUE(zelplat::SearchPath("w.ini", found));
-  EXPECT_EQ(found, (base / "win" / "system32" / "w.ini").string());
-  unsetenv("ZEL_WINDOWS_DIR");
+  EXPECT_EQ(found, (win.Path() / "system32" / "w.ini").string());
 #endif
-  fs::current_path(oldCwd);
-  fs::remove_all(base);
 }
 
 }  // namespace

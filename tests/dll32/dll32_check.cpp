@@ -17,6 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "zelplat/dynlib.h"
+#include "zeltest/boxwatcher.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -103,24 +106,19 @@ std::uint32_t I(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 class Dll {
  public:
   Dll(const std::string &label, const std::string &path) : label_(label) {
-    module_ = LoadLibraryA(path.c_str());
-    Check(module_ != nullptr, label_ + ": LoadLibrary(" + path + ") failed, error " + std::to_string(GetLastError()));
+    std::string error;
+    const bool loaded = library_.Load(path, &error);
+    Check(loaded, label_ + ": loading " + path + " failed: " + error);
   }
-  ~Dll() { Unload(); }
   Dll(const Dll &) = delete;
   Dll &operator=(const Dll &) = delete;
 
-  bool Loaded() const { return module_ != nullptr; }
-  void Unload() {
-    if (module_ != nullptr) {
-      Check(FreeLibrary(module_) != FALSE, label_ + ": FreeLibrary failed");
-      module_ = nullptr;
-    }
-  }
-  bool Has(const char *name) const { return module_ != nullptr && GetProcAddress(module_, name) != nullptr; }
+  bool Loaded() const { return library_.Loaded(); }
+  void Unload() { library_.Unload(); }
+  bool Has(const char *name) const { return library_.Find(name) != nullptr; }
 
   std::int32_t Call(const char *name, std::initializer_list<std::uint32_t> args) {
-    const FARPROC fn = module_ != nullptr ? GetProcAddress(module_, name) : nullptr;
+    const void *const fn = library_.Find(name);
     if (fn == nullptr) {
       Check(false, label_ + ": no export " + name);
       return INT32_MIN;
@@ -128,7 +126,7 @@ class Dll {
     if (g_trace) std::printf("call %s %s\n", label_.c_str(), name);
     std::uint32_t removed = 0;
     const std::uint32_t result =
-        zel_call_stdcall(reinterpret_cast<const void *>(fn), args.begin(), static_cast<std::uint32_t>(args.size()), &removed);
+        zel_call_stdcall(fn, args.begin(), static_cast<std::uint32_t>(args.size()), &removed);
     Check(removed == 4U * args.size(), label_ + ": " + name + " removed " + std::to_string(removed) +
                                            " argument bytes, expected " + std::to_string(4U * args.size()));
     return static_cast<std::int32_t>(result);
@@ -142,7 +140,7 @@ class Dll {
 
  private:
   std::string label_;
-  HMODULE module_ = nullptr;
+  zelplat::DynamicLibrary library_;
 };
 
 // A record buffer with guard bytes behind it: a call that writes past the record shows.
@@ -853,10 +851,8 @@ int main(int argc, char **argv) {
   const std::string folder = std::string(temp) + "dll32_check_" + std::to_string(GetCurrentProcessId());
   CreateDirectoryA(folder.c_str(), nullptr);
   SetCurrentDirectoryA(folder.c_str());
-  // The drivers' message boxes go to this file instead of the screen.
-  const std::string boxes = folder + "\\boxes.log";
-  SetEnvironmentVariableA("ZEL_MESSAGEBOX_LOG", boxes.c_str());
-  _putenv_s("ZEL_MESSAGEBOX_LOG", boxes.c_str());
+  // The drivers' message boxes, found, read and answered as a user would.
+  zeltest::BoxWatcher boxes;
 
   {
     // The checker itself: a standard-convention callee removes its argument, a C one does not.
@@ -864,10 +860,11 @@ int main(int argc, char **argv) {
     const std::uint32_t arg = 1;
     zel_call_stdcall(reinterpret_cast<const void *>(&Sleep), &arg, 1, &removed);
     Check(removed == 4, "the call checker sees Sleep remove " + std::to_string(removed) + " bytes");
-    const FARPROC cAbs = GetProcAddress(LoadLibraryA("msvcrt.dll"), "abs");
+    zelplat::DynamicLibrary msvcrt;
+    const void *const cAbs = msvcrt.Load("msvcrt.dll") ? msvcrt.Find("abs") : nullptr;
     const std::uint32_t minus = static_cast<std::uint32_t>(-5);
     const std::uint32_t r =
-        cAbs != nullptr ? zel_call_stdcall(reinterpret_cast<const void *>(cAbs), &minus, 1, &removed) : 0;
+        cAbs != nullptr ? zel_call_stdcall(cAbs, &minus, 1, &removed) : 0;
     Check(cAbs != nullptr && r == 5 && removed == 0,
           "the call checker sees the C function abs remove " + std::to_string(removed) + " bytes");
   }
@@ -879,12 +876,13 @@ int main(int argc, char **argv) {
   RunZelcpc2(WindowsPath(argv[2]), folder);
   std::printf("zelcpc2 done: %d checks\n", g_checks - before);
   // The one box of the run: zelcpc2's failed controller initialisation.
-  const std::string boxText = ReadFile(boxes);
-  Check(boxText == "zelcpc2|CPC_ERR_NO_CAN_ACCESS -> the CAN controller could not be accessed|0\n",
-        "message boxes:\n" + boxText);
+  std::string seen;
+  for (const std::string &box : boxes.Boxes()) seen += box + "\n";
+  Check(seen == "zelcpc2: CPC_ERR_NO_CAN_ACCESS -> the CAN controller could not be accessed\n",
+        "message boxes:\n" + seen);
 
   SetCurrentDirectoryA(temp);
-  for (const char *name : {"zeltcp.ini", "zelcpc2.ini", "boxes.log"}) DeleteFileA((folder + "\\" + name).c_str());
+  for (const char *name : {"zeltcp.ini", "zelcpc2.ini"}) DeleteFileA((folder + "\\" + name).c_str());
   RemoveDirectoryA(folder.c_str());
   WSACleanup();
   std::printf("%d checks, %d failed\n", g_checks, g_failures);

@@ -38,11 +38,12 @@ bool ParseNumber(const std::string &orc_Text, std::uint32_t ou32_Min, std::uint3
   if (!IsDecimal(orc_Text)) {
     return false;
   }
-  const unsigned long u64_Value = std::stoul(orc_Text);
-  if ((u64_Value < ou32_Min) || (u64_Value > ou32_Max)) {
+  // At most nine digits (IsDecimal): the value fits 32 bits.
+  const std::uint32_t u32_Value = static_cast<std::uint32_t>(std::stoul(orc_Text));
+  if ((u32_Value < ou32_Min) || (u32_Value > ou32_Max)) {
     return false;
   }
-  oru32_Value = static_cast<std::uint32_t>(u64_Value);
+  oru32_Value = u32_Value;
   return true;
 }
 
@@ -101,19 +102,19 @@ bool ParseHostCommandLine(const std::vector<std::string> &orc_Args, T_HostOption
     return false;
   }
   orc_Options.c_Library = orc_Args[0];
-  std::size_t u32_Pos = 1U;
+  std::size_t un_Pos = 1U;
   const auto NextArg = [&](const std::string &orc_What, std::string &orc_Value) -> bool {
-    if ((u32_Pos + 1U) >= orc_Args.size()) {
-      orc_Error = orc_Args[u32_Pos] + " needs " + orc_What;
+    if ((un_Pos + 1U) >= orc_Args.size()) {
+      orc_Error = orc_Args[un_Pos] + " needs " + orc_What;
       return false;
     }
-    ++u32_Pos;
-    orc_Value = orc_Args[u32_Pos];
+    ++un_Pos;
+    orc_Value = orc_Args[un_Pos];
     return true;
   };
 
-  for (; u32_Pos < orc_Args.size(); ++u32_Pos) {
-    const std::string &rc_Arg = orc_Args[u32_Pos];
+  for (; un_Pos < orc_Args.size(); ++un_Pos) {
+    const std::string &rc_Arg = orc_Args[un_Pos];
     std::string c_Value;
     std::uint32_t u32_Number = 0U;
     if (rc_Arg == "--channel") {
@@ -138,10 +139,10 @@ bool ParseHostCommandLine(const std::vector<std::string> &orc_Args, T_HostOption
     }
   }
 
-  for (; u32_Pos < orc_Args.size(); ++u32_Pos) {
-    const std::string &rc_Arg = orc_Args[u32_Pos];
-    const bool q_HasNext = (u32_Pos + 1U) < orc_Args.size();
-    const std::string c_Next = q_HasNext ? orc_Args[u32_Pos + 1U] : std::string();
+  for (; un_Pos < orc_Args.size(); ++un_Pos) {
+    const std::string &rc_Arg = orc_Args[un_Pos];
+    const bool q_HasNext = (un_Pos + 1U) < orc_Args.size();
+    const std::string c_Next = q_HasNext ? orc_Args[un_Pos + 1U] : std::string();
     T_HostCommand c_Command;
     if (rc_Arg == "info") {
       c_Command.e_Kind = T_HostCommand::eINFO;
@@ -161,7 +162,7 @@ bool ParseHostCommandLine(const std::vector<std::string> &orc_Args, T_HostOption
         orc_Error = "device-name needs an index (0 to 1000000)";
         return false;
       }
-      ++u32_Pos;
+      ++un_Pos;
     } else if (rc_Arg == "read") {
       c_Command.e_Kind = T_HostCommand::eREAD;
       c_Command.u32_Value = 1U;
@@ -170,7 +171,7 @@ bool ParseHostCommandLine(const std::vector<std::string> &orc_Args, T_HostOption
           orc_Error = "bad read count \"" + c_Next + "\" (1 to 1000000)";
           return false;
         }
-        ++u32_Pos;
+        ++un_Pos;
       }
     } else if ((rc_Arg == "wait-read") || (rc_Arg == "sleep")) {
       const bool q_Sleep = rc_Arg == "sleep";
@@ -181,7 +182,7 @@ bool ParseHostCommandLine(const std::vector<std::string> &orc_Args, T_HostOption
           orc_Error = "bad time for " + rc_Arg + " \"" + c_Next + "\" (0 to 600000 ms)";
           return false;
         }
-        ++u32_Pos;
+        ++un_Pos;
       } else if (q_Sleep) {
         orc_Error = "sleep needs milliseconds";
         return false;
@@ -193,32 +194,32 @@ bool ParseHostCommandLine(const std::vector<std::string> &orc_Args, T_HostOption
                               : std::string("send needs an identifier");
         return false;
       }
-      ++u32_Pos;
+      ++un_Pos;
       bool q_DlcGiven = false;
       std::uint32_t u32_Dlc = 0U;
       std::uint32_t u32_Bytes = 0U;
       bool q_DataSeen = false;
-      while ((u32_Pos + 1U) < orc_Args.size()) {
-        const std::string &rc_Opt = orc_Args[u32_Pos + 1U];
+      while ((un_Pos + 1U) < orc_Args.size()) {
+        const std::string &rc_Opt = orc_Args[un_Pos + 1U];
         if (rc_Opt == "--ext") {
           c_Command.q_Extended = true;
         } else if (rc_Opt == "--rtr") {
           c_Command.q_Remote = true;
         } else if (rc_Opt == "--dlc") {
-          if ((u32_Pos + 2U) >= orc_Args.size() || !ParseNumber(orc_Args[u32_Pos + 2U], 0U, 8U, u32_Dlc)) {
+          if ((un_Pos + 2U) >= orc_Args.size() || !ParseNumber(orc_Args[un_Pos + 2U], 0U, 8U, u32_Dlc)) {
             orc_Error = "--dlc needs a data length code from 0 to 8";
             return false;
           }
           q_DlcGiven = true;
-          ++u32_Pos;
+          ++un_Pos;
         } else if (!q_DataSeen && !IsCommandName(rc_Opt) && (rc_Opt.empty() || (rc_Opt[0] != '-'))) {
           if (!IsHex(rc_Opt) || ((rc_Opt.size() % 2U) != 0U) || (rc_Opt.size() > 16U)) {
             orc_Error = "bad data \"" + rc_Opt + "\" (0 to 8 bytes as hex digits, e.g. 0102ab)";
             return false;
           }
-          for (std::size_t u32_Index = 0U; u32_Index < rc_Opt.size(); u32_Index += 2U) {
-            c_Command.au8_Data[u32_Index / 2U] = static_cast<std::uint8_t>(
-                (HexDigit(rc_Opt[u32_Index]) << 4) | HexDigit(rc_Opt[u32_Index + 1U]));
+          for (std::size_t un_Index = 0U; un_Index < rc_Opt.size(); un_Index += 2U) {
+            c_Command.au8_Data[un_Index / 2U] = static_cast<std::uint8_t>(
+                (HexDigit(rc_Opt[un_Index]) << 4) | HexDigit(rc_Opt[un_Index + 1U]));
           }
           u32_Bytes = static_cast<std::uint32_t>(rc_Opt.size() / 2U);
           q_DataSeen = true;
@@ -228,7 +229,7 @@ bool ParseHostCommandLine(const std::vector<std::string> &orc_Args, T_HostOption
         } else {
           break;
         }
-        ++u32_Pos;
+        ++un_Pos;
       }
       const std::uint32_t u32_Max = c_Command.q_Extended ? 0x1FFFFFFFU : 0x7FFU;
       if (c_Command.u32_Id > u32_Max) {

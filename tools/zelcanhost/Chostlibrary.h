@@ -7,14 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "zelplat/dynlib.h"
+
 class C_HostLibrary {
  public:
-  C_HostLibrary() = default;
-  ~C_HostLibrary();
-  C_HostLibrary(const C_HostLibrary &) = delete;
-  C_HostLibrary &operator=(const C_HostLibrary &) = delete;
-
-  // Loads the library; false with the system's reason.
+  // Loads the library; a bare file name is taken from the current folder. False with the
+  // system's reason.
   bool Load(const std::string &orc_Path, std::string &orc_Error);
   // Unloads it (no-op when not loaded).
   void Unload();
@@ -29,6 +27,6 @@ class C_HostLibrary {
   static std::uint64_t TickMs();
 
  private:
-  void *mpv_Handle = nullptr;
+  zelplat::DynamicLibrary mc_Library;
   void (*mpr_Pump)(void) = nullptr;
 };

@@ -72,7 +72,7 @@ constexpr std::size_t mu32_GUARD = 16U;
 constexpr char mcn_GUARD = '\x5A';
 
 // Longest single wait inside the library before the host dispatches its messages again.
-constexpr std::uint32_t mu32_SLICE_MS = 50U;
+constexpr std::uint32_t hu32_SLICE_MS = 50U;
 
 void Line(const std::string &orc_Text) {
   std::fputs(orc_Text.c_str(), stdout);
@@ -93,10 +93,10 @@ std::string Hex(std::uint32_t ou32_Value, int osn_Digits) {
 
 // A text field of a record, up to its first zero or its size; bytes outside printable ASCII
 // (and quotes and backslashes) as \xNN.
-std::string FieldText(const char *opcn_Field, std::size_t ou32_Size) {
+std::string FieldText(const char *opcn_Field, std::size_t oun_Size) {
   std::string c_Text;
-  for (std::size_t u32_Index = 0U; (u32_Index < ou32_Size) && (opcn_Field[u32_Index] != '\0'); ++u32_Index) {
-    const unsigned char u8_Char = static_cast<unsigned char>(opcn_Field[u32_Index]);
+  for (std::size_t un_Index = 0U; (un_Index < oun_Size) && (opcn_Field[un_Index] != '\0'); ++un_Index) {
+    const unsigned char u8_Char = static_cast<unsigned char>(opcn_Field[un_Index]);
     if ((u8_Char < 0x20U) || (u8_Char > 0x7EU) || (u8_Char == '"') || (u8_Char == '\\')) {
       c_Text += "\\x" + Hex(u8_Char, 2);
     } else {
@@ -279,7 +279,7 @@ bool Run(C_HostLibrary &orc_Library, std::uint8_t ou8_Channel, const T_HostComma
       for (;;) {
         const std::uint64_t u64_Now = C_HostLibrary::TickMs();
         const std::uint64_t u64_Left = (u64_End > u64_Now) ? (u64_End - u64_Now) : 0U;
-        const std::uint32_t u32_Slice = static_cast<std::uint32_t>((u64_Left < mu32_SLICE_MS) ? u64_Left : mu32_SLICE_MS);
+        const std::uint32_t u32_Slice = static_cast<std::uint32_t>((u64_Left < hu32_SLICE_MS) ? u64_Left : hu32_SLICE_MS);
         std::memset(&c_Rx, 0, sizeof(c_Rx));
         if (pr_Read(ou8_Channel, static_cast<std::int32_t>(u32_Slice), &c_Rx) == 0) {
           Line("wait-read 0 " + RxFields(c_Rx));

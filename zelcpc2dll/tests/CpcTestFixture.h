@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -17,6 +18,8 @@
 #include "zelcpc2.h"
 #include "zelplat/msgbox.h"
 #include "zelplat/windirs.h"
+#include "zeltest/envguard.h"
+#include "zeltest/tempdir.h"
 
 namespace zelcpc2test {
 
@@ -71,25 +74,18 @@ inline std::vector<std::string> FakeLog() {
   return lines;
 }
 
-inline std::string ReadFile(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+inline std::string ReadFile(const fs::path &p) { return zeltest::ReadBytes(p); }
 
 class CpcTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    base_ = fs::temp_directory_path() / (std::string("zelcpc2_") + info->test_suite_name() + "_" + info->name());
-    fs::remove_all(base_);
+    base_ = folder_.Path();
     fs::create_directories(base_ / "cwd");
     fs::create_directories(base_ / "win");
     oldCwd_ = fs::current_path();
     fs::current_path(base_ / "cwd");
 #ifndef _WIN32
-    setenv("ZEL_WINDOWS_DIR", (base_ / "win").string().c_str(), 1);
+    windowsDirGuard_ = std::make_unique<zeltest::EnvGuard>("ZEL_WINDOWS_DIR", (base_ / "win").string());
 #endif
     windowsDir_ = zelplat::GetWindowsDirectory();
     fs::remove(fs::path(windowsDir_) / "cpcconf.ini");
@@ -113,10 +109,7 @@ class CpcTest : public ::testing::Test {
     std::error_code ec;
     fs::remove(fs::path(windowsDir_) / "cpcconf.ini", ec);
     fs::current_path(oldCwd_);
-#ifndef _WIN32
-    unsetenv("ZEL_WINDOWS_DIR");
-#endif
-    fs::remove_all(base_, ec);
+    windowsDirGuard_.reset();
   }
 
   void WriteCpcConf(const std::string &text) const {
@@ -136,11 +129,13 @@ class CpcTest : public ::testing::Test {
   C_FakeLoader loader;
   std::vector<std::string> boxes;
   std::vector<std::string> captions;
+  zeltest::TempDir folder_;
   fs::path base_;
   std::string windowsDir_;
 
  private:
   fs::path oldCwd_;
+  std::unique_ptr<zeltest::EnvGuard> windowsDirGuard_;  // Linux: the Windows directory of the test
   I_CPCLibLoader *previousLoader_ = nullptr;
   zelplat::MessageBoxHook previousHook_;
 };

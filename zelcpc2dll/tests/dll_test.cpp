@@ -18,6 +18,9 @@
 
 #include "CANDLLRecords.h"
 #include "DlgSetupIds.h"
+#include "zelplat/dynlib.h"
+#include "zeltest/boxwatcher.h"
+#include "zeltest/tempdir.h"
 
 namespace {
 
@@ -31,16 +34,11 @@ std::string ExeFolder() {
   return path.substr(0, path.find_last_of("\\/"));
 }
 
-std::string ReadText(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string ReadText(const fs::path &p) { return zeltest::ReadBytes(p); }
 
 template <typename F>
-F Get(HMODULE m, const char *name) {
-  F f = reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(m, name)));
+F Get(const zelplat::DynamicLibrary &library, const char *name) {
+  const F f = library.Find<F>(name);
   EXPECT_NE(f, nullptr) << name;
   return f;
 }
@@ -73,14 +71,8 @@ struct T_Api {
 class DllTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::temp_directory_path() /
-            (std::string("zelcpc2_dll_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(base_);
-    fs::create_directories(base_);
-    oldCwd_ = fs::current_path();
-    fs::current_path(base_);
-    boxLog_ = base_ / "boxes.log";
-    _putenv_s("ZEL_MESSAGEBOX_LOG", boxLog_.string().c_str());
+    folder_.MakeCurrent();
+    base_ = folder_.Path();
     char win[MAX_PATH];
     UINT n = GetWindowsDirectoryA(win, MAX_PATH);
     cpcconf_ = fs::path(std::string(win, n)) / "cpcconf.ini";
@@ -88,19 +80,15 @@ class DllTest : public ::testing::Test {
   }
   void TearDown() override {
     Unload();
-    _putenv_s("ZEL_MESSAGEBOX_LOG", "");
     std::error_code ec;
     fs::remove(cpcconf_, ec);
-    fs::current_path(oldCwd_);
-    fs::remove_all(base_, ec);
   }
 
   void WriteIni(const std::string &text) { std::ofstream(base_ / "zelcpc2.ini", std::ios::binary) << text; }
 
   // The stand-in first (for its script functions), then the driver by its file name.
   void Load() {
-    fake_ = LoadLibraryA((ExeFolder() + "\\cpcwin.dll").c_str());
-    ASSERT_NE(fake_, nullptr);
+    ASSERT_TRUE(fake_.Load(ExeFolder() + "\\cpcwin.dll"));
     api_.FakeReset = Get<decltype(api_.FakeReset)>(fake_, "FakeCpc_Reset");
     api_.FakeSetCANInitResult = Get<decltype(api_.FakeSetCANInitResult)>(fake_, "FakeCpc_SetCANInitResult");
     api_.FakeQueue = Get<decltype(api_.FakeQueue)>(fake_, "FakeCpc_QueueMessage");
@@ -108,8 +96,7 @@ class DllTest : public ::testing::Test {
     api_.FakeGetLastSend = Get<decltype(api_.FakeGetLastSend)>(fake_, "FakeCpc_GetLastSend");
     api_.FakeIsOpen = Get<decltype(api_.FakeIsOpen)>(fake_, "FakeCpc_IsOpen");
     api_.FakeReset();
-    dll_ = LoadLibraryA((ExeFolder() + "\\zelcpc2.dll").c_str());
-    ASSERT_NE(dll_, nullptr);
+    ASSERT_TRUE(dll_.Load(ExeFolder() + "\\zelcpc2.dll"));
     api_.Init = Get<decltype(api_.Init)>(dll_, "CAN_Init");
     api_.Exit = Get<decltype(api_.Exit)>(dll_, "CAN_Exit");
     api_.Reset = Get<decltype(api_.Reset)>(dll_, "CAN_Reset");
@@ -126,15 +113,11 @@ class DllTest : public ::testing::Test {
     api_.InitOneId = Get<decltype(api_.InitOneId)>(dll_, "CAN_Init_One_ID");
   }
   void Unload() {
-    if (dll_ != nullptr) {
+    if (dll_.Loaded()) {
       api_.Exit();
-      FreeLibrary(dll_);
-      dll_ = nullptr;
+      dll_.Unload();
     }
-    if (fake_ != nullptr) {
-      FreeLibrary(fake_);
-      fake_ = nullptr;
-    }
+    fake_.Unload();
   }
   std::string FakeLog() {
     std::string text(static_cast<size_t>(api_.FakeGetLog(nullptr, 0)) + 1, '\0');
@@ -142,17 +125,15 @@ class DllTest : public ::testing::Test {
     text.resize(text.size() - 1);
     return text;
   }
-  std::string Boxes() { return ReadText(boxLog_); }
+  std::vector<std::string> Boxes() const { return boxes_.Boxes(); }
 
+  zeltest::TempDir folder_;
   fs::path base_;
-  fs::path boxLog_;
   fs::path cpcconf_;
+  zeltest::BoxWatcher boxes_;  // finds the driver's boxes and presses OK
   T_Api api_{};
-  HMODULE dll_ = nullptr;
-  HMODULE fake_ = nullptr;
-
- private:
-  fs::path oldCwd_;
+  zelplat::DynamicLibrary dll_;
+  zelplat::DynamicLibrary fake_;
 };
 
 TEST_F(DllTest, MainRoad) {
@@ -201,10 +182,9 @@ TEST_F(DllTest, MainRoad) {
             "CPC_Handle 0\nCPC_Handle 0\nCPC_Handle 0\n"
             "CPC_CloseChannel 0\nCPC_InitLibrary\nCPC_OpenChannel CHAN02\nCPC_GetInitParamsPtr 0\nCPC_CANInit 0 0\n"
             "CPC_Control 0 5\nCPC_CloseChannel 0\n");
-  EXPECT_EQ(Boxes(), "");
+  EXPECT_EQ(Boxes(), std::vector<std::string>());
   // The driver let go of cpcwin.dll: with our own reference gone, it is unloaded.
-  FreeLibrary(fake_);
-  fake_ = nullptr;
+  fake_.Unload();
   EXPECT_EQ(GetModuleHandleA("cpcwin.dll"), nullptr);
 }
 
@@ -213,7 +193,7 @@ TEST_F(DllTest, FailedInitShowsTheBoxAndCloses) {
   api_.FakeSetCANInitResult(-16);
   EXPECT_EQ(api_.Init(), -16);
   EXPECT_EQ(api_.FakeIsOpen(), 0);
-  EXPECT_EQ(Boxes(), "zelcpc2|CPC_ERR_NO_CAN_ACCESS -> the CAN controller could not be accessed|0\n");
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"zelcpc2: CPC_ERR_NO_CAN_ACCESS -> the CAN controller could not be accessed"});
   T_CANMsg msg{};
   EXPECT_EQ(api_.SendMsg(&msg), -1);
 }
@@ -231,16 +211,6 @@ HWND WaitForDialog(int timeoutMs) {
     Sleep(20);
   }
   return nullptr;
-}
-
-bool WaitForFileText(const fs::path &p, const std::string &text, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 20) {
-    if (ReadText(p).find(text) != std::string::npos) {
-      return true;
-    }
-    Sleep(20);
-  }
-  return false;
 }
 
 std::string ItemText(HWND dlg, int id) {
@@ -280,7 +250,7 @@ TEST_F(DllTest, SetupDialogOkAfterACorrection) {
   }
   WriteIni("[ZELCPC2]\r\nBITRATE=800\r\nACCCODE0=17\r\n");
   ASSERT_NO_FATAL_FAILURE(Load());
-  const fs::path boxes = boxLog_;
+  const zeltest::BoxWatcher &boxes = boxes_;
   std::string failure;
   std::string seenChannel, seenCode0, seenOutput;
   LRESULT seenSel = 0;
@@ -293,18 +263,16 @@ TEST_F(DllTest, SetupDialogOkAfterACorrection) {
     GetClientRect(dlg, &client);
     // OK without a bitrate: refused, the dialog stays.
     PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(ids::kOk, BN_CLICKED), 0);
-    if (!WaitForFileText(boxes, "Values must be numeric !", 10000)) {
+    if (!boxes.WaitFor("zelcpc2: Values must be numeric !", 10000) || !boxes.WaitClosed(10000)) {
       return "no box for the missing bitrate";
     }
-    Sleep(100);
     if (!IsWindow(dlg)) {
       return "the dialog closed";
     }
     SetDlgItemTextA(dlg, ids::kEAccMask, "0xG1");
     SendDlgItemMessageA(dlg, ids::kCBBitrate, CB_SETCURSEL, 5, 0);  // 250
-    std::ofstream(boxes, std::ios::trunc).close();
     PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(ids::kOk, BN_CLICKED), 0);
-    if (!WaitForFileText(boxes, "Values must be numeric !", 10000)) {
+    if (!boxes.WaitFor("zelcpc2: Values must be numeric !", 10000, 2) || !boxes.WaitClosed(10000)) {
       return "no box for 0xG1";
     }
     SetDlgItemTextA(dlg, ids::kEAccMask, "12");
@@ -351,7 +319,7 @@ TEST_F(DllTest, SetupDialogCancel) {
   EXPECT_EQ(failure, "");
   EXPECT_EQ(ReadText(base_ / "zelcpc2.ini"), "[ZELCPC2]\r\nCHANNEL=1\r\n");
   EXPECT_EQ(FakeLog(), "");
-  EXPECT_EQ(Boxes(), "");
+  EXPECT_EQ(Boxes(), std::vector<std::string>());
   T_CANStatus status{};
   api_.Status(&status);
   EXPECT_EQ(status.words[9], 125);

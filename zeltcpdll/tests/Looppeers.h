@@ -15,24 +15,12 @@
 #include "Ctcpcanmessage.h"
 #include "zelplat/msgbox.h"
 #include "zelplat/socket.h"
+#include "zeltest/waituntil.h"
 
 namespace looppeers {
 
-inline bool WaitUntil(const std::function<bool()> &condition, int timeout_ms = 3000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-inline long MsSince(std::chrono::steady_clock::time_point start) {
-  return static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-}
+using zeltest::MsSince;
+using zeltest::WaitUntil;
 
 // A free TCP port on this machine (nothing listens there once this returns).
 inline std::uint16_t ClosedTcpPort() {

@@ -9,15 +9,26 @@
 #include <thread>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <fstream>
+#include <future>
+
 #include "Looppeers.h"
 #include "Zeltcphost.h"
 #include "zelplat/windirs.h"
+#include "zeltest/boxwatcher.h"
+#include "zeltest/envguard.h"
+#include "zeltest/waituntil.h"
 
 namespace {
 
 using looppeers::TcpHostPeer;
 using looppeers::TcpPeer;
-using zeltcptest::BoxLog;
 using zeltcptest::TempDir;
 using zeltcptest::ZeltcpDll;
 using Bytes = std::vector<uint8_t>;
@@ -72,8 +83,8 @@ std::unique_ptr<TcpPeer> ConnectPeer(ZeltcpDll &dll, uint16_t port) {
 TEST(ZeltcpDll, LoadsTheIniOfTheCurrentFolderElseOfTheWindowsFolder) {
   TempDir dir;
   TempDir windows;  // stands in for the Windows directory natively
-  std::filesystem::current_path(dir.Path());
-  zeltcptest::SetEnv("ZEL_WINDOWS_DIR", windows.Path().string());
+  dir.MakeCurrent();
+  const zeltest::EnvGuard windows_dir("ZEL_WINDOWS_DIR", windows.Path().string());
   const std::filesystem::path win_ini = std::filesystem::path(zelplat::GetWindowsDirectory()) / "zeltcp.ini";
   {
     std::ofstream out(win_ini, std::ios::binary);
@@ -97,8 +108,32 @@ TEST(ZeltcpDll, LoadsTheIniOfTheCurrentFolderElseOfTheWindowsFolder) {
   }
   std::error_code ec;
   std::filesystem::remove(win_ini, ec);
-  zeltcptest::SetEnv("ZEL_WINDOWS_DIR", "");
 }
+
+#if !defined(_WIN32)
+TEST(ZeltcpDll, LoadsDefaultsWhenTheIniIsAPipe) {
+  TempDir dir;
+  TempDir windows;
+  const zeltest::EnvGuard windows_dir("ZEL_WINDOWS_DIR", windows.Path().string());
+  const std::string pipes[] = {(dir.Path() / "zeltcp.ini").string(), (windows.Path() / "zeltcp.ini").string()};
+  for (const std::string &pipe : pipes) ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto load = std::async(std::launch::async, [] {
+    ZeltcpDll dll;
+    return dll.Loaded() ? dll.CANext_Get_Num_Channels() : -1;
+  });
+  // Should the load wait for a writer of a pipe, writers that come and go end each wait.
+  if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "the load waits for a writer of the pipe";
+    while (load.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+      for (const std::string &pipe : pipes) {
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+      }
+    }
+  }
+  EXPECT_EQ(load.get(), 1);
+}
+#endif
 
 TEST(ZeltcpDll, SendCallsPutTheirFramesOnTheWire) {
   TempDir dir;
@@ -225,7 +260,7 @@ TEST(ZeltcpDll, ServerServesTwoPeersAndSurvivesBadOnes) {
 
 TEST(ZeltcpDll, ClientConnectsToTheHostsThatAnswer) {
   TempDir dir;
-  BoxLog boxes(dir);
+  zeltest::BoxWatcher boxes;
   TcpHostPeer host;
   const uint16_t down = looppeers::ClosedTcpPort();
   dir.Write("zeltcp.ini", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=2\nHOST_IP=127.0.0.1\nHOST_PORT=" +
@@ -234,7 +269,8 @@ TEST(ZeltcpDll, ClientConnectsToTheHostsThatAnswer) {
   ASSERT_EQ(dll.CAN_Init(), 0);
   auto peer = host.Accept();
   ASSERT_NE(peer, nullptr);
-  EXPECT_TRUE(boxes.Contains("zeltcp|Could not connect to host 127.0.0.1::" + Port(down) + "!"));
+  EXPECT_TRUE(boxes.WaitFor("zeltcp: Could not connect to host 127.0.0.1::" + Port(down) + "!", 3000))
+      << ::testing::PrintToString(boxes.Boxes());
   T_ZELCAN_Msg_TX tx{0x10, 0, 1, 0, 0, {5}};
   ASSERT_EQ(dll.CANext_Send_Msg(0, &tx), 0);
   EXPECT_EQ(peer->Read(15), (Bytes{'C', 0x10, 0, 0, 0, 0, 1, 5, 0, 0, 0, 0, 0, 0, 0}));
@@ -251,7 +287,7 @@ TEST(ZeltcpDll, ClientConnectsToTheHostsThatAnswer) {
   peer->Close();
   ASSERT_TRUE(looppeers::WaitUntil([&] {
     EXPECT_EQ(dll.CANext_Send_Msg(0, &tx), 0);
-    return boxes.Contains("Lost connection to host 127.0.0.1::" + Port(host.Port()) + "!");
+    return boxes.Contains("zeltcp: Lost connection to host 127.0.0.1::" + Port(host.Port()) + "!");
   }));
   ASSERT_TRUE(PumpUntil(dll, [&] { return StatusWord(dll, 0) == 1; }));
   EXPECT_EQ(dll.CANext_Send_Msg(0, &tx), -1);
@@ -288,7 +324,7 @@ void AnswerFilterCommands(TcpHostPeer &host, std::vector<uint8_t> replies, std::
 
 TEST(ZeltcpDll, RemoteFiltersAreSentAndCheckedAlsoAfterALostConnection) {
   TempDir dir;
-  BoxLog boxes(dir);
+  zeltest::BoxWatcher boxes;
   TcpHostPeer host;
   dir.Write("zeltcp.ini", "[CHANNEL_0]\nTCP_MODE=0\nREMOTE_MESSAGE_FILTERS=1\nTCPDIRECT_CMD_TIMEOUT=1500\n"
                           "NUM_ID_RANGES=2\nID_LOW=0x100\nID_HIGH=0x1FF\nID_TYPE=1\nID_LOW2=0x10000\n"
@@ -325,7 +361,7 @@ TEST(ZeltcpDll, RemoteFiltersAreSentAndCheckedAlsoAfterALostConnection) {
   answer = std::thread([&] { AnswerFilterCommands(host, {0x12}, commands, peer); });
   EXPECT_EQ(dll.CAN_Reset(), -1);
   answer.join();
-  EXPECT_TRUE(boxes.Contains("zeltcp|CAN_Init: Could not set message filters on remote machine!"));
+  EXPECT_TRUE(boxes.WaitFor("zeltcp: CAN_Init: Could not set message filters on remote machine!", 3000));
 }
 
 TEST(ZeltcpDll, RemoteFiltersWithoutRangesExchangeTheClearCommandOnly) {
@@ -363,6 +399,29 @@ TEST(ZeltcpDll, SupervisionFollowsTheListeningSocketsPeers) {
   peer.reset();
   dll.Pump(1300);
   EXPECT_EQ(StatusWord(dll, 0), 0);
+}
+
+// The glue layer's message pump step is the thread's message dispatch, as the host's own loop.
+TEST(ZeltcpDll, SupervisionTicksInTheGlueLayersMessagePump) {
+  TempDir dir;
+  const uint16_t port = looppeers::ClosedTcpPort();
+  dir.Write("zeltcp.ini", ListenIni(port));
+  ZeltcpDll dll;
+  const auto handle_messages = dll.Get<void (*)()>("_ZN6ZELTGL24TGL_HandleSystemMessagesEv");
+  ASSERT_NE(handle_messages, nullptr);
+  ASSERT_EQ(dll.CAN_Init(), 0);
+  // A tick finds no peer, a later one the peer that came.
+  T_CANStatus st;
+  const auto lost_after_ticks = [&](int32_t lost) {
+    return zeltest::WaitUntil([&] {
+      handle_messages();
+      return dll.CAN_Status(&st) == 0 && st.as32_Words[0] == lost;
+    }, 3000);
+  };
+  EXPECT_TRUE(lost_after_ticks(1));
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ConnectTo(port));
+  EXPECT_TRUE(lost_after_ticks(0));
 }
 
 TEST(ZeltcpDll, UdpBatchesSendsAndCutsDatagrams) {
@@ -435,7 +494,7 @@ TEST(ZeltcpDll, UdpBatchesSendsAndCutsDatagrams) {
 
 TEST(ZeltcpDll, ErrorBoxesFollowTheSettingExceptTheAlwaysShownOnes) {
   TempDir dir;
-  BoxLog boxes(dir);
+  zeltest::BoxWatcher boxes;
   const std::string closed = Port(looppeers::ClosedTcpPort());
   dir.Write("zeltcp.ini", "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nTCP_MODE=0\nNUM_HOSTS=1\n"
                           "HOST_IP=127.0.0.1\nHOST_PORT=" + closed + "\nTCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" +
@@ -443,7 +502,7 @@ TEST(ZeltcpDll, ErrorBoxesFollowTheSettingExceptTheAlwaysShownOnes) {
   ZeltcpDll dll;
   EXPECT_EQ(dll.CANext_Init(0), -1);
   EXPECT_EQ(dll.CANext_Init(1), -1);
-  EXPECT_EQ(boxes.Lines(), std::vector<std::string>{"zeltcp|CAN_Init: No mode selected (TcpDirect or TcpViaTravik)!|0"});
+  EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{"zeltcp: CAN_Init: No mode selected (TcpDirect or TcpViaTravik)!"});
   // Calls with null records or channels out of range fail quietly.
   EXPECT_EQ(dll.CAN_Read_Msg(nullptr), -1);
   EXPECT_EQ(dll.CANext_Send_Msg(0, nullptr), -1);

@@ -1,43 +1,22 @@
-// Helpers of the driver tests: a temporary folder that is also the current folder, the real
-// zeltcp library loaded by file name with its exports, the message pump of the loading thread,
-// and the recorded message boxes of the library (ZEL_MESSAGEBOX_LOG).
+// Helpers of the driver tests: a temporary folder that is also the current folder, and the real
+// zeltcp library loaded by file name with its exports and the message pump of the loading thread.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 #include "Ccandlltypes.h"
 #include "dllentry/Zeltcpapi.h"
+#include "zelplat/dynlib.h"
+#include "zelplat/msgpump.h"
+#include "zeltest/tempdir.h"
 
 namespace zeltcptest {
-
-inline void SetEnv(const char *name, const std::string &value) {
-#if defined(_WIN32)
-  (void)_putenv_s(name, value.c_str());
-#else
-  if (value.empty()) {
-    (void)unsetenv(name);
-  } else {
-    (void)setenv(name, value.c_str(), 1);
-  }
-#endif
-}
 
 // The lines of a text whose lines end in CR LF; a last line without it is marked.
 inline std::vector<std::string> CrLfLines(const std::string &text) {
@@ -50,38 +29,11 @@ inline std::vector<std::string> CrLfLines(const std::string &text) {
   return lines;
 }
 
-// A fresh folder under the system's temporary folder, made the current folder while it lives.
-class TempDir {
+// A fresh temporary folder, the current folder while it lives: the library reads its
+// zeltcp.ini from there.
+class TempDir : public zeltest::TempDir {
  public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    path_ = std::filesystem::temp_directory_path() /
-            ("zeltcp_test_" + std::to_string(stamp) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::current_path(previous_, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path &Path() const { return path_; }
-  void Write(const std::string &name, const std::string &text) const {
-    std::ofstream out(path_ / name, std::ios::binary);
-    out << text;
-  }
-  std::string Read(const std::string &name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
+  TempDir() { MakeCurrent(); }
 };
 
 // The built library's path in the form the loader takes.
@@ -126,16 +78,12 @@ class ZeltcpDll {
   ZeltcpDll(const ZeltcpDll &) = delete;
   ZeltcpDll &operator=(const ZeltcpDll &) = delete;
 
-  bool Loaded() const { return handle_ != nullptr; }
+  bool Loaded() const { return library_.Loaded(); }
 
   void Load() {
-#if defined(_WIN32)
-    handle_ = reinterpret_cast<void *>(LoadLibraryA(DllPath().c_str()));
-#else
-    handle_ = dlopen(DllPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-    if (handle_ == nullptr) {
-      ADD_FAILURE() << "cannot load " << DllPath();
+    std::string error;
+    if (!library_.Load(DllPath(), &error)) {
+      ADD_FAILURE() << "cannot load " << DllPath() << ": " << error;
       return;
     }
     CAN_Init = Get<PF_Void>("CAN_Init");
@@ -166,47 +114,25 @@ class ZeltcpDll {
     CANext_Read_Msg_Timeout = Get<PF_ChIntRx>("CANext_Read_Msg_Timeout");
     CANtcp_ReadDeviceListFromServer = Get<PF_DevList>("CANtcp_ReadDeviceListFromServer");
     CANtcp_GetDeviceName = Get<PF_DevName>("CANtcp_GetDeviceName");
-#if !defined(_WIN32)
-    pump_ = reinterpret_cast<void (*)()>(dlsym(handle_, "ZEL_HandleThreadMessages"));
-#endif
+    // Linux: the library's timers are in its own copy of the platform layer.
+    pump_ = library_.Find<void (*)()>("ZEL_HandleThreadMessages");
   }
 
-  void Unload() {
-    if (handle_ == nullptr) {
-      return;
-    }
-#if defined(_WIN32)
-    (void)FreeLibrary(reinterpret_cast<HMODULE>(handle_));
-#else
-    (void)dlclose(handle_);
-#endif
-    handle_ = nullptr;
-  }
+  void Unload() { library_.Unload(); }
 
   // Dispatches the loading thread's messages for about ms milliseconds.
   void Pump(int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     do {
-#if defined(_WIN32)
-      MSG msg;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-      }
-#else
+      zelplat::HandleThreadMessages();
       if (pump_ != nullptr) pump_();
-#endif
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (std::chrono::steady_clock::now() < end);
   }
 
   template <typename F>
   F Get(const char *name) {
-#if defined(_WIN32)
-    F f = reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(reinterpret_cast<HMODULE>(handle_), name)));
-#else
-    F f = reinterpret_cast<F>(dlsym(handle_, name));
-#endif
+    const F f = library_.Find<F>(name);
     EXPECT_NE(f, nullptr) << name;
     return f;
   }
@@ -233,36 +159,8 @@ class ZeltcpDll {
   PF_DevName CANtcp_GetDeviceName{};
 
  private:
-  void *handle_ = nullptr;
+  zelplat::DynamicLibrary library_;
   void (*pump_)() = nullptr;
-};
-
-// The boxes the library records into ZEL_MESSAGEBOX_LOG: one "caption|text|flags" a line.
-class BoxLog {
- public:
-  explicit BoxLog(const TempDir &dir) : path_((dir.Path() / "boxes.log").string()) {
-    SetEnv("ZEL_MESSAGEBOX_LOG", path_);
-  }
-  ~BoxLog() { SetEnv("ZEL_MESSAGEBOX_LOG", ""); }
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    std::ifstream in(path_, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
-    return lines;
-  }
-  bool Contains(const std::string &needle) const {
-    for (const std::string &line : Lines()) {
-      if (line.find(needle) != std::string::npos) return true;
-    }
-    return false;
-  }
-
- private:
-  std::string path_;
 };
 
 }  // namespace zeltcptest

@@ -11,6 +11,7 @@
 #include "Ccandlltcp.h"
 #include "Looppeers.h"
 #include "Zeltcphost.h"
+#include "zeltest/boxwatcher.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ Bytes Wire(uint32_t id, uint8_t flags, uint8_t dlc, uint8_t first) {
 // channel 0; channel 1 listens without a peer.
 TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
   TempDir dir;
-  zeltcptest::BoxLog boxes(dir);
+  zeltest::BoxWatcher boxes;
   auto host = std::make_unique<TcpHostPeer>();
   const std::string host_port = std::to_string(host->Port());
   const std::string listen_port = std::to_string(looppeers::ClosedTcpPort());
@@ -233,7 +234,7 @@ TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
   for (size_t i = 0; i < expected.size() || i < texts.size(); ++i) {
     ASSERT_EQ(i < texts.size() ? texts[i] : "(missing)", i < expected.size() ? expected[i] : "(none)") << "line " << i;
   }
-  EXPECT_TRUE(boxes.Lines().empty());  // boxes are off; the reports went only to the file
+  EXPECT_TRUE(boxes.Boxes().empty());  // boxes are off; the reports went only to the file
 }
 
 TEST(ZeltcpProtocolFile, HeaderAndStampsOfEachModeAndTheInterpretedColumns) {
@@ -279,7 +280,7 @@ TEST(ZeltcpProtocolFile, HeaderAndStampsOfEachModeAndTheInterpretedColumns) {
 
 TEST(ZeltcpProtocolFile, ADriverWithoutItsFileWorksOnSilently) {
   TempDir dir;
-  zeltcptest::BoxLog boxes(dir);
+  zeltest::BoxWatcher boxes;
   std::filesystem::create_directories(dir.Path() / "zeltcp.txt");  // cannot be created
   dir.Write("zeltcp.ini", "[zeltcp]\nDEBUG_FILE_CREATE=1\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\n"
                           "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
@@ -292,7 +293,7 @@ TEST(ZeltcpProtocolFile, ADriverWithoutItsFileWorksOnSilently) {
     EXPECT_EQ(dll.CAN_Exit(), 0);
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "zeltcp.txt"));
-  EXPECT_TRUE(boxes.Lines().empty());
+  EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 // The gateway client reports its link's errors from its own thread through the driver's error

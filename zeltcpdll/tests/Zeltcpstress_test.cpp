@@ -12,12 +12,13 @@
 
 #include "Looppeers.h"
 #include "Zeltcphost.h"
+#include "zeltest/boxwatcher.h"
 
 namespace {
 
 TEST(ZeltcpStress, PeersHostAndTimerTogether) {
   zeltcptest::TempDir dir;
-  zeltcptest::BoxLog boxes(dir);
+  zeltest::BoxWatcher boxes;  // answers any box that comes
   looppeers::TcpHostPeer host;
   const uint16_t port = looppeers::ClosedTcpPort();
   dir.Write("zeltcp.ini", "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\n"

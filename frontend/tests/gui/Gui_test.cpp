@@ -19,6 +19,7 @@
 
 #include "ControlIds.h"
 #include "Png.h"
+#include "zeltest/waituntil.h"
 
 namespace quorvel::test {
 namespace {
@@ -90,14 +91,7 @@ std::string Utf8(const std::wstring &w) {
   return s;
 }
 
-bool WaitFor(const std::function<bool()> &done, int ms) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < end) {
-    if (done()) return true;
-    Sleep(20);
-  }
-  return done();
-}
+using zeltest::WaitUntil;
 
 std::wstring Text(HWND w) {
   DWORD_PTR len = 0;
@@ -169,7 +163,7 @@ class PdfViewer {
   // The viewer's window of a document, once it shows.
   HWND WaitWindow(const std::wstring &document) {
     HWND w = nullptr;
-    WaitFor([&] { return (w = FindWindowW(L"QuorvelTestViewer", document.c_str())) != nullptr; }, 15000);
+    WaitUntil([&] { return (w = FindWindowW(L"QuorvelTestViewer", document.c_str())) != nullptr; }, 15000);
     if (w != nullptr) windows.push_back(w);
     return w;
   }
@@ -195,7 +189,7 @@ class Quorvel {
       ADD_FAILURE() << "cannot start Quorvel.exe";
       return;
     }
-    WaitFor(
+    WaitUntil(
         [&] {
           auto w = TopWindows(pi.dwProcessId, kWindowClass);
           main = w.empty() ? nullptr : w[0];
@@ -207,7 +201,7 @@ class Quorvel {
     if (HWND box = WaitBox(300); box != nullptr && BoxText(box) == L"Failed to create TaskBar object") {
       taskBarFailed = true;
       Press(box, IDOK);
-      WaitFor([&] { return !IsWindow(box); }, 5000);
+      WaitUntil([&] { return !IsWindow(box); }, 5000);
     }
   }
   ~Quorvel() { Close(); }
@@ -236,7 +230,7 @@ class Quorvel {
   // A message box or the caution dialog (not the file dialog).
   HWND WaitBox(int ms) const {
     HWND box = nullptr;
-    WaitFor(
+    WaitUntil(
         [&] {
           for (HWND w : TopWindows(pi.dwProcessId, L"#32770")) {
             if (Text(w) != L"Select File" && GetDlgItem(w, kIdMessageText) != nullptr) {
@@ -253,7 +247,7 @@ class Quorvel {
 
   HWND WaitFileDialog() const {
     HWND dlg = nullptr;
-    WaitFor(
+    WaitUntil(
         [&] {
           for (HWND w : TopWindows(pi.dwProcessId, L"#32770")) {
             if (Text(w) == L"Select File") dlg = w;
@@ -282,7 +276,7 @@ class Quorvel {
       SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
       Press(dlg, IDOK);
     }
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dlg); }, 10000)) << "file dialog still open";
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dlg); }, 10000)) << "file dialog still open";
   }
 
   bool Responsive() const {
@@ -419,7 +413,7 @@ TEST_F(QuorvelGui, StartChooseAndRunToSuccess) {
   // First choice: no memory yet; the Logs folder is made and then holds the folder.
   ASSERT_FALSE(Exists(work + L"\\Logs"));
   q.Choose(work + L"\\pkgs\\ctrl.zafe_sup");
-  EXPECT_TRUE(WaitFor([&] { return q.Visible(kIdSelectPathLbl); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return q.Visible(kIdSelectPathLbl); }, 5000));
   EXPECT_EQ(q.ItemText(kIdSelectPathLbl), work + L"\\pkgs\\ctrl.zafe_sup");
   EXPECT_TRUE(q.Enabled(kIdUpdateBtn));
   EXPECT_EQ(ReadFileText(work + L"\\Logs\\LastPath.txt"), Utf8(work + L"\\pkgs"));
@@ -439,7 +433,7 @@ TEST_F(QuorvelGui, StartChooseAndRunToSuccess) {
   q.Click(kIdUpdateBtn);
   std::set<int> seen;
   HWND box = nullptr;
-  WaitFor(
+  WaitUntil(
       [&] {
         seen.insert(q.Progress());
         box = q.WaitBox(0);
@@ -456,7 +450,7 @@ TEST_F(QuorvelGui, StartChooseAndRunToSuccess) {
   EXPECT_TRUE(seen.count(8) || seen.count(10));
   EXPECT_TRUE(seen.lower_bound(100) != seen.end() && *seen.lower_bound(100) <= 110);
   Quorvel::Press(box, kIdOkButton);
-  EXPECT_TRUE(WaitFor([&] { return q.Progress() == 0; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return q.Progress() == 0; }, 5000));
   EXPECT_EQ(Utf8(q.ItemText(kIdTextArea)), expected);
   const std::vector<std::string> args = ToolArgs();
   ASSERT_EQ(args.size(), 5u) << ReadFileText(work + L"\\VUVArer\\VUVArer.args.txt");
@@ -493,30 +487,30 @@ TEST_F(QuorvelGui, PromptInstallersDocumentsMemoryBlankPathAndFailure) {
             "pcan-usb\\PeakOemDrv.exe within the Quorvel folder.");
   EXPECT_NE(GetDlgItem(prompt, kIdMessageIcon), nullptr);
   Quorvel::Press(prompt, kIdOkButton);
-  EXPECT_TRUE(WaitFor([&] { return Exists(work + L"\\pcan-usb\\Flash_Installer\\Setup.args.txt"); }, 10000));
-  EXPECT_TRUE(WaitFor([&] { return Exists(work + L"\\pcan-usb\\PeakOemDrv.args.txt"); }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return Exists(work + L"\\pcan-usb\\Flash_Installer\\Setup.args.txt"); }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return Exists(work + L"\\pcan-usb\\PeakOemDrv.args.txt"); }, 10000));
   // Both documents open in their application, which comes in front of the window and takes
   // the foreground (the fake viewer does not take it by itself).
   std::vector<HWND> shown;
   for (const std::wstring &d : docs) {
     HWND w = viewer.WaitWindow(d);
     ASSERT_NE(w, nullptr) << Utf8(d);
-    EXPECT_TRUE(WaitFor([&] { return Above(w, q.main); }, 5000)) << Utf8(d);
+    EXPECT_TRUE(WaitUntil([&] { return Above(w, q.main); }, 5000)) << Utf8(d);
     shown.push_back(w);
   }
-  EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == shown[0] || GetForegroundWindow() == shown[1]; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == shown[0] || GetForegroundWindow() == shown[1]; }, 5000));
   EXPECT_EQ(q.WaitBox(500), nullptr);  // everything started: no box
 
   // The dialog starts in the remembered folder: a bare name is found there.
   q.Choose(L"ctrl.zafe_sup");
-  EXPECT_TRUE(WaitFor([&] { return q.Visible(kIdSelectPathLbl); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return q.Visible(kIdSelectPathLbl); }, 5000));
   EXPECT_EQ(q.ItemText(kIdSelectPathLbl), work + L"\\pkgs\\ctrl.zafe_sup");
 
   // A path with blanks: the tool runs on the copy in the application-data folder.
   const std::wstring chosen = work + L"\\my pkgs\\ctrl v2.zafe_sup";
   const std::wstring copy = Special(CSIDL_APPDATA) + L"\\ctrl v2.zafe_sup";
   q.Choose(chosen);
-  EXPECT_TRUE(WaitFor([&] { return q.ItemText(kIdSelectPathLbl) == chosen; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return q.ItemText(kIdSelectPathLbl) == chosen; }, 5000));
   EXPECT_TRUE(Exists(copy));
   EXPECT_EQ(ReadFileText(work + L"\\Logs\\LastPath.txt"), Utf8(work + L"\\my pkgs"));
 
@@ -528,7 +522,7 @@ TEST_F(QuorvelGui, PromptInstallersDocumentsMemoryBlankPathAndFailure) {
   EXPECT_EQ(Quorvel::BoxText(box), L"Update Failed");
   EXPECT_EQ(q.Progress(), 0);
   Quorvel::Press(box, IDOK);
-  EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 5000));
   const std::vector<std::string> args = ToolArgs();
   ASSERT_EQ(args.size(), 5u);
   EXPECT_EQ(args[2], Utf8(copy));  // one argument, blanks and all
@@ -546,22 +540,22 @@ TEST_F(QuorvelGui, DismissedPromptCancelAndLongRun) {
   HWND prompt = q.WaitBox(10000);
   ASSERT_NE(prompt, nullptr);
   PostMessageW(prompt, WM_CLOSE, 0, 0);  // closed without OK
-  EXPECT_TRUE(WaitFor([&] { return !IsWindow(prompt); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(prompt); }, 5000));
   Sleep(1000);
   EXPECT_FALSE(Exists(work + L"\\pcan-usb\\Flash_Installer\\Setup.args.txt"));
   EXPECT_FALSE(Exists(work + L"\\pcan-usb\\PeakOemDrv.args.txt"));
 
   // Choose, then cancel: Update disabled, label hidden, memory kept.
   q.Choose(work + L"\\pkgs\\ctrl.zafe_sup");
-  EXPECT_TRUE(WaitFor([&] { return q.Enabled(kIdUpdateBtn); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return q.Enabled(kIdUpdateBtn); }, 5000));
   q.Choose(L"");
-  EXPECT_TRUE(WaitFor([&] { return !q.Enabled(kIdUpdateBtn); }, 5000));
-  EXPECT_FALSE(q.Visible(kIdSelectPathLbl));
+  // The window changes the button and the label one after the other: wait for both.
+  EXPECT_TRUE(WaitUntil([&] { return !q.Enabled(kIdUpdateBtn) && !q.Visible(kIdSelectPathLbl); }, 5000));
   EXPECT_EQ(ReadFileText(work + L"\\Logs\\LastPath.txt"), Utf8(work + L"\\pkgs"));
 
   // A long run: all of the output arrives and the window answers throughout.
   q.Choose(work + L"\\pkgs\\ctrl.zafe_sup");
-  ASSERT_TRUE(WaitFor([&] { return q.Enabled(kIdUpdateBtn); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return q.Enabled(kIdUpdateBtn); }, 5000));
   const std::string line = "Writing block 0123456789abcdef at 0x0000 (bytes without counts)\r\n";
   const int lines = 16000;  // ~1 MB
   Script("repeat\t" + std::to_string(lines) + "\tWriting block 0123456789abcdef at 0x0000 (bytes without counts)\\r\\n\n"
@@ -569,7 +563,7 @@ TEST_F(QuorvelGui, DismissedPromptCancelAndLongRun) {
   q.Click(kIdUpdateBtn);
   HWND box = nullptr;
   int answered = 0;
-  WaitFor(
+  WaitUntil(
       [&] {
         EXPECT_TRUE(q.Responsive());
         ++answered;
@@ -580,7 +574,7 @@ TEST_F(QuorvelGui, DismissedPromptCancelAndLongRun) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(Quorvel::BoxText(box), L"Controller Successfully Updated");
   PostMessageW(box, WM_CLOSE, 0, 0);  // dismissed: the bar stays at the maximum
-  EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 5000));
   EXPECT_EQ(q.Progress(), 200);
   const std::wstring text = q.ItemText(kIdTextArea);
   EXPECT_EQ(text.size(), line.size() * lines + std::string("System update successful\r\n").size());
@@ -612,13 +606,13 @@ TEST_F(QuorvelGui, InstallersThatCannotStartAreNamed) {
     ASSERT_NE(prompt, nullptr) << c.name;
     Quorvel::Press(prompt, kIdOkButton);
     HWND box = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (box = q.WaitBox(0)) != nullptr && box != prompt; }, 10000)) << c.name;
+    ASSERT_TRUE(WaitUntil([&] { return (box = q.WaitBox(0)) != nullptr && box != prompt; }, 10000)) << c.name;
     EXPECT_EQ(Quorvel::BoxText(box), c.box) << c.name;
     EXPECT_EQ(Text(box), L"Quorvel") << c.name;
     Quorvel::Press(box, IDOK);
-    EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }, 5000)) << c.name;
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 5000)) << c.name;
     if (c.firstStarted) {
-      EXPECT_TRUE(WaitFor([&] { return Exists(work + L"\\pcan-usb\\Flash_Installer\\Setup.args.txt"); }, 10000))
+      EXPECT_TRUE(WaitUntil([&] { return Exists(work + L"\\pcan-usb\\Flash_Installer\\Setup.args.txt"); }, 10000))
           << c.name;
     } else {
       EXPECT_FALSE(Exists(work + L"\\pcan-usb\\Flash_Installer\\Setup.args.txt")) << c.name;

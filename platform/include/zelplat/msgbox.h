@@ -1,4 +1,4 @@
-// Modal message boxes, with a hook so that tests never block on one.
+// Modal message boxes, with an in-process hook for unit tests.
 #pragma once
 
 #include <functional>
@@ -22,17 +22,15 @@ enum : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 using MessageBoxHook = std::function<int(const std::string &text, const std::string &caption, unsigned flags)>;
 
 // Shows a modal box owned by the window that has the keyboard focus in the calling thread
-// (Linux: writes "caption: text" to stderr and answers OK/Yes).
-// With a hook installed, the hook answers instead and nothing is shown.
-// With the environment variable ZEL_MESSAGEBOX_LOG naming a file (and no hook), the box is
-// appended to that file as one line "caption|text|flags" (line feeds as \n) and answered OK:
-// this lets a test record the boxes of a library it loads by file name.
+// (Linux: writes the line "caption: text" to stderr and answers OK/Yes).
+// With a hook installed, the hook answers instead and nothing is shown. Nothing else changes
+// this: tests of a library loaded by file name find its boxes from outside, as a user would.
 int ShowMessageBox(const std::string &text, const std::string &caption, unsigned flags);
 
 // Like ShowMessageBox, but the caller does not wait for the user, and the answer is not
 // returned. Windows: the box runs on a thread of its own, which keeps the module of this code
 // loaded until the box is closed, so that the library can be closed and unloaded while its box
-// is up. Linux (boxes do not wait there), a hook and the log file: in the calling thread.
+// is up. Linux (boxes do not wait there) and a hook: in the calling thread.
 void ShowMessageBoxDetached(const std::string &text, const std::string &caption, unsigned flags);
 
 // Installs a hook (an empty function removes it); returns the previous one.

@@ -22,6 +22,8 @@ class C_ChildProcess {
   // Waits up to ou32_Ms for the end; true with the exit code when it ended.
   bool Wait(std::uint32_t ou32_Ms, int &orsn_ExitCode);
   void Kill();
+  // The child's process identifier (0 before Start).
+  unsigned long ProcessId() const;
 
  private:
   struct T_Impl;

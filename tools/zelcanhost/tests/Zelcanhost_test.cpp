@@ -2,59 +2,38 @@
 // folder of its own with its own zeltcp.ini; frames pass over 127.0.0.1 only.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Childprocess.h"
 #include "Fakegatewayrun.h"
+#include "zeltest/boxwatcher.h"
+#include "zeltest/tempdir.h"
+#include "zeltest/waituntil.h"
 
 namespace {
 
 using zelcanhosttest::C_ChildProcess;
 using zelcanhosttest::SystemPath;
+using zeltest::BoxWatcher;
+using zeltest::TempDir;
 
-std::string ReadFile(const std::filesystem::path &orc_Path) {
-  std::ifstream c_In(orc_Path, std::ios::binary);
-  std::stringstream c_Text;
-  c_Text << c_In.rdbuf();
-  return c_Text.str();
-}
+std::string ReadFile(const std::filesystem::path &orc_Path) { return zeltest::ReadBytes(orc_Path); }
 
-// A fresh folder under the system's temporary folder, removed at the end.
-class TempDir {
- public:
-  TempDir() {
-    static std::atomic<int> sn_Counter{0};
-    const auto s64_Stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    mc_Path = std::filesystem::temp_directory_path() /
-              ("zelcanhost_test_" + std::to_string(s64_Stamp) + "_" + std::to_string(sn_Counter++));
-    std::filesystem::create_directories(mc_Path);
-  }
-  ~TempDir() {
-    std::error_code c_Error;
-    std::filesystem::remove_all(mc_Path, c_Error);
-  }
-  const std::filesystem::path &Path() const { return mc_Path; }
-
- private:
-  std::filesystem::path mc_Path;
-};
-
-// One zelcanhost run in its own folder, with the library's message boxes recorded to a file.
+// One zelcanhost run in its own folder; a box watcher, when given, answers the message boxes of
+// the library it loads.
 class Host {
  public:
-  Host(const TempDir &orc_Dir, const std::string &orc_Name, const std::string &orc_Ini) :
-      mc_Folder(orc_Dir.Path() / orc_Name) {
+  Host(const TempDir &orc_Dir, const std::string &orc_Name, const std::string &orc_Ini,
+       BoxWatcher *const opc_Boxes = nullptr) :
+      mc_Folder(orc_Dir.Path() / orc_Name), mpc_Boxes(opc_Boxes) {
     std::filesystem::create_directories(mc_Folder);
     if (!orc_Ini.empty()) {
-      std::ofstream(mc_Folder / "zeltcp.ini", std::ios::binary) << orc_Ini;
+      zeltest::WriteBytes(mc_Folder / "zeltcp.ini", orc_Ini);
     }
   }
 
@@ -64,6 +43,10 @@ class Host {
     c_Args.insert(c_Args.end(), orc_Args.begin(), orc_Args.end());
     ASSERT_TRUE(mc_Child.Start(c_Args, mc_Folder.string(), (mc_Folder / "out.txt").string(),
                                (mc_Folder / "err.txt").string()));
+    if (mpc_Boxes != nullptr) {
+      mpc_Boxes->WatchProcess(mc_Child.ProcessId());
+      mpc_Boxes->WatchStderrFile((mc_Folder / "err.txt").string());
+    }
   }
 
   // The bare arguments, no library added.
@@ -92,10 +75,10 @@ class Host {
     std::string c_Line;
     while (std::getline(c_In, c_Line)) {
       if (!c_Line.empty() && (c_Line.back() == '\r')) c_Line.pop_back();
-      const std::size_t u32_Time = c_Line.find(" time=");
-      if (u32_Time != std::string::npos) {
-        EXPECT_GT(std::strtoull(c_Line.c_str() + u32_Time + 6, nullptr, 10), 0ULL) << c_Line;
-        c_Line.erase(u32_Time);
+      const std::size_t un_Time = c_Line.find(" time=");
+      if (un_Time != std::string::npos) {
+        EXPECT_GT(std::strtoull(c_Line.c_str() + un_Time + 6, nullptr, 10), 0ULL) << c_Line;
+        c_Line.erase(un_Time);
       }
       c_Lines.push_back(c_Line);
     }
@@ -105,40 +88,16 @@ class Host {
 
   // Waits until the output holds that line.
   bool WaitForLine(const std::string &orc_Line, std::uint32_t ou32_Ms) const {
-    const auto c_End = std::chrono::steady_clock::now() + std::chrono::milliseconds(ou32_Ms);
-    do {
-      for (const std::string &rc_Line : Lines()) {
-        if (rc_Line == orc_Line) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < c_End);
-    return false;
+    return zeltest::WaitUntil([&] {
+      const std::vector<std::string> c_Lines = Lines();
+      return std::find(c_Lines.begin(), c_Lines.end(), orc_Line) != c_Lines.end();
+    }, static_cast<long>(ou32_Ms), 20);
   }
 
  private:
   std::filesystem::path mc_Folder;
+  BoxWatcher *mpc_Boxes;
   C_ChildProcess mc_Child;
-};
-
-void SetEnv(const char *opcn_Name, const std::string &orc_Value) {
-#if defined(_WIN32)
-  (void)_putenv_s(opcn_Name, orc_Value.c_str());
-#else
-  (void)setenv(opcn_Name, orc_Value.c_str(), 1);
-#endif
-}
-
-// Message boxes of every library the children load go into one file of the test.
-class BoxLog {
- public:
-  explicit BoxLog(const TempDir &orc_Dir) : mc_Path(orc_Dir.Path() / "boxes.log") {
-    SetEnv("ZEL_MESSAGEBOX_LOG", mc_Path.string());
-  }
-  ~BoxLog() { SetEnv("ZEL_MESSAGEBOX_LOG", ""); }
-  std::string Text() const { return ReadFile(mc_Path); }
-
- private:
-  std::filesystem::path mc_Path;
 };
 
 const char *const hpcn_NO_BOXES = "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n";
@@ -146,16 +105,18 @@ const std::string hc_IDLE_STATUS = "status 0 lost=0 txerror=0 bitrate=125 words=
 
 TEST(Zelcanhost, TwoInstancesPassFramesBothWaysOverLoopback) {
   TempDir c_Dir;
-  BoxLog c_Boxes(c_Dir);
+  BoxWatcher c_Boxes;
   const std::uint16_t u16_Port = zelcanhosttest::FreeLoopbackTcpPort();
   ASSERT_NE(u16_Port, 0U);
   const std::string c_Port = std::to_string(u16_Port);
   Host c_Listener(c_Dir, "listener",
                   std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
-                                               "TCP_LISTEN_PORT=" + c_Port + "\n");
+                                               "TCP_LISTEN_PORT=" + c_Port + "\n",
+                  &c_Boxes);
   Host c_Client(c_Dir, "client",
                 std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\n"
-                                             "HOST_IP=127.0.0.1\nHOST_PORT=" + c_Port + "\n");
+                                             "HOST_IP=127.0.0.1\nHOST_PORT=" + c_Port + "\n",
+                &c_Boxes);
   // The listener waits for the client's two frames; a supervision tick then sees the peer
   // (until one has, the listening side counts as disconnected and refuses to send).
   c_Listener.Start({"open", "wait-read", "20000", "wait-read", "5000", "sleep", "1100", "status", "send", "18ABCDEF",
@@ -190,16 +151,17 @@ TEST(Zelcanhost, TwoInstancesPassFramesBothWaysOverLoopback) {
       "close 0",
   };
   EXPECT_EQ(c_Client.Lines(), c_ClientLines);
-  EXPECT_EQ(c_Boxes.Text(), "");
+  EXPECT_FALSE(c_Boxes.Contains("zeltcp: ")) << ::testing::PrintToString(c_Boxes.Boxes());
 }
 
 TEST(Zelcanhost, InfoChannelsAndStatusLines) {
   TempDir c_Dir;
-  BoxLog c_Boxes(c_Dir);
+  BoxWatcher c_Boxes;
   const std::string c_Port = std::to_string(zelcanhosttest::FreeLoopbackTcpPort());
   Host c_Host(c_Dir, "host",
               std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\nTCP_LISTEN_PORT_ENABLED=1\n"
-                                           "TCP_LISTEN_PORT=" + c_Port + "\n");
+                                           "TCP_LISTEN_PORT=" + c_Port + "\n",
+              &c_Boxes);
   c_Host.Start({"--channel", "1", "channels", "info", "status", "open", "status", "read", "3", "wait-read", "0",
                 "close", "status"});
   EXPECT_EQ(c_Host.Finish(), 0) << c_Host.Errors();
@@ -229,25 +191,26 @@ TEST(Zelcanhost, InfoChannelsAndStatusLines) {
   int sn_Case = 0;
   for (const auto &rc_Case : ac_Failures) {
     Host c_Failing(c_Dir, "failing" + std::to_string(sn_Case++),
-                   std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\n");
+                   std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\n", &c_Boxes);
     c_Failing.Start(rc_Case.c_Args);
     EXPECT_EQ(c_Failing.Finish(), 1) << rc_Case.pcn_Error;
     EXPECT_EQ(c_Failing.Lines(), rc_Case.c_Lines) << rc_Case.pcn_Error;
     EXPECT_NE(c_Failing.Errors().find(rc_Case.pcn_Error), std::string::npos) << c_Failing.Errors();
   }
-  EXPECT_EQ(c_Boxes.Text(), "");
+  EXPECT_FALSE(c_Boxes.Contains("zeltcp: ")) << ::testing::PrintToString(c_Boxes.Boxes());
 }
 
 TEST(Zelcanhost, DeviceListOfAGatewayServer) {
   TempDir c_Dir;
-  BoxLog c_Boxes(c_Dir);
+  BoxWatcher c_Boxes;
   gatewaytest::FakeGateway c_Gw(c_Dir.Path(), "gw");
   c_Gw.Start(gatewaytest::Script(gatewaytest::Join(
       gatewaytest::Join(gatewaytest::LoginSteps(), {"await listName\\r\\n", "send 17 Remote one\\r\\n9 B\\r\\n\\r\\n->\\s"}),
       gatewaytest::LogoutSteps())));
   Host c_Host(c_Dir, "host",
               std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=1\nTCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" +
-                  std::to_string(c_Gw.Port()) + "\n");
+                  std::to_string(c_Gw.Port()) + "\n",
+              &c_Boxes);
   c_Host.Start({"devices", "device-name", "1", "device-name", "2"});
   EXPECT_EQ(c_Host.Finish(), 1) << c_Host.Errors();  // the last index is not in the list
   const std::vector<std::string> c_Lines = {
@@ -260,7 +223,7 @@ TEST(Zelcanhost, DeviceListOfAGatewayServer) {
   EXPECT_EQ(c_Host.Lines(), c_Lines);
   EXPECT_NE(c_Host.Errors().find("CANtcp_GetDeviceName failed on channel 0 index=2"), std::string::npos);
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
-  EXPECT_EQ(c_Boxes.Text(), "");
+  EXPECT_FALSE(c_Boxes.Contains("zeltcp: ")) << ::testing::PrintToString(c_Boxes.Boxes());
 }
 
 TEST(Zelcanhost, BadArgumentsGiveAMessageAndRunNothing) {

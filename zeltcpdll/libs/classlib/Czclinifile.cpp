@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Zclfileio.h"
+#include "zelplat/file.h"
 
 namespace ZELCL {
 
@@ -345,8 +345,8 @@ void C_ZCLIniFile::UpdateFile() {
     if (c == '\n') bytes += '\r';
     bytes += c;
   }
-  if (zclfile::ReplaceFileContents(std::string(mc_FileName.data(), mc_FileName.Length()), bytes) !=
-      zclfile::E_WriteResult::eOK) {
+  if (zelplat::ReplaceFileContents(std::string(mc_FileName.data(), mc_FileName.Length()), bytes) !=
+      zelplat::ReplaceStatus::kOk) {
     throw kUpdateFailed;
   }
   mq_Changed = false;

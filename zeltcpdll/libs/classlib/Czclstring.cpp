@@ -69,8 +69,9 @@ const char *PrepareIntegerText(const std::string &text, bool &hexadecimal) {
   return p;
 }
 
-// Formats once to learn the length, then into an exact buffer. Returns the length;
-// the text is empty when the length is 0 or negative.
+// Formats once to learn the length, then into an exact buffer. The text ends at its first NUL
+// (a "%c" of 0 puts one in): the result is that text and its length, so that what a caller
+// stores and the length it returns agree. The text is empty when the length is 0 or negative.
 int Format(std::string &out, const char *format, va_list args) {
   if (format == nullptr) {
     return 0;
@@ -87,8 +88,8 @@ int Format(std::string &out, const char *format, va_list args) {
   va_copy(fill, args);
   std::vsnprintf(buffer.data(), buffer.size(), format, fill);
   va_end(fill);
-  out.assign(buffer.data(), static_cast<std::size_t>(length));
-  return length;
+  out.assign(buffer.data());
+  return static_cast<int>(out.size());
 }
 
 std::string FormatText(const char *format, ...) ZCL_PRINTF(1, 2);
@@ -104,30 +105,30 @@ std::string FormatText(const char *format, ...) {
 }  // namespace
 
 C_ZCLString::C_ZCLString() = default;
-C_ZCLString::C_ZCLString(const char *text) : m_Text(TextOf(text)) {}
+C_ZCLString::C_ZCLString(const char *text) : mc_Text(TextOf(text)) {}
 C_ZCLString::C_ZCLString(const char *text, unsigned int count)
-    : m_Text(text != nullptr ? std::string(text, count) : std::string()) {}
-C_ZCLString::C_ZCLString(const C_ZCLString &other) : m_Text(other.c_str()) {}
-C_ZCLString::C_ZCLString(char character) : m_Text(FormatText("%c", character).c_str()) {}
-C_ZCLString::C_ZCLString(short value) : m_Text(FormatText("%d", value)) {}
-C_ZCLString::C_ZCLString(unsigned short value) : m_Text(FormatText("%u", value)) {}
-C_ZCLString::C_ZCLString(int value) : m_Text(FormatText("%d", value)) {}
-C_ZCLString::C_ZCLString(unsigned int value) : m_Text(FormatText("%u", value)) {}
-C_ZCLString::C_ZCLString(long value) : m_Text(FormatText("%ld", value)) {}
-C_ZCLString::C_ZCLString(unsigned long value) : m_Text(FormatText("%lu", value)) {}
-C_ZCLString::C_ZCLString(long long value) : m_Text(FormatText("%lli", value)) {}
-C_ZCLString::C_ZCLString(unsigned long long value) : m_Text(FormatText("%llu", value)) {}
-C_ZCLString::C_ZCLString(double value) : m_Text(FormatText("%f", value)) {}
+    : mc_Text(text != nullptr ? std::string(text, count) : std::string()) {}
+C_ZCLString::C_ZCLString(const C_ZCLString &other) : mc_Text(other.c_str()) {}
+C_ZCLString::C_ZCLString(char character) : mc_Text(FormatText("%c", character)) {}
+C_ZCLString::C_ZCLString(short value) : mc_Text(FormatText("%d", value)) {}
+C_ZCLString::C_ZCLString(unsigned short value) : mc_Text(FormatText("%u", value)) {}
+C_ZCLString::C_ZCLString(int value) : mc_Text(FormatText("%d", value)) {}
+C_ZCLString::C_ZCLString(unsigned int value) : mc_Text(FormatText("%u", value)) {}
+C_ZCLString::C_ZCLString(long value) : mc_Text(FormatText("%ld", value)) {}
+C_ZCLString::C_ZCLString(unsigned long value) : mc_Text(FormatText("%lu", value)) {}
+C_ZCLString::C_ZCLString(long long value) : mc_Text(FormatText("%lli", value)) {}
+C_ZCLString::C_ZCLString(unsigned long long value) : mc_Text(FormatText("%llu", value)) {}
+C_ZCLString::C_ZCLString(double value) : mc_Text(FormatText("%f", value)) {}
 
 C_ZCLString &C_ZCLString::operator=(const C_ZCLString &other) {
   if (this != &other) {
-    m_Text.assign(other.c_str());
+    mc_Text.assign(other.c_str());
   }
   return *this;
 }
 
 C_ZCLString &C_ZCLString::operator+=(const C_ZCLString &other) {
-  m_Text.append(other.c_str());
+  mc_Text.append(other.c_str());
   return *this;
 }
 
@@ -144,9 +145,9 @@ C_ZCLString operator+(const char *text, const C_ZCLString &string) {
 }
 
 int C_ZCLString::AnsiCompare(const C_ZCLString &other) const {
-  const std::size_t n = m_Text.size();
+  const std::size_t n = mc_Text.size();
   const std::size_t m = std::strlen(other.c_str());
-  const int c = std::memcmp(m_Text.data(), other.c_str(), n < m ? n : m);
+  const int c = std::memcmp(mc_Text.data(), other.c_str(), n < m ? n : m);
   if (c != 0) {
     return c < 0 ? -1 : 1;
   }
@@ -171,7 +172,7 @@ int C_ZCLString::vprintf(const char *format, va_list args) {
   std::string text;
   const int length = Format(text, format, args);
   if (length > 0) {
-    m_Text.assign(text.c_str());  // up to a NUL that "%c" may have put in
+    mc_Text = text;
   }
   return length;
 }
@@ -180,7 +181,7 @@ int C_ZCLString::cat_vprintf(const char *format, va_list args) {
   std::string text;
   const int length = Format(text, format, args);
   if (length > 0) {
-    m_Text.append(text.c_str());
+    mc_Text += text;
   }
   return length;
 }
@@ -226,18 +227,18 @@ C_ZCLString C_ZCLString::IntToStr(unsigned int value) { return C_ZCLString(value
 
 C_ZCLString C_ZCLString::IntToHex(int value, unsigned long minDigits) {
   C_ZCLString result;
-  result.m_Text = FormatText("%x", static_cast<unsigned int>(value));
-  if (result.m_Text.size() < minDigits) {
-    result.m_Text.insert(0, minDigits - result.m_Text.size(), '0');
+  result.mc_Text = FormatText("%x", static_cast<unsigned int>(value));
+  if (result.mc_Text.size() < minDigits) {
+    result.mc_Text.insert(0, minDigits - result.mc_Text.size(), '0');
   }
   return result;
 }
 
 C_ZCLString C_ZCLString::IntToHex(long long value, unsigned long minDigits) {
   C_ZCLString result;
-  result.m_Text = FormatText("%llx", static_cast<unsigned long long>(value));
-  if (result.m_Text.size() < minDigits) {
-    result.m_Text.insert(0, minDigits - result.m_Text.size(), '0');
+  result.mc_Text = FormatText("%llx", static_cast<unsigned long long>(value));
+  if (result.mc_Text.size() < minDigits) {
+    result.mc_Text.insert(0, minDigits - result.mc_Text.size(), '0');
   }
   return result;
 }
@@ -247,7 +248,7 @@ C_ZCLString C_ZCLString::FloatToStr(double value) { return C_ZCLString(value); }
 
 C_ZCLString C_ZCLString::FloatToStr(double value, long precision) {
   C_ZCLString result;
-  result.m_Text = FormatText("%.*f", static_cast<int>(precision), value);
+  result.mc_Text = FormatText("%.*f", static_cast<int>(precision), value);
   return result;
 }
 
@@ -257,7 +258,7 @@ C_ZCLString C_ZCLString::StringOfChar(char character, int count) {
     throw std::length_error("C_ZCLString::StringOfChar: negative count");
   }
   if (character != '\0') {
-    result.m_Text.assign(static_cast<std::size_t>(count), character);
+    result.mc_Text.assign(static_cast<std::size_t>(count), character);
   }
   return result;
 }
@@ -266,32 +267,32 @@ C_ZCLString &C_ZCLString::Insert(const C_ZCLString &text, unsigned long position
   if (position == 0) {
     position = 1;
   }
-  if (position > m_Text.size()) {
-    position = static_cast<unsigned long>(m_Text.size()) + 1;
+  if (position > mc_Text.size()) {
+    position = static_cast<unsigned long>(mc_Text.size()) + 1;
   }
-  m_Text.insert(position - 1, text.c_str());
+  mc_Text.insert(position - 1, text.c_str());
   return *this;
 }
 
 C_ZCLString &C_ZCLString::Delete(unsigned long position, unsigned long count) {
-  if (position >= 1 && position <= m_Text.size()) {
-    m_Text.erase(position - 1, count);
+  if (position >= 1 && position <= mc_Text.size()) {
+    mc_Text.erase(position - 1, count);
   }
   return *this;
 }
 
 C_ZCLString &C_ZCLString::SetLength(unsigned long length) {
-  m_Text.resize(length, '\0');
+  mc_Text.resize(length, '\0');
   return *this;
 }
 
 unsigned long C_ZCLString::Pos(const C_ZCLString &text) const {
-  const std::size_t at = m_Text.find(text.c_str());
+  const std::size_t at = mc_Text.find(text.c_str());
   return at == std::string::npos ? 0 : static_cast<unsigned long>(at) + 1;
 }
 
 unsigned long C_ZCLString::LastPos(const C_ZCLString &text) const {
-  const std::size_t at = m_Text.rfind(text.c_str());
+  const std::size_t at = mc_Text.rfind(text.c_str());
   return at == std::string::npos ? 0 : static_cast<unsigned long>(at) + 1;
 }
 
@@ -300,24 +301,24 @@ unsigned long C_ZCLString::LastDelimiter(const C_ZCLString &delimiters) const {
   if (*set == '\0') {
     return 0;
   }
-  const std::size_t at = m_Text.find_last_of(set);
+  const std::size_t at = mc_Text.find_last_of(set);
   return at == std::string::npos ? 0 : static_cast<unsigned long>(at) + 1;
 }
 
 C_ZCLString C_ZCLString::TrimLeft() const {
   C_ZCLString result;
-  const std::size_t first = m_Text.find_first_not_of(kWhiteSpace);
+  const std::size_t first = mc_Text.find_first_not_of(kWhiteSpace);
   if (first != std::string::npos) {
-    result.m_Text = m_Text.substr(first);
+    result.mc_Text = mc_Text.substr(first);
   }
   return result;
 }
 
 C_ZCLString C_ZCLString::TrimRight() const {
   C_ZCLString result;
-  const std::size_t last = m_Text.find_last_not_of(kWhiteSpace);
+  const std::size_t last = mc_Text.find_last_not_of(kWhiteSpace);
   if (last != std::string::npos) {
-    result.m_Text = m_Text.substr(0, last + 1);
+    result.mc_Text = mc_Text.substr(0, last + 1);
   }
   return result;
 }
@@ -326,15 +327,15 @@ C_ZCLString C_ZCLString::Trim() const { return TrimLeft().TrimRight(); }
 
 C_ZCLString C_ZCLString::LowerCase() const {
   C_ZCLString result;
-  result.m_Text = m_Text;
-  for (char &c : result.m_Text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  result.mc_Text = mc_Text;
+  for (char &c : result.mc_Text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return result;
 }
 
 C_ZCLString C_ZCLString::UpperCase() const {
   C_ZCLString result;
-  result.m_Text = m_Text;
-  for (char &c : result.m_Text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  result.mc_Text = mc_Text;
+  for (char &c : result.mc_Text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return result;
 }
 
@@ -343,31 +344,31 @@ C_ZCLString C_ZCLString::SubString(unsigned long start, unsigned long count) con
   if (start == 0) {
     return result;
   }
-  result.m_Text = m_Text.substr(start - 1, count);  // throws std::out_of_range beyond Length + 1
+  result.mc_Text = mc_Text.substr(start - 1, count);  // throws std::out_of_range beyond Length + 1
   return result;
 }
 
 void C_ZCLString::prv_ThrowIfOutOfRange(unsigned long index) const {
-  if (index == 0 || index > m_Text.size()) {
+  if (index == 0 || index > mc_Text.size()) {
     throw kIndexOutOfRange;
   }
 }
 
 char C_ZCLString::operator[](int index) const {
   prv_ThrowIfOutOfRange(index < 0 ? 0UL : static_cast<unsigned long>(index));
-  return m_Text[static_cast<std::size_t>(index) - 1];
+  return mc_Text[static_cast<std::size_t>(index) - 1];
 }
 
 char &C_ZCLString::operator[](int index) {
   prv_ThrowIfOutOfRange(index < 0 ? 0UL : static_cast<unsigned long>(index));
-  return m_Text[static_cast<std::size_t>(index) - 1];
+  return mc_Text[static_cast<std::size_t>(index) - 1];
 }
 
-const char *C_ZCLString::c_str() const { return m_Text.c_str(); }
-const char *C_ZCLString::data() const { return m_Text.c_str(); }
-unsigned long C_ZCLString::Length() const { return static_cast<unsigned long>(m_Text.size()); }
-bool C_ZCLString::IsEmpty() const { return m_Text.empty(); }
-std::string &C_ZCLString::AsStdString() { return m_Text; }
+const char *C_ZCLString::c_str() const { return mc_Text.c_str(); }
+const char *C_ZCLString::data() const { return mc_Text.c_str(); }
+unsigned long C_ZCLString::Length() const { return static_cast<unsigned long>(mc_Text.size()); }
+bool C_ZCLString::IsEmpty() const { return mc_Text.empty(); }
+std::string &C_ZCLString::AsStdString() { return mc_Text; }
 
 int C_ZCLString::prv_strtos32(const char *text, bool hexadecimal) {
   if (text == nullptr) {
@@ -386,11 +387,11 @@ long long C_ZCLString::prv_strtos64(const char *text, bool hexadecimal) {
 }
 
 int C_ZCLString::ToInt() const {
-  if (m_Text.empty()) {
+  if (mc_Text.empty()) {
     throw kNoInteger;
   }
   bool hexadecimal = false;
-  const char *digits = PrepareIntegerText(m_Text, hexadecimal);
+  const char *digits = PrepareIntegerText(mc_Text, hexadecimal);
   try {
     return prv_strtos32(digits, hexadecimal);
   } catch (...) {
@@ -399,11 +400,11 @@ int C_ZCLString::ToInt() const {
 }
 
 long long C_ZCLString::ToInt64() const {
-  if (m_Text.empty()) {
+  if (mc_Text.empty()) {
     throw kNoInteger64;
   }
   bool hexadecimal = false;
-  const char *digits = PrepareIntegerText(m_Text, hexadecimal);
+  const char *digits = PrepareIntegerText(mc_Text, hexadecimal);
   try {
     return prv_strtos64(digits, hexadecimal);
   } catch (...) {

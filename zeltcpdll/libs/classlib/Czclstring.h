@@ -93,7 +93,7 @@ class ZCL_EXPORT C_ZCLString {
   static long long prv_strtos64(const char *text, bool hexadecimal);
 
  private:
-  std::string m_Text;
+  std::string mc_Text;
 };
 
 // The text followed by the string's text.

@@ -1,12 +1,9 @@
 #include "Czclstringlist.h"
 
-#include <cstdio>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 #include <string>
 
-#include "Zclfileio.h"
+#include "zelplat/file.h"
 
 namespace ZELCL {
 
@@ -86,40 +83,18 @@ C_ZCLString C_ZCLStringList::GetText() const {
 
 void C_ZCLStringList::LoadFromFile(const C_ZCLString &fileName) {
   Clear();
-  const std::string name(fileName.data(), fileName.Length());
-  std::FILE *file = zclfile::Open(name, "rb");
-  if (file == nullptr) {
-    // A missing file is an empty list; one that is there but cannot be opened is an error.
-    if (zclfile::EntryExists(name)) {
-      throw kNoRead;
-    }
-    return;
-  }
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    size = std::ftell(file);
-  }
-  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);
-    throw kNoRead;
-  }
   std::string buffer;
-  try {
-    buffer.resize(static_cast<std::size_t>(size) + 1);
-  } catch (const std::bad_alloc &) {
-    std::fclose(file);
-    throw kNoBuffer;
-  } catch (const std::length_error &) {
-    std::fclose(file);
-    throw kNoBuffer;
+  switch (zelplat::ReadWholeFile(std::string(fileName.data(), fileName.Length()), buffer)) {
+    case zelplat::ReadStatus::kOk:
+      break;
+    case zelplat::ReadStatus::kMissing:
+      return;  // a missing file is an empty list
+    case zelplat::ReadStatus::kNoMemory:
+      throw kNoBuffer;
+    case zelplat::ReadStatus::kRefused:
+    case zelplat::ReadStatus::kFailed:
+      throw kNoRead;
   }
-  const std::size_t got = size > 0 ? std::fread(&buffer[0], 1, static_cast<std::size_t>(size), file) : 0;
-  const bool failed = got < static_cast<std::size_t>(size) || std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    throw kNoRead;
-  }
-  buffer.resize(static_cast<std::size_t>(size));
 
   // CR or LF ends a line; an LF straight after that CR or LF belongs to the same line end.
   // The first pass counts the lines so that the array is sized once.
@@ -150,13 +125,13 @@ void C_ZCLStringList::LoadFromFile(const C_ZCLString &fileName) {
 
 void C_ZCLStringList::SaveToFile(const C_ZCLString &fileName) const {
   const C_ZCLString text = GetText();
-  switch (zclfile::ReplaceFileContents(std::string(fileName.data(), fileName.Length()),
+  switch (zelplat::ReplaceFileContents(std::string(fileName.data(), fileName.Length()),
                                        std::string(text.data(), text.Length()))) {
-    case zclfile::E_WriteResult::eOK:
+    case zelplat::ReplaceStatus::kOk:
       return;
-    case zclfile::E_WriteResult::eCREATE_FAILED:
+    case zelplat::ReplaceStatus::kCreateFailed:
       throw kNoCreate;
-    case zclfile::E_WriteResult::eWRITE_FAILED:
+    case zelplat::ReplaceStatus::kWriteFailed:
       break;
   }
   throw kNoWrite;

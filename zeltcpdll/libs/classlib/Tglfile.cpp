@@ -1,16 +1,14 @@
 #include "Tglfile.h"
 
 #include <climits>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Czcldatetime.h"
-#include "Zclfileio.h"
+#include "zelplat/file.h"
 
 using ZELCL::C_ZCLDateTime;
 using ZELCL::C_ZCLString;
-namespace zclfile = ZELCL::zclfile;
 
 namespace ZELTGL {
 
@@ -21,26 +19,22 @@ std::string Std(const C_ZCLString &text) { return std::string(text.data(), text.
 }  // namespace
 
 bool TGL_FileExists(const C_ZCLString &name) {
-  const std::vector<zclfile::T_FoundEntry> found = zclfile::FindEntries(Std(name), 1);
-  return !found.empty() && !found[0].q_Directory;
+  const std::vector<zelplat::FoundEntry> found = zelplat::FindEntries(Std(name), 1);
+  return !found.empty() && !found[0].directory;
 }
 
 std::int32_t TGL_FileSize(const C_ZCLString &name) {
-  std::FILE *file = zclfile::Open(Std(name), "rb");
-  if (file == nullptr) return -1;
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  std::fclose(file);
+  const std::int64_t size = zelplat::PlainFileSize(Std(name));
   return (size < 0 || size > INT32_MAX) ? -1 : static_cast<std::int32_t>(size);
 }
 
 bool TGL_FileAgeString(const C_ZCLString &name, C_ZCLString &dateTime) {
-  const std::vector<zclfile::T_FoundEntry> found = zclfile::FindEntries(Std(name), 1);
-  const bool ok = !found.empty() && !found[0].q_Directory && found[0].q_DosTimeValid;
+  const std::vector<zelplat::FoundEntry> found = zelplat::FindEntries(Std(name), 1);
+  const bool ok = !found.empty() && !found[0].directory && found[0].dos_time_valid;
   C_ZCLDateTime stamp;
   if (ok) {
-    const std::uint16_t date = found[0].u16_DosDate;
-    const std::uint16_t time = found[0].u16_DosTime;
+    const std::uint16_t date = found[0].dos_date;
+    const std::uint16_t time = found[0].dos_time;
     stamp.mu16_Day = date & 0x1Fu;
     stamp.mu16_Month = (date >> 5) & 0x0Fu;
     stamp.mu16_Year = static_cast<std::uint16_t>(1980u + (date >> 9));
@@ -61,12 +55,12 @@ bool TGL_FileAgeString(const C_ZCLString &name, C_ZCLString &dateTime) {
 
 std::int32_t TGL_FileFind(const C_ZCLString &pattern, ZELCL::ZCLDynamicArray<TGL_FileSearchRecord> &files) {
   files.SetLength(0);
-  const std::vector<zclfile::T_FoundEntry> found = zclfile::FindEntries(Std(pattern), 0);
+  const std::vector<zelplat::FoundEntry> found = zelplat::FindEntries(Std(pattern), 0);
   if (found.empty()) return -10;
-  for (const zclfile::T_FoundEntry &entry : found) {
-    if (entry.q_Directory) continue;
+  for (const zelplat::FoundEntry &entry : found) {
+    if (entry.directory) continue;
     files.Grow(1);
-    files[files.HighIndex()].c_FileName = entry.c_Name.c_str();
+    files[files.HighIndex()].c_FileName = entry.name.c_str();
   }
   return files.Length() == 0 ? -8 : 0;
 }

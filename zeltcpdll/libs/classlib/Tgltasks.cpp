@@ -2,15 +2,15 @@
 
 #include <thread>
 
-#include "Tgllock.h"
-#include "Tglmsgqueue.h"
+#include "zelplat/lockstorage.h"
+#include "zelplat/msgpump.h"
 
 namespace ZELTGL {
 
-C_TGLCriticalSection::C_TGLCriticalSection() { tgllock::Init(mau8_CriticalSection); }
-C_TGLCriticalSection::~C_TGLCriticalSection() { tgllock::Destroy(mau8_CriticalSection); }
-void C_TGLCriticalSection::Acquire() { tgllock::Enter(mau8_CriticalSection); }
-void C_TGLCriticalSection::Release() { tgllock::Leave(mau8_CriticalSection); }
+C_TGLCriticalSection::C_TGLCriticalSection() { zelplat::InitLock(mau8_CriticalSection); }
+C_TGLCriticalSection::~C_TGLCriticalSection() { zelplat::DestroyLock(mau8_CriticalSection); }
+void C_TGLCriticalSection::Acquire() { zelplat::EnterLock(mau8_CriticalSection); }
+void C_TGLCriticalSection::Release() { zelplat::LeaveLock(mau8_CriticalSection); }
 
 // Definition order is construction order: the arrays, their lock, then the finaliser, which
 // is destroyed first and stops what still runs.
@@ -34,6 +34,13 @@ class C_RegistryGuard {
 
 const char kSetTimerFailed[] = "C_TGLTimer: SetTimer failed. Out of resources ?";
 
+constexpr std::uint32_t kWmTimer = 0x0113u;
+
+// The platform's timer procedure: on to the one of the timer class, in the Windows form.
+void TimerTick(void *, std::uint32_t identifier) {
+  C_TGLTimer::prv_TimerCallback(nullptr, kWmTimer, identifier, 0u);
+}
+
 }  // namespace
 
 // Reaches the registry from the unit's finalisation.
@@ -42,7 +49,7 @@ class C_TGLTimerFinaliser {
   static void StopAll() {
     C_RegistryGuard guard;
     for (std::int32_t i = 0; i < C_TGLTimer::am_Handles.Length(); ++i) {
-      tglmsg::StopThreadTimer(C_TGLTimer::am_Handles[i]);
+      zelplat::KillThreadTimer(C_TGLTimer::am_Handles[i]);
       C_TGLTimer::apc_Instances[i]->mu32_TimerID = 0;
     }
     C_TGLTimer::am_Handles.SetLength(0);
@@ -93,7 +100,7 @@ std::uint32_t C_TGLTimer::GetInterval() const { return mu32_Interval; }
 void C_TGLTimer::prv_UpdateTimer() {
   prv_KillTimer();
   if (mu32_Interval == 0 || !mq_Enabled || mpr_Callback == nullptr) return;
-  const std::uint32_t id = tglmsg::StartThreadTimer(mu32_Interval, &C_TGLTimer::prv_TimerCallback);
+  const std::uint32_t id = zelplat::SetThreadTimer(mu32_Interval, &TimerTick, nullptr);
   if (id == 0) throw kSetTimerFailed;
   C_RegistryGuard guard;
   mu32_TimerID = id;
@@ -104,7 +111,7 @@ void C_TGLTimer::prv_UpdateTimer() {
 
 void C_TGLTimer::prv_KillTimer() {
   if (mu32_TimerID == 0) return;
-  tglmsg::StopThreadTimer(mu32_TimerID);
+  zelplat::KillThreadTimer(mu32_TimerID);
   C_RegistryGuard guard;
   for (std::int32_t i = 0; i < am_Handles.Length(); ++i) {
     if (am_Handles[i] == mu32_TimerID && apc_Instances[i] == this) {

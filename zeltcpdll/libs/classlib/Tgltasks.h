@@ -15,13 +15,7 @@
 
 #include "Czcldynamicarray.h"
 #include "Zclexport.h"
-
-// Bytes of one platform lock: a Windows critical section (24 or 40), a POSIX mutex (40).
-#if defined(_WIN32) && !defined(_WIN64)
-#define TGL_CRITICAL_SECTION_SIZE 24
-#else
-#define TGL_CRITICAL_SECTION_SIZE 40
-#endif
+#include "zelplat/lockstorage.h"
 
 namespace ZELTGL {
 
@@ -38,7 +32,7 @@ class ZCL_EXPORT C_TGLCriticalSection {
   void Release();
 
  private:
-  alignas(void *) unsigned char mau8_CriticalSection[TGL_CRITICAL_SECTION_SIZE];
+  alignas(void *) unsigned char mau8_CriticalSection[zelplat::kLockStorageSize];
 };
 
 using PR_TGLTimerCallback = void (*)(void *argument);

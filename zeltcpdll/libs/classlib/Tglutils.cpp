@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "Tglmsgqueue.h"
-#include "Tglsysinfo.h"
 #include "zelplat/msgbox.h"
+#include "zelplat/msgpump.h"
+#include "zelplat/sysinfo.h"
 
 using ZELCL::C_ZCLString;
 
@@ -19,7 +19,7 @@ void TGL_ReportAssertion(const char *module, const char *function, long line) {
 
 bool TGL_GetSystemUserName(C_ZCLString &name) {
   std::string user;
-  if (!tglsys::QueryUserName(user)) {
+  if (!zelplat::QueryUserName(user)) {
     name = "?????";
     return false;
   }
@@ -27,11 +27,11 @@ bool TGL_GetSystemUserName(C_ZCLString &name) {
   return true;
 }
 
-void TGL_HandleSystemMessages() { tglmsg::HandleOneMessage(); }
+void TGL_HandleSystemMessages() { zelplat::HandleOneThreadMessage(); }
 
 C_ZCLString TGL_LoadStr(std::uint16_t identifier) {
   char buffer[1024];
-  const int length = tglsys::LoadProcessString(identifier, buffer, static_cast<int>(sizeof(buffer)));
+  const int length = zelplat::LoadProcessString(identifier, buffer, static_cast<int>(sizeof(buffer)));
   if (length <= 0) {
     C_ZCLString failure;
     failure.printf("TGL_LoadStr: string %u could not be loaded !", static_cast<unsigned>(identifier));

@@ -3,7 +3,12 @@
 // unloading with the link up, and a broken link reported without keeping anyone waiting.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <cstring>
 #include <regex>
@@ -13,6 +18,7 @@
 #include "Fakegatewayrun.h"
 #include "Looppeers.h"
 #include "Zeltcphost.h"
+#include "zeltest/boxwatcher.h"
 
 namespace {
 
@@ -23,7 +29,7 @@ using gatewaytest::LogoutSteps;
 using gatewaytest::Script;
 using looppeers::MsSince;
 using looppeers::WaitUntil;
-using zeltcptest::BoxLog;
+using zeltest::BoxWatcher;
 using zeltcptest::TempDir;
 using zeltcptest::ZeltcpDll;
 using Clock = std::chrono::steady_clock;
@@ -61,7 +67,7 @@ T_CANStatus Status(ZeltcpDll &orc_Dll) {
   return t_Status;
 }
 
-// A folder of the test's own with its box log, the fake gateway, and the library loaded with
+// A folder of the test's own, the boxes answered by a watcher, the fake gateway, and the library loaded with
 // a configuration whose channel 0 logs in to that gateway.
 class ZeltcpGatewayTest : public ::testing::Test {
  protected:
@@ -74,7 +80,7 @@ class ZeltcpGatewayTest : public ::testing::Test {
   }
 
   TempDir c_Dir;
-  BoxLog c_Boxes{c_Dir};
+  BoxWatcher c_Boxes;
   FakeGateway c_Gw{c_Dir.Path(), "gw"};
   std::unique_ptr<ZeltcpDll> pc_Dll;
 };
@@ -104,7 +110,7 @@ TEST_F(ZeltcpGatewayTest, OpenSendReceiveAndCloseWhileLinked) {
   ASSERT_TRUE(std::regex_search(c_Wire, c_Match, kLogin, std::regex_constants::match_continuous)) << c_Wire;
   EXPECT_EQ(c_Wire.compare(c_Match.length(0), 28U, "send 17 connection_request\r\n"), 0) << c_Wire;
   EXPECT_EQ(c_Wire.find("logout"), std::string::npos);
-  EXPECT_TRUE(c_Boxes.Lines().empty());
+  EXPECT_TRUE(c_Boxes.Boxes().empty());
 }
 
 TEST_F(ZeltcpGatewayTest, ReceiveTimeOutBreaksTheLinkAndTheTickSetsLost) {
@@ -114,7 +120,7 @@ TEST_F(ZeltcpGatewayTest, ReceiveTimeOutBreaksTheLinkAndTheTickSetsLost) {
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();  // exit frame, logout, close
   EXPECT_TRUE(c_Gw.HasEvent("frame " + kAlive));
   EXPECT_TRUE(c_Gw.HasEvent("frame " + kExit));
-  ASSERT_TRUE(WaitUntil([&] { return c_Boxes.Contains("zeltcp|Travik alive: Connection broken (rx timeout)!|0"); }));
+  ASSERT_TRUE(WaitUntil([&] { return c_Boxes.Contains("zeltcp: Travik alive: Connection broken (rx timeout)!"); }));
   c_Dll.Pump(1100);
   EXPECT_EQ(Status(c_Dll).as32_Words[0], 1);
   T_ZELCAN_Msg_TX t_Tx = TxMsg(0x1U, 0U);
@@ -124,10 +130,13 @@ TEST_F(ZeltcpGatewayTest, ReceiveTimeOutBreaksTheLinkAndTheTickSetsLost) {
   EXPECT_EQ(c_Dll.CANext_Read_Msg(0U, &t_Rx), -1);
   EXPECT_EQ(c_Dll.CANext_Exit(0U), 0);
   c_Dll.Unload();
-  // The break in the protocol file; the password in no line.
-  const std::string c_Protocol = c_Dir.Read("zeltcp.txt");
-  EXPECT_NE(c_Protocol.find("Additional log message: Travik alive: Connection broken (rx timeout)!"), std::string::npos)
-      << c_Protocol;
+  // The break in the protocol file; the password in no line. (Windows: the box keeps the library
+  // and so its protocol file open a little after it was answered.)
+  std::string c_Protocol;
+  EXPECT_TRUE(WaitUntil([&] {
+    c_Protocol = c_Dir.Read("zeltcp.txt");
+    return c_Protocol.find("Additional log message: Travik alive: Connection broken (rx timeout)!") != std::string::npos;
+  }, 10000)) << c_Protocol;
   EXPECT_EQ(c_Protocol.find("s3cret"), std::string::npos);
 }
 
@@ -136,9 +145,9 @@ TEST_F(ZeltcpGatewayTest, OpeningFailsWhenTheLinkIsRefused) {
   ZeltcpDll &c_Dll = *pc_Dll;
   EXPECT_EQ(c_Dll.CANext_Init(0U), -1);
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
-  EXPECT_EQ(c_Boxes.Lines(),
-            std::vector<std::string>{"zeltcp|InitClient: Could not init connection to remote client (Client not "
-                                     "available any more?" "?)!|0"});
+  EXPECT_EQ(c_Boxes.Boxes(),
+            std::vector<std::string>{"zeltcp: InitClient: Could not init connection to remote client (Client not "
+                                     "available any more?" "?)!"});
   // The client stays until the next closing; a send goes nowhere and fails in the transport.
   T_ZELCAN_Msg_TX t_Tx = TxMsg(0x1U, 0U);
   EXPECT_EQ(c_Dll.CANext_Send_Msg(0U, &t_Tx), 0);
@@ -169,15 +178,15 @@ TEST_F(ZeltcpGatewayTest, DeviceListCalls) {
   EXPECT_EQ(c_Dll.CANtcp_GetDeviceName(1U, 0, c_Buffer.data()), -1);  // one list per channel
   EXPECT_EQ(c_Dll.CANtcp_GetDeviceName(2U, 0, c_Buffer.data()), -1);
   EXPECT_EQ(c_Dll.CANtcp_ReadDeviceListFromServer(2U, &s32_Count, &s32_Length), -1);
-  EXPECT_TRUE(c_Boxes.Lines().empty());
+  EXPECT_TRUE(c_Boxes.Boxes().empty());
 
   EXPECT_EQ(c_Dll.CANtcp_ReadDeviceListFromServer(0U, &s32_Count, &s32_Length), -1);
   EXPECT_EQ(s32_Count, 0);
   EXPECT_EQ(s32_Length, 0);
   EXPECT_EQ(c_Dll.CANtcp_GetDeviceName(0U, 0, c_Buffer.data()), -1);
   // The client's own box (no caption) comes first.
-  EXPECT_EQ(c_Boxes.Lines(), (std::vector<std::string>{"|GetDeviceListFromServer: Could not read device list!|0",
-                                                       "Error|Could not read device list|0"}));
+  EXPECT_EQ(c_Boxes.Boxes(), (std::vector<std::string>{": GetDeviceListFromServer: Could not read device list!",
+                                                       "Error: Could not read device list"}));
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
   // Every call in the protocol file, the reports of the failed one before its line.
   c_Dll.Unload();
@@ -230,7 +239,34 @@ TEST_F(ZeltcpGatewayTest, UnloadWithTheLinkUp) {
 }
 
 #if defined(_WIN32)
-// A real box (no log file) for a broken link: neither closing nor unloading waits for it; the
+// The dialog of this process with that caption: the other test programs under the same Wine
+// server show boxes of the same caption at the same time.
+HWND OwnBox(const char *pc_Caption) {
+  struct T_Search {
+    const char *pc_Caption;
+    HWND pc_Found;
+  } t_Search{pc_Caption, nullptr};
+  EnumWindows(
+      [](HWND opc_Window, LPARAM osn_Search) -> BOOL {
+        T_Search &rt_Search = *reinterpret_cast<T_Search *>(osn_Search);
+        DWORD u32_Process = 0;
+        char acn_Class[16] = {};
+        char acn_Caption[64] = {};
+        (void)GetWindowThreadProcessId(opc_Window, &u32_Process);
+        if (u32_Process == GetCurrentProcessId() && GetClassNameA(opc_Window, acn_Class, sizeof acn_Class) > 0 &&
+            std::strcmp(acn_Class, "#32770") == 0 &&
+            GetWindowTextA(opc_Window, acn_Caption, sizeof acn_Caption) >= 0 &&
+            std::strcmp(acn_Caption, rt_Search.pc_Caption) == 0) {
+          rt_Search.pc_Found = opc_Window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&t_Search));
+  return t_Search.pc_Found;
+}
+
+// A real box, left up, for a broken link: neither closing nor unloading waits for it; the
 // library stays loaded until the box is closed, then it unloads.
 TEST(ZeltcpGatewayBoxTest, BoxOfABrokenLinkKeepsNobodyWaiting) {
   TempDir c_Dir;
@@ -243,7 +279,7 @@ TEST(ZeltcpGatewayBoxTest, BoxOfABrokenLinkKeepsNobodyWaiting) {
   HWND pc_Box = nullptr;
   const bool q_Shown = WaitUntil(
       [&] {
-        pc_Box = FindWindowA("#32770", "zeltcp");
+        pc_Box = OwnBox("zeltcp");
         return pc_Box != nullptr;
       },
       5000);

@@ -16,6 +16,7 @@ namespace zelcanhosttest {
 
 struct C_ChildProcess::T_Impl {
   pid_t t_Pid = -1;
+  pid_t t_Started = -1;
 };
 
 C_ChildProcess::~C_ChildProcess() {
@@ -55,7 +56,12 @@ bool C_ChildProcess::Start(const std::vector<std::string> &orc_Args, const std::
   }
   mpt_Impl = new T_Impl;
   mpt_Impl->t_Pid = t_Pid;
+  mpt_Impl->t_Started = t_Pid;
   return true;
+}
+
+unsigned long C_ChildProcess::ProcessId() const {
+  return ((mpt_Impl != nullptr) && (mpt_Impl->t_Started > 0)) ? static_cast<unsigned long>(mpt_Impl->t_Started) : 0UL;
 }
 
 bool C_ChildProcess::Wait(std::uint32_t ou32_Ms, int &orsn_ExitCode) {

@@ -7,6 +7,7 @@ namespace zelcanhosttest {
 
 struct C_ChildProcess::T_Impl {
   HANDLE pv_Process = nullptr;
+  DWORD u32_ProcessId = 0U;
 };
 
 namespace {
@@ -17,17 +18,17 @@ std::string Quote(const std::string &orc_Arg) {
     return orc_Arg;
   }
   std::string c_Text = "\"";
-  std::size_t u32_Backslashes = 0U;
+  std::size_t un_Backslashes = 0U;
   for (const char cn_Char : orc_Arg) {
     if (cn_Char == '\\') {
-      ++u32_Backslashes;
+      ++un_Backslashes;
       continue;
     }
-    c_Text.append((cn_Char == '"') ? ((u32_Backslashes * 2U) + 1U) : u32_Backslashes, '\\');
-    u32_Backslashes = 0U;
+    c_Text.append((cn_Char == '"') ? ((un_Backslashes * 2U) + 1U) : un_Backslashes, '\\');
+    un_Backslashes = 0U;
     c_Text += cn_Char;
   }
-  c_Text.append(u32_Backslashes * 2U, '\\');
+  c_Text.append(un_Backslashes * 2U, '\\');
   return c_Text + "\"";
 }
 
@@ -78,6 +79,7 @@ bool C_ChildProcess::Start(const std::vector<std::string> &orc_Args, const std::
       (void)CloseHandle(t_Process.hThread);
       mpt_Impl = new T_Impl;
       mpt_Impl->pv_Process = t_Process.hProcess;
+      mpt_Impl->u32_ProcessId = t_Process.dwProcessId;
       q_Started = true;
     }
   }
@@ -85,6 +87,8 @@ bool C_ChildProcess::Start(const std::vector<std::string> &orc_Args, const std::
   if (pv_Err != INVALID_HANDLE_VALUE) (void)CloseHandle(pv_Err);
   return q_Started;
 }
+
+unsigned long C_ChildProcess::ProcessId() const { return (mpt_Impl != nullptr) ? mpt_Impl->u32_ProcessId : 0UL; }
 
 bool C_ChildProcess::Wait(std::uint32_t ou32_Ms, int &orsn_ExitCode) {
   if ((mpt_Impl == nullptr) || (mpt_Impl->pv_Process == nullptr)) {

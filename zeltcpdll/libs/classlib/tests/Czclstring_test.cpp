@@ -133,12 +133,25 @@ TEST(ZclStringFormat, PrintfFamily) {
   EXPECT_STREQ(s.cat_sprintf("%zu", sizeof(int)).c_str(), "002.5|1.000000e+004");
   EXPECT_EQ(s.cat_printf("%s", ""), 0);
   EXPECT_STREQ(s.c_str(), "002.5|1.000000e+004");
-  // A NUL from "%c" ends the text: formatting puts no NUL into the string.
-  EXPECT_EQ(s.printf("a%cb", 0), 3);
-  EXPECT_EQ(s.Length(), 1u);
-  EXPECT_EQ(s.cat_printf("%cz", 0), 2);
-  EXPECT_EQ(s.Length(), 1u);
-  EXPECT_STREQ(s.c_str(), "a");
+  // A NUL from "%c" ends the text: formatting puts no NUL into the string, and the length
+  // returned is that of the text put in (nothing before the NUL counts as an empty result).
+  const struct {
+    const char *before;
+    bool append;
+    const char *format;
+    int length;
+    const char *after;
+  } nul_cases[] = {
+      {"xyz", false, "a%cb", 1, "a"}, {"xyz", false, "%cb", 0, "xyz"},
+      {"a", true, "b%cz", 1, "ab"},   {"a", true, "%cz", 0, "a"},
+  };
+  for (const auto &c : nul_cases) {
+    SCOPED_TRACE(c.format);
+    C_ZCLString t(c.before);
+    EXPECT_EQ(c.append ? t.cat_printf(c.format, 0) : t.printf(c.format, 0), c.length);
+    EXPECT_EQ(t.Length(), std::strlen(c.after));
+    EXPECT_STREQ(t.c_str(), c.after);
+  }
   // Long results need no fixed buffer.
   const std::string longText(5000, 'q');
   EXPECT_EQ(s.printf("%s!", longText.c_str()), 5001);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Zclfileio.h"
 #include "Zcltesthelpers.h"
 
 using ZELCL::C_ZCLString;
@@ -77,23 +76,6 @@ TEST(TglFileNames, Table) {
   EXPECT_EQ(Str(TGL_FileIncludeTrailingDelimiter("C:\\dir")), "C:\\dir\\");
   EXPECT_EQ(Str(TGL_FileIncludeTrailingDelimiter("C:\\dir\\")), "C:\\dir\\");
   EXPECT_EQ(ThrownText([] { (void)TGL_FileIncludeTrailingDelimiter(""); }), "C_ZCLString: index out of range");
-}
-
-TEST(TglFile, WildcardsMatchAsOnWindows) {
-  const struct {
-    const char *pattern;
-    const char *name;
-    bool match;
-  } cases[] = {
-      {"*", "abc", true},          {"*.*", "abc", true},       {"*.*", "a.b", true},     {"*.ini", "X.INI", true},
-      {"*.ini", "x.ini.bak", false}, {"a?c", "abc", true},      {"a?c", "ac", false},     {"a*c", "abbbc", true},
-      {"a*c", "abcd", false},      {"*b*", "abc", true},       {"abc", "ABC", true},     {"x.*", "x", true},
-      {"x.*", "xy", false},        {"?", "", false},           {"*a*a", "aXaYa", true},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(std::string(c.pattern) + " " + c.name);
-    EXPECT_EQ(ZELCL::zclfile::WildcardMatch(c.pattern, c.name), c.match);
-  }
 }
 
 TEST(TglFile, ExistsSizeAndSearch) {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "Tglmsgqueue.h"
+#include "zelplat/msgpump.h"
 #include "Tglutils.h"
 #include "Zcltesthelpers.h"
 
@@ -159,14 +159,14 @@ TEST(TglTimer, DestroyedTimerIgnoresLateTick) {
 TEST(TglTimer, RefusedTimerThrows) {
   int ticks = 0;
   const std::int32_t before = Registry::Count();
-  tglmsg::RefuseTimersForTesting(true);
+  zelplat::RefuseThreadTimersForTesting(true);
   EXPECT_EQ(ThrownText([&] { C_TGLTimer t(&CountTick, &ticks, 20, true); }),
             "C_TGLTimer: SetTimer failed. Out of resources ?");
   C_TGLTimer timer;  // never starts a timer, never throws
   EXPECT_EQ(ThrownText([&] { timer.SetEventCallback(&CountTick, &ticks); }),
             "C_TGLTimer: SetTimer failed. Out of resources ?");
   EXPECT_EQ(Registry::Entries(timer), 0);
-  tglmsg::RefuseTimersForTesting(false);
+  zelplat::RefuseThreadTimersForTesting(false);
   EXPECT_EQ(Registry::Count(), before);
 }
 

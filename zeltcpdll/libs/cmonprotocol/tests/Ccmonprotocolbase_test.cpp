@@ -2,18 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "Ccmonformat.h"
 #include "Cmoninterpreters.h"
 #include "Cmonmsg.h"
 #include "Czclinifile.h"
+#include "zeltest/tempdir.h"
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/asan_interface.h>)
@@ -161,23 +159,13 @@ TEST(CmonBase, EveryInterpreterStaysInsideTheDataBytes) {
   }
 }
 
-std::string ReadAll(const std::filesystem::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 // The interpreters without parameters (the base's operations) answer both INI operations with 0 and leave the file,
 // the INI object and their texts as they were.
 TEST(CmonBase, ParameterOperationsTouchNothing) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() /
-      ("cmonbase_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path file = folder / "zeltcp.ini";
+  const zeltest::TempDir folder;
+  const std::filesystem::path file = folder.Path() / "zeltcp.ini";
   const std::string content = "[ZELTCP]\r\nDEBUG_FILE_MODE=1\r\n";
-  std::ofstream(file, std::ios::binary) << content;
+  zeltest::WriteBytes(file, content);
   const T_ZELCAN_Msg_RX msg = cmontest::Msg(0x605, {0x40, 0x00, 0x10, 0x00});
   {
     ZELCL::C_ZCLIniFile ini(file.string().c_str());
@@ -199,9 +187,7 @@ TEST(CmonBase, ParameterOperationsTouchNothing) {
     EXPECT_EQ(ini.ReadInteger("ZELTCP", "DEBUG_FILE_MODE", -1), 1);
     EXPECT_FALSE(ini.SectionExists("NO_SUCH_SECTION"));
   }
-  EXPECT_EQ(ReadAll(file), content);
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+  EXPECT_EQ(zeltest::ReadBytes(file), content);
 }
 
 }  // namespace

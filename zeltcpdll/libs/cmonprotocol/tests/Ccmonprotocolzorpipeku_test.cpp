@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <sstream>
@@ -11,6 +10,7 @@
 
 #include "Cmontexts.h"
 #include "Czclinifile.h"
+#include "zeltest/tempdir.h"
 
 using cmontest::B;
 using cmontest::Msg;
@@ -36,25 +36,17 @@ TEST(CmonZorpIp, NameAndNoParameters) {
   EXPECT_EQ("ZEL ZORP-IP!/EKU", Text(ze->GetProtocolName()));
 
   // No INI keys: both operations answer 0 and the file stays as it was.
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "cmonzorpipeku_ini";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / "zeltcp.ini").string();
+  const zeltest::TempDir dir;
+  const std::string path = dir.File("zeltcp.ini");
   const std::string content = "[ZELTCP]\r\nPP_PXO_BASE_ID=0x700\r\n";
-  std::ofstream(path, std::ios::binary) << content;
+  zeltest::WriteBytes(path, content);
   {
     C_ZCLIniFile ini(path.c_str());
     EXPECT_EQ(0, ze->SaveParamsToIni(ini, "ZELTCP"));
     EXPECT_EQ(0, ze->LoadParamsFromIni(ini, "ZELTCP"));
     EXPECT_FALSE(ini.ValueExists("ZELTCP", "PP_PXO_LIST_OFFSET"));
   }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream read;
-  read << in.rdbuf();
-  in.close();
-  EXPECT_EQ(content, read.str());
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
+  EXPECT_EQ(content, zeltest::ReadBytes(path));
 }
 
 TEST(CmonZorpIp, SingleFrames) {

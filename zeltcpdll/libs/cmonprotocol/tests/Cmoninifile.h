@@ -5,42 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "zeltest/tempdir.h"
 
 namespace cmontest {
 
-// The folder is named after the prefix and the test; the file is zeltcp.ini in it.
+// The file is zeltcp.ini in the test's own folder.
 class IniFileTest : public ::testing::Test {
  protected:
-  explicit IniFileTest(const char *prefix) : prefix_(prefix) {}
+  explicit IniFileTest(const char *) {}
 
-  void SetUp() override {
-    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() / (prefix_ + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    path_ = (dir_ / "zeltcp.ini").string();
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  void WriteFile(const std::string &text) {
-    std::ofstream out(path_, std::ios::binary);
-    out << text;
-  }
-  std::string ReadFile() {
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  void WriteFile(const std::string &text) { zeltest::WriteBytes(path_, text); }
+  std::string ReadFile() { return zeltest::ReadBytes(path_); }
 
-  std::string prefix_;
-  std::filesystem::path dir_;
-  std::string path_;
+  zeltest::TempDir folder_;
+  std::filesystem::path dir_ = folder_.Path();
+  std::string path_ = folder_.File("zeltcp.ini");
 };
 
 }  // namespace cmontest

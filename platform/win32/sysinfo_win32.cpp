@@ -1,9 +1,10 @@
 #include <windows.h>
 
-#include "Tglsysinfo.h"
+#include "zelplat/sysinfo.h"
 
-namespace ZELTGL {
-namespace tglsys {
+namespace zelplat {
+
+std::uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
 
 bool QueryUserName(std::string &name) {
   char buffer[257];
@@ -19,5 +20,4 @@ int LoadProcessString(std::uint16_t identifier, char *buffer, int size) {
   return LoadStringA(GetModuleHandleA(nullptr), identifier, buffer, size);
 }
 
-}  // namespace tglsys
-}  // namespace ZELTGL
+}  // namespace zelplat

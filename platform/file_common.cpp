@@ -1,20 +1,19 @@
-#include "Zclfileio.h"
-
 #include <cctype>
 
-namespace ZELCL {
-namespace zclfile {
+#include "zelplat/file.h"
+
+namespace zelplat {
 
 namespace {
 
 bool MatchFrom(const char *p, const char *n) {
   // Iterative match with backtracking to the last '*'.
   const char *star = nullptr;
-  const char *starName = nullptr;
+  const char *star_name = nullptr;
   while (*n != '\0') {
     if (*p == '*') {
       star = p++;
-      starName = n;
+      star_name = n;
     } else if (*p == '?' ||
                (*p != '\0' && std::toupper(static_cast<unsigned char>(*p)) ==
                                   std::toupper(static_cast<unsigned char>(*n)))) {
@@ -22,7 +21,7 @@ bool MatchFrom(const char *p, const char *n) {
       ++n;
     } else if (star != nullptr) {
       p = star + 1;
-      n = ++starName;
+      n = ++star_name;
     } else {
       return false;
     }
@@ -55,5 +54,4 @@ bool ToDosDateTime(int year, int month, int day, int hour, int minute, int secon
   return true;
 }
 
-}  // namespace zclfile
-}  // namespace ZELCL
+}  // namespace zelplat

@@ -4,13 +4,14 @@
 
 #include <vector>
 
-#include "Tglsysinfo.h"
+#include "zelplat/sysinfo.h"
 
-namespace ZELTGL {
-namespace tglsys {
+namespace zelplat {
+
+std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
 
 bool QueryUserName(std::string &name) {
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384u);
   struct passwd entry;
   struct passwd *found = nullptr;
@@ -28,5 +29,4 @@ int LoadProcessString(std::uint16_t, char *buffer, int size) {
   return 0;
 }
 
-}  // namespace tglsys
-}  // namespace ZELTGL
+}  // namespace zelplat

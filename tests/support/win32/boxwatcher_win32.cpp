@@ -1,0 +1,180 @@
+// Windows: a thread finds the message boxes of the watched processes, reads them and presses
+// OK, as a user would.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "zeltest/boxwatcher.h"
+#include "zeltest/waituntil.h"
+
+namespace zeltest {
+
+namespace {
+
+constexpr int kMessageTextId = 0xFFFF;  // the static text of a message box
+
+// The window's text; false when the window did not answer.
+bool TextOf(HWND window, std::string &text) {
+  DWORD_PTR length = 0;
+  if (SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length) == 0) {
+    return false;
+  }
+  text.assign(length + 1, '\0');
+  DWORD_PTR got = 0;
+  if (SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]), SMTO_ABORTIFHUNG,
+                          2000, &got) == 0) {
+    return false;
+  }
+  text.resize(got);
+  return true;
+}
+
+std::string ClassOf(HWND window) {
+  char name[32] = {};
+  return GetClassNameA(window, name, sizeof name) > 0 ? std::string(name) : std::string();
+}
+
+struct Look {
+  bool text = false;
+  bool other = false;
+};
+
+BOOL CALLBACK LookAtChild(HWND child, LPARAM context) {
+  Look &look = *reinterpret_cast<Look *>(context);
+  const std::string cls = ClassOf(child);
+  const LONG style = GetWindowLongA(child, GWL_STYLE);
+  if (_stricmp(cls.c_str(), "Static") == 0) {
+    if (GetDlgCtrlID(child) == kMessageTextId) look.text = true;
+  } else if (_stricmp(cls.c_str(), "Button") != 0 ||
+             ((style & BS_TYPEMASK) != BS_PUSHBUTTON && (style & BS_TYPEMASK) != BS_DEFPUSHBUTTON)) {
+    look.other = true;
+  }
+  return TRUE;
+}
+
+// A message box holds static texts and push buttons only, the message text among them: a
+// dialog with group boxes, edits or lists is no message box, whatever its controls' numbers.
+bool IsMessageBox(HWND window) {
+  if (ClassOf(window) != "#32770" || GetDlgItem(window, IDOK) == nullptr) return false;
+  Look look;
+  EnumChildWindows(window, &LookAtChild, reinterpret_cast<LPARAM>(&look));
+  return look.text && !look.other;
+}
+
+struct Candidates {
+  const std::vector<DWORD> *processes;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK Collect(HWND window, LPARAM context) {
+  Candidates &candidates = *reinterpret_cast<Candidates *>(context);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (std::find(candidates.processes->begin(), candidates.processes->end(), process) !=
+          candidates.processes->end() &&
+      IsWindowVisible(window) && IsMessageBox(window)) {
+    candidates.found.push_back(window);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+struct BoxWatcher::State {
+  std::atomic<bool> stop{false};
+  mutable std::mutex lock;
+  std::vector<DWORD> processes;     // guarded by lock
+  std::vector<std::string> boxes;   // guarded by lock
+  std::vector<HWND> answered;       // guarded by lock
+  std::vector<std::pair<HWND, DWORD>> first_seen;  // the watcher thread's own
+  std::thread thread;
+
+  // The box as "caption: text" once it is filled in; a box that stays empty is taken as it is
+  // after a while.
+  bool Read(HWND box, std::string &seen) {
+    std::string caption;
+    std::string text;
+    const bool read = TextOf(box, caption) && TextOf(GetDlgItem(box, kMessageTextId), text);
+    auto it = std::find_if(first_seen.begin(), first_seen.end(), [box](const auto &f) { return f.first == box; });
+    if (it == first_seen.end()) it = first_seen.insert(first_seen.end(), {box, GetTickCount()});
+    if ((!read || text.empty()) && GetTickCount() - it->second < 2000) return false;
+    first_seen.erase(it);
+    seen = caption + ": " + text;
+    return true;
+  }
+
+  void Sweep() {
+    Candidates candidates;
+    std::vector<DWORD> watched;
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      watched = processes;
+    }
+    candidates.processes = &watched;
+    EnumWindows(&Collect, reinterpret_cast<LPARAM>(&candidates));
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      answered.erase(std::remove_if(answered.begin(), answered.end(), [](HWND w) { return IsWindow(w) == FALSE; }),
+                     answered.end());
+    }
+    first_seen.erase(std::remove_if(first_seen.begin(), first_seen.end(),
+                                    [](const auto &f) { return IsWindow(f.first) == FALSE; }),
+                     first_seen.end());
+    for (HWND box : candidates.found) {
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        if (std::find(answered.begin(), answered.end(), box) != answered.end()) continue;
+      }
+      std::string seen;
+      if (!Read(box, seen)) continue;
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        boxes.push_back(seen);
+        answered.push_back(box);
+      }
+      PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    }
+  }
+};
+
+BoxWatcher::BoxWatcher() : state_(std::make_unique<State>()) {
+  state_->processes.push_back(GetCurrentProcessId());
+  State *state = state_.get();
+  state_->thread = std::thread([state] {
+    while (!state->stop.load()) {
+      state->Sweep();
+      Sleep(10);
+    }
+  });
+}
+
+BoxWatcher::~BoxWatcher() {
+  state_->stop.store(true);
+  state_->thread.join();
+}
+
+void BoxWatcher::WatchProcess(unsigned long process_id) {
+  std::lock_guard<std::mutex> guard(state_->lock);
+  state_->processes.push_back(static_cast<DWORD>(process_id));
+}
+
+void BoxWatcher::WatchStderrFile(const std::string &) {}
+
+bool BoxWatcher::WaitClosed(long timeout_ms) const {
+  return WaitUntil([&] {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    return std::none_of(state_->answered.begin(), state_->answered.end(), [](HWND w) { return IsWindow(w) != FALSE; });
+  }, timeout_ms, 10);
+}
+
+std::vector<std::string> BoxWatcher::Boxes() const {
+  std::lock_guard<std::mutex> guard(state_->lock);
+  return state_->boxes;
+}
+
+}  // namespace zeltest
