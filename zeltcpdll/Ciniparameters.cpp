@@ -237,10 +237,11 @@ void SetDefaults(const C_IniKey<T_Record> *const opc_Keys, const std::size_t oun
   }
 }
 
+// orc_Key: the buffer for the key names, one for the whole walk.
 template <typename T_Record>
 void ReadKeys(const zelplat::IniFile &orc_File, const std::string &orc_Section, const C_IniKey<T_Record> *const opc_Keys,
-              const std::size_t oun_NumKeys, const std::size_t oun_Entry, T_Record &orc_Record) {
-  std::string c_Key;
+              const std::size_t oun_NumKeys, const std::size_t oun_Entry, T_Record &orc_Record, std::string &orc_Key) {
+  std::string &c_Key = orc_Key;
   for (std::size_t un_Key = 0U; un_Key < oun_NumKeys; ++un_Key) {
     EntryKey(opc_Keys[un_Key].pcn_Key, oun_Entry, c_Key);
     // A number: false when the key is missing or holds no integer.
@@ -284,7 +285,7 @@ void ReadKeys(const zelplat::IniFile &orc_File, const std::string &orc_Section, 
                      for (std::size_t un_Entry = 0U; un_Entry < un_Count; ++un_Entry) {
                        SetDefaults(orc_List.pc_Keys, orc_List.un_NumKeys, rc_Entries[un_Entry]);
                        ReadKeys(orc_File, orc_Section, orc_List.pc_Keys, orc_List.un_NumKeys, un_Entry,
-                                rc_Entries[un_Entry]);
+                                rc_Entries[un_Entry], c_Key);
                      }
                    }},
         opc_Keys[un_Key].c_Field);
@@ -293,9 +294,10 @@ void ReadKeys(const zelplat::IniFile &orc_File, const std::string &orc_Section, 
 
 template <typename T_Record>
 bool WriteKeys(zelplat::IniFile &orc_File, const std::string &orc_Section, const C_IniKey<T_Record> *const opc_Keys,
-               const std::size_t oun_NumKeys, const std::size_t oun_Entry, const T_Record &orc_Record) {
+               const std::size_t oun_NumKeys, const std::size_t oun_Entry, const T_Record &orc_Record,
+               std::string &orc_Key) {
   bool q_Ok = true;
-  std::string c_Key;
+  std::string &c_Key = orc_Key;
   for (std::size_t un_Key = 0U; q_Ok && (un_Key < oun_NumKeys); ++un_Key) {
     const C_IniKey<T_Record> &rc_Key = opc_Keys[un_Key];
     if ((oun_Entry == 0U) && (rc_Key.e_WrittenFor == e_Written::eFROM_THE_SECOND_ENTRY)) {
@@ -321,7 +323,7 @@ bool WriteKeys(zelplat::IniFile &orc_File, const std::string &orc_Section, const
                      bool q_Written = orc_File.WriteInteger(orc_Section, c_Key, static_cast<int>(rc_Entries.size()));
                      for (std::size_t un_Entry = 0U; q_Written && (un_Entry < rc_Entries.size()); ++un_Entry) {
                        q_Written = WriteKeys(orc_File, orc_Section, orc_List.pc_Keys, orc_List.un_NumKeys, un_Entry,
-                                             rc_Entries[un_Entry]);
+                                             rc_Entries[un_Entry], c_Key);
                      }
                      return q_Written;
                    }},
@@ -347,14 +349,15 @@ void LoadIniParameters(const zelplat::IniFile &orc_File, const std::string &orc_
                        const std::uint32_t ou32_Tick, T_IniParameters &orc_Parameters) {
   orc_Parameters = T_IniParameters();
   try {
-    ReadKeys(orc_File, orc_DriverSection, hac_DRIVER_KEYS, std::size(hac_DRIVER_KEYS), 0U, orc_Parameters);
+    std::string c_Key;
+    ReadKeys(orc_File, orc_DriverSection, hac_DRIVER_KEYS, std::size(hac_DRIVER_KEYS), 0U, orc_Parameters, c_Key);
     for (std::uint32_t u32_Channel = 0U; u32_Channel < hu32_MAX_CHANNELS; ++u32_Channel) {
       const std::string c_Section = "CHANNEL_" + std::to_string(u32_Channel);
       if (!orc_File.SectionExists(c_Section)) {
         break;
       }
       T_IniParameterSet c_Set;
-      ReadKeys(orc_File, c_Section, hac_CHANNEL_KEYS, std::size(hac_CHANNEL_KEYS), 0U, c_Set);
+      ReadKeys(orc_File, c_Section, hac_CHANNEL_KEYS, std::size(hac_CHANNEL_KEYS), 0U, c_Set, c_Key);
       // The client id of the file is never used: each loaded channel gets one of its own.
       c_Set.c_ClientID = "PC_" + std::to_string(ou32_Tick & 0xFFFFFU);
       orc_Parameters.c_Channels.push_back(std::move(c_Set));
@@ -374,11 +377,13 @@ void LoadIniParameters(const zelplat::IniFile &orc_File, const std::string &orc_
 bool SaveIniParameters(zelplat::IniFile &orc_File, const std::string &orc_DriverSection,
                        const T_IniParameters &orc_Parameters) {
   bool q_Ok = true;
+  std::string c_Key;
   for (std::size_t un_Channel = 0U; q_Ok && (un_Channel < orc_Parameters.c_Channels.size()); ++un_Channel) {
     q_Ok = WriteKeys(orc_File, "CHANNEL_" + std::to_string(un_Channel), hac_CHANNEL_KEYS, std::size(hac_CHANNEL_KEYS),
-                     0U, orc_Parameters.c_Channels[un_Channel]);
+                     0U, orc_Parameters.c_Channels[un_Channel], c_Key);
   }
-  q_Ok = q_Ok && WriteKeys(orc_File, orc_DriverSection, hac_DRIVER_KEYS, std::size(hac_DRIVER_KEYS), 0U, orc_Parameters);
+  q_Ok = q_Ok && WriteKeys(orc_File, orc_DriverSection, hac_DRIVER_KEYS, std::size(hac_DRIVER_KEYS), 0U, orc_Parameters,
+                           c_Key);
   // What was set before a failure is written all the same.
   const bool q_Written = orc_File.UpdateFile();
   return q_Ok && q_Written;
@@ -388,8 +393,9 @@ void LoadProtocolFileParameters(const zelplat::IniFile &orc_File, const std::str
                                 T_ProtocolFileParameters &orc_Parameters) {
   orc_Parameters = T_ProtocolFileParameters();
   try {
+    std::string c_Key;
     ReadKeys(orc_File, orc_DriverSection, hac_PROTOCOL_FILE_KEYS, std::size(hac_PROTOCOL_FILE_KEYS), 0U,
-             orc_Parameters);
+             orc_Parameters, c_Key);
   } catch (...) {
     orc_Parameters = T_ProtocolFileParameters();
   }
@@ -397,8 +403,9 @@ void LoadProtocolFileParameters(const zelplat::IniFile &orc_File, const std::str
 
 bool SaveProtocolFileParameters(zelplat::IniFile &orc_File, const std::string &orc_DriverSection,
                                 const T_ProtocolFileParameters &orc_Parameters) {
+  std::string c_Key;
   const bool q_Ok = WriteKeys(orc_File, orc_DriverSection, hac_PROTOCOL_FILE_KEYS, std::size(hac_PROTOCOL_FILE_KEYS),
-                              0U, orc_Parameters);
+                              0U, orc_Parameters, c_Key);
   const bool q_Written = orc_File.UpdateFile();
   return q_Ok && q_Written;
 }
