@@ -1,6 +1,7 @@
 // zeltcp's configuration at its bounded maximum: 16 channel sections, each with the longest
 // lists a count key may ask for (ranges, TCP hosts, UDP hosts). Goal: a load and a save each
-// well below 100 ms (they run while the library is being loaded).
+// well below 100 ms (they run while the library is being loaded). The parse alone is measured
+// too, to tell the INI file's share of a load from the key table's.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -32,6 +33,17 @@ std::filesystem::path MaximalFile() {
   }
   return path;
 }
+
+// Reading and parsing the file only, without taking the parameters from it.
+void BM_IniParse_Maximal(benchmark::State &state) {
+  const std::filesystem::path path = MaximalFile();
+  for (auto _ : state) {
+    const zelplat::IniFile file(path.string());
+    benchmark::DoNotOptimize(file);
+  }
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_IniParse_Maximal)->Unit(benchmark::kMillisecond);
 
 void BM_IniLoad_Maximal(benchmark::State &state) {
   const std::filesystem::path path = MaximalFile();

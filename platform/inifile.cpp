@@ -558,7 +558,12 @@ bool IniFile::WriteString(const std::string &section, const std::string &key, co
     Section &s = c.sections[found];
     size_t at = s.keys.Find(k, c.KeyNames(s));
     if (at != NameIndex::kNone) {
-      s.lines[at] = c.Make(k + "=" + value);
+      // A save mostly writes back what was read: a line that reads "key=value" already stays.
+      const std::string_view old = c.Text(s.lines[at]);
+      if (old.size() != k.size() + 1 + value.size() || old.compare(0, k.size(), k) != 0 || old[k.size()] != '=' ||
+          old.compare(k.size() + 1, value.size(), value) != 0) {
+        s.lines[at] = c.Make(k + "=" + value);
+      }
     } else {
       // Only blank lines follow insertAt, so no key's line number moves.
       s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(s.insertAt), c.Make(k + "=" + value));

@@ -295,12 +295,12 @@ template <typename T_Record>
 bool WriteKeys(zelplat::IniFile &orc_File, const std::string &orc_Section, const C_IniKey<T_Record> *const opc_Keys,
                const std::size_t oun_NumKeys, const std::size_t oun_Entry, const T_Record &orc_Record) {
   bool q_Ok = true;
+  std::string c_Key;
   for (std::size_t un_Key = 0U; q_Ok && (un_Key < oun_NumKeys); ++un_Key) {
     const C_IniKey<T_Record> &rc_Key = opc_Keys[un_Key];
     if ((oun_Entry == 0U) && (rc_Key.e_WrittenFor == e_Written::eFROM_THE_SECOND_ENTRY)) {
       continue;
     }
-    std::string c_Key;
     EntryKey(rc_Key.pcn_Key, oun_Entry, c_Key);
     q_Ok = std::visit(
         T_Overload{[&](const T_IniFlag<T_Record> &orc_Flag) {
