@@ -235,16 +235,14 @@ bool HasLineBreak(const std::string &s) {
 }  // namespace
 
 struct IniFile::Content {
-  std::string file;   // the text as read
-  std::string added;  // the lines that writes made
+  std::string file;                                         // the text as read
+  std::string added;                                        // the lines that writes made
   std::vector<Section> sections = std::vector<Section>(1);  // [0]: the lines before the first header
   NameIndex sectionIndex;                                   // name -> first section of it
-  bool crlf = true;  // the file's own line end; new files get CR LF
+  bool crlf = true;                                         // the file's own line end; new files get CR LF
   bool changed = false;
 
-  std::string_view Text(const Line &l) const {
-    return std::string_view(l.added ? added : file).substr(l.at, l.length);
-  }
+  std::string_view Text(const Line &l) const { return std::string_view(l.added ? added : file).substr(l.at, l.length); }
   std::string_view Name(const Line &l) const {
     const std::string_view t = Text(l);
     const Pieces p = Split(t);
@@ -518,8 +516,7 @@ std::vector<std::string> IniFile::ReadSection(const std::string &section) const 
   for (size_t i = 0; i < s->lines.size(); ++i) {
     const Line &line = s->lines[i];
     // A name counts once: at its first line.
-    if (line.kind == Line::kKey && line.named &&
-        s->keys.Find(content_->Name(line), content_->KeyNames(*s)) == i) {
+    if (line.kind == Line::kKey && line.named && s->keys.Find(content_->Name(line), content_->KeyNames(*s)) == i) {
       names.emplace_back(content_->Name(line));
     }
   }
