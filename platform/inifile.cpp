@@ -257,13 +257,13 @@ bool HasLineBreak(std::string_view s) {
 }  // namespace
 
 struct IniFile::Content {
-  std::string file;   // the text as read
-  std::string added;  // the lines that writes made
+  std::string file;                                         // the text as read
+  std::string added;                                        // the lines that writes made
   std::vector<Section> sections = std::vector<Section>(1);  // [0]: the lines before the first header
   NameIndex sectionIndex;                                   // name -> first section of it
-  bool crlf = true;  // the file's own line end; new files get CR LF
+  bool crlf = true;                                         // the file's own line end; new files get CR LF
   bool changed = false;
-  bool asWritten = true;  // the file is as a write of its lines gives it (eol, no BOM)
+  bool asWritten = true;   // the file is as a write of its lines gives it (eol, no BOM)
   bool linesMade = false;  // a write has made a line
   size_t lineCount = 0;    // lines read and made
 
@@ -622,8 +622,7 @@ std::vector<std::string> IniFile::ReadSection(const std::string &section) const 
   }
   content_->EachLine(*s, [&](const Line &line, size_t i) {
     // A name counts once: at its first line.
-    if (line.kind == Line::kKey && line.named &&
-        s->keys.Find(content_->Name(line), content_->KeyNames(*s)) == i) {
+    if (line.kind == Line::kKey && line.named && s->keys.Find(content_->Name(line), content_->KeyNames(*s)) == i) {
       names.emplace_back(content_->Name(line));
     }
     return true;

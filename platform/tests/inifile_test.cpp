@@ -39,12 +39,27 @@ TEST(ParseIniInteger, Forms) {
     bool ok;
     int value;
   } cases[] = {
-      {"0", true, 0},           {"125", true, 125},      {"-7", true, -7},          {"+3", true, 3},
-      {"  42", true, 42},       {"$1F", true, 31},       {"0x1f", true, 31},        {"0XFF", true, 255},
-      {"$FFFFFFFF", true, -1},  {"-$10", true, -16},     {"2147483647", true, 2147483647},
-      {"-2147483648", true, -2147483647 - 1},            {"2147483648", false, 0},  {"", false, 0},
-      {"12a", false, 0},        {"0x", false, 0},        {"$", false, 0},           {"0xG1", false, 0},
-      {"1 2", false, 0},        {"$100000000", false, 0}, {"-", false, 0},
+      {"0", true, 0},
+      {"125", true, 125},
+      {"-7", true, -7},
+      {"+3", true, 3},
+      {"  42", true, 42},
+      {"$1F", true, 31},
+      {"0x1f", true, 31},
+      {"0XFF", true, 255},
+      {"$FFFFFFFF", true, -1},
+      {"-$10", true, -16},
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, -2147483647 - 1},
+      {"2147483648", false, 0},
+      {"", false, 0},
+      {"12a", false, 0},
+      {"0x", false, 0},
+      {"$", false, 0},
+      {"0xG1", false, 0},
+      {"1 2", false, 0},
+      {"$100000000", false, 0},
+      {"-", false, 0},
   };
   for (const auto &c : cases) {
     int v = 99;
@@ -116,7 +131,6 @@ TEST_F(IniFileTest, SectionKeysAreListedOnceInFileOrder) {
     EXPECT_EQ(ini.SectionExists(c.section), !c.keys.empty()) << c.section;
   }
 }
-
 
 // Names far into their line or longer than most are found, listed and replaced all the same.
 TEST_F(IniFileTest, LongNamesAndFarNamesWork) {

@@ -125,8 +125,7 @@ class Dll {
     }
     if (g_trace) std::printf("call %s %s\n", label_.c_str(), name);
     std::uint32_t removed = 0;
-    const std::uint32_t result =
-        zel_call_stdcall(fn, args.begin(), static_cast<std::uint32_t>(args.size()), &removed);
+    const std::uint32_t result = zel_call_stdcall(fn, args.begin(), static_cast<std::uint32_t>(args.size()), &removed);
     Check(removed == 4U * args.size(), label_ + ": " + name + " removed " + std::to_string(removed) +
                                            " argument bytes, expected " + std::to_string(4U * args.size()));
     return static_cast<std::int32_t>(result);
@@ -134,8 +133,8 @@ class Dll {
   // Calls name and checks its result.
   void Expect(const char *name, std::initializer_list<std::uint32_t> args, std::int32_t expected) {
     const std::int32_t got = Call(name, args);
-    Check(got == expected, label_ + ": " + name + " returned " + std::to_string(got) + ", expected " +
-                               std::to_string(expected));
+    Check(got == expected,
+          label_ + ": " + name + " returned " + std::to_string(got) + ", expected " + std::to_string(expected));
   }
 
  private:
@@ -193,16 +192,25 @@ Bytes Msg(std::uint16_t id, std::uint8_t length, Bytes data) {
   return b;
 }
 Bytes ExtMsg(std::uint32_t id, std::uint8_t length, Bytes data) {
-  Bytes b = {static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id >> 16),
-             static_cast<std::uint8_t>(id >> 24), length, 0};
+  Bytes b = {static_cast<std::uint8_t>(id),
+             static_cast<std::uint8_t>(id >> 8),
+             static_cast<std::uint8_t>(id >> 16),
+             static_cast<std::uint8_t>(id >> 24),
+             length,
+             0};
   data.resize(8);
   b.insert(b.end(), data.begin(), data.end());
   return b;
 }
 // The 15-byte TCP frame: 'C', id (LE), flags (bit 0 remote, bit 1 extended), dlc, 8 data.
 Bytes Wire(std::uint32_t id, std::uint8_t flags, std::uint8_t dlc, std::uint8_t first) {
-  Bytes b = {'C', static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id >> 16),
-             static_cast<std::uint8_t>(id >> 24), flags, dlc};
+  Bytes b = {'C',
+             static_cast<std::uint8_t>(id),
+             static_cast<std::uint8_t>(id >> 8),
+             static_cast<std::uint8_t>(id >> 16),
+             static_cast<std::uint8_t>(id >> 24),
+             flags,
+             dlc};
   for (std::uint8_t i = 0; i < 8; ++i) b.push_back(static_cast<std::uint8_t>(first + i));
   return b;
 }
@@ -246,8 +254,8 @@ SOCKET Listener(std::uint16_t &port) {
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = 0;
   int len = sizeof a;
-  if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-      listen(s, 4) != 0 || getsockname(s, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+  if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(s, 4) != 0 ||
+      getsockname(s, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
     Check(false, "loopback listener");
     if (s != INVALID_SOCKET) closesocket(s);
     return INVALID_SOCKET;
@@ -328,8 +336,8 @@ Bytes Read(SOCKET s, std::size_t n, int ms) {
 
 void CheckWire(SOCKET peer, const Bytes &expected, const std::string &what) {
   const Bytes got = Read(peer, 15, kWaitMs);
-  Check(got == expected, what + ": frame " + Hex(got.data(), got.size()) + ", expected " +
-                             Hex(expected.data(), expected.size()));
+  Check(got == expected,
+        what + ": frame " + Hex(got.data(), got.size()) + ", expected " + Hex(expected.data(), expected.size()));
 }
 
 // ---- the gateway: the fake gateway program, a process of its own ----
@@ -358,8 +366,7 @@ const char *const kGatewayLink =
 class FakeGateway {
  public:
   FakeGateway(const std::string &exe, const std::string &folder) : base_(folder + "\\gateway") {
-    if (!WriteFile(base_ + ".script",
-                   std::string(kGatewayLogin) + kGatewaySessions + kGatewayLogin + kGatewayLink)) {
+    if (!WriteFile(base_ + ".script", std::string(kGatewayLogin) + kGatewaySessions + kGatewayLogin + kGatewayLink)) {
       return;
     }
     std::string command = "\"" + exe + "\" --script \"" + base_ + ".script\" --port-file \"" + base_ +
@@ -422,8 +429,8 @@ void RunGateway(Dll &dll, FakeGateway &gateway) {
   for (const auto &entry : {std::make_pair(0, "7 Dev A"), std::make_pair(1, "12 Device B")}) {
     Record name(12, 0xEE);
     dll.Expect("CANtcp_GetDeviceName", {2, I(entry.first), P(name.Data())}, 0);
-    Check(name.Text(0) == entry.second, "zeltcp CANtcp_GetDeviceName " + std::to_string(entry.first) + ": " +
-                                            name.Text(0));
+    Check(name.Text(0) == entry.second,
+          "zeltcp CANtcp_GetDeviceName " + std::to_string(entry.first) + ": " + name.Text(0));
     name.CheckGuard("zeltcp CANtcp_GetDeviceName");
   }
   {
@@ -457,12 +464,34 @@ void RunGateway(Dll &dll, FakeGateway &gateway) {
 
 // ---- zeltcp ----
 
-const char *const kZeltcpExports[] = {
-    "CAN_Init", "CAN_Exit", "CAN_Reset", "CAN_Bitrate", "CAN_Read_Msg", "CAN_Send_Msg", "CAN_Send_RTR",
-    "CAN_Read_extMsg", "CAN_Send_extMsg", "CAN_Send_extRTR", "CAN_InterfaceSetup", "CAN_Status", "CAN_DLL_Info",
-    "CAN_Init_One_ID", "CANext_Init", "CANext_Exit", "CANext_Bitrate", "CANext_Read_Msg", "CANext_Send_Msg",
-    "CANext_InterfaceSetup", "CANext_Status", "CANext_Init_One_ID", "CANext_DLL_Info", "CANext_Get_Num_Channels",
-    "CANext_Get_System_Time", "CANext_Read_Msg_Timeout", "CANtcp_ReadDeviceListFromServer", "CANtcp_GetDeviceName"};
+const char *const kZeltcpExports[] = {"CAN_Init",
+                                      "CAN_Exit",
+                                      "CAN_Reset",
+                                      "CAN_Bitrate",
+                                      "CAN_Read_Msg",
+                                      "CAN_Send_Msg",
+                                      "CAN_Send_RTR",
+                                      "CAN_Read_extMsg",
+                                      "CAN_Send_extMsg",
+                                      "CAN_Send_extRTR",
+                                      "CAN_InterfaceSetup",
+                                      "CAN_Status",
+                                      "CAN_DLL_Info",
+                                      "CAN_Init_One_ID",
+                                      "CANext_Init",
+                                      "CANext_Exit",
+                                      "CANext_Bitrate",
+                                      "CANext_Read_Msg",
+                                      "CANext_Send_Msg",
+                                      "CANext_InterfaceSetup",
+                                      "CANext_Status",
+                                      "CANext_Init_One_ID",
+                                      "CANext_DLL_Info",
+                                      "CANext_Get_Num_Channels",
+                                      "CANext_Get_System_Time",
+                                      "CANext_Read_Msg_Timeout",
+                                      "CANtcp_ReadDeviceListFromServer",
+                                      "CANtcp_GetDeviceName"};
 
 void CheckZeltcpInfo(Dll &dll, const char *name, std::initializer_list<std::uint32_t> channel) {
   Record info(kInfo, 0x77);
@@ -492,7 +521,8 @@ void CheckZeltcpStatus(Dll &dll, const char *name, std::initializer_list<std::ui
   const std::string what = std::string("zeltcp ") + name;
   Check(r == 0, what + " returned " + std::to_string(r));
   Check(st.Word(4) == 0, what + " word 4 = " + std::to_string(st.Word(4)));
-  Check(st.Word(9) == bitrate, what + " word 9 = " + std::to_string(st.Word(9)) + ", expected " + std::to_string(bitrate));
+  Check(st.Word(9) == bitrate,
+        what + " word 9 = " + std::to_string(st.Word(9)) + ", expected " + std::to_string(bitrate));
   for (int i = 0; i < 16; ++i) {
     if (i != 0 && i != 1 && i != 4 && i != 9) Check(st.Word(i) == -1, what + " word " + std::to_string(i) + " not -1");
   }
@@ -501,16 +531,18 @@ void CheckZeltcpStatus(Dll &dll, const char *name, std::initializer_list<std::ui
 
 void RunZeltcp(const std::string &dllPath, const std::string &gatewayExe, const std::string &folder) {
   std::uint16_t hostPort = 0;
-  SOCKET host = Listener(hostPort);  // channel 1 connects here
+  SOCKET host = Listener(hostPort);         // channel 1 connects here
   FakeGateway gateway(gatewayExe, folder);  // channel 2 logs in here
   Check(gateway.Port() != 0, "zeltcp: the fake gateway started");
   const std::uint16_t listenPort = FreePort();
-  const std::string ini = "[CHANNEL_0]\r\nTCP_MODE=0\r\nNUM_ID_RANGES=0\r\nTCP_LISTEN_PORT_ENABLED=1\r\nTCP_LISTEN_PORT=" +
-                          std::to_string(listenPort) +
-                          "\r\n[CHANNEL_1]\r\nTCP_MODE=0\r\nNUM_ID_RANGES=0\r\nNUM_HOSTS=1\r\nHOST_IP=127.0.0.1\r\nHOST_PORT=" +
-                          std::to_string(hostPort) +
-                          "\r\n[CHANNEL_2]\r\nTCP_MODE=1\r\nNUM_ID_RANGES=0\r\nTCP_SERVER_ADDR=127.0.0.1\r\n"
-                          "TCP_SERVER_PORT=" + std::to_string(gateway.Port()) + "\r\nSELECTED_REMOTE_CLIENT_ID=7\r\n";
+  const std::string ini =
+      "[CHANNEL_0]\r\nTCP_MODE=0\r\nNUM_ID_RANGES=0\r\nTCP_LISTEN_PORT_ENABLED=1\r\nTCP_LISTEN_PORT=" +
+      std::to_string(listenPort) +
+      "\r\n[CHANNEL_1]\r\nTCP_MODE=0\r\nNUM_ID_RANGES=0\r\nNUM_HOSTS=1\r\nHOST_IP=127.0.0.1\r\nHOST_PORT=" +
+      std::to_string(hostPort) +
+      "\r\n[CHANNEL_2]\r\nTCP_MODE=1\r\nNUM_ID_RANGES=0\r\nTCP_SERVER_ADDR=127.0.0.1\r\n"
+      "TCP_SERVER_PORT=" +
+      std::to_string(gateway.Port()) + "\r\nSELECTED_REMOTE_CLIENT_ID=7\r\n";
   Check(WriteFile(folder + "\\zeltcp.ini", ini), "write zeltcp.ini");
 
   Dll dll("zeltcp", dllPath);
@@ -648,7 +680,8 @@ void RunZeltcp(const std::string &dllPath, const std::string &gatewayExe, const 
     Record tx(kTx, 0);
     tx.Set(0, {0x00, 0x01, 0, 0, 1, 2, 0, 0, 0xA1, 0xA2});
     dll.Expect("CANext_Send_Msg", {1, P(tx.Data())}, 0);
-    CheckWire(hosted, Bytes{'C', 0x00, 0x01, 0, 0, 2, 2, 0xA1, 0xA2, 0, 0, 0, 0, 0, 0}, "zeltcp CANext_Send_Msg channel 1");
+    CheckWire(hosted, Bytes{'C', 0x00, 0x01, 0, 0, 2, 2, 0xA1, 0xA2, 0, 0, 0, 0, 0, 0},
+              "zeltcp CANext_Send_Msg channel 1");
     // As the library itself sends 29-bit frames: the flag marks them, bit 31 stays clear.
     Check(Send(hosted, Wire(0x100U, 2, 1, 0x42)), "zeltcp: host sends a frame");
     Record rx(kRx, 0xEE);
@@ -694,8 +727,8 @@ void RunZeltcpProtocolFile(const std::string &dllPath, const std::string &folder
   std::size_t at = 0;
   for (const std::string &line : expected) {
     // Each line: a stamp of ten digits, a point and three digits, then the text.
-    const bool ok = text.size() >= at + 14 + line.size() && text[at + 10] == '.' &&
-                    text.compare(at + 14, line.size(), line) == 0;
+    const bool ok =
+        text.size() >= at + 14 + line.size() && text[at + 10] == '.' && text.compare(at + 14, line.size(), line) == 0;
     Check(ok, "zeltcp protocol file line \"" + line.substr(2, line.size() - 4) + "\" in:\n" + text);
     if (!ok) break;
     at += 14 + line.size();
@@ -706,10 +739,10 @@ void RunZeltcpProtocolFile(const std::string &dllPath, const std::string &folder
 
 // ---- zelcpc2 with the stand-in cpcwin.dll ----
 
-const char *const kZelcpc2Exports[] = {"CAN_Init", "CAN_Exit", "CAN_Reset", "CAN_Bitrate", "CAN_Read_Msg",
-                                       "CAN_Read_extMsg", "CAN_Send_Msg", "CAN_Send_extMsg", "CAN_Send_RTR",
-                                       "CAN_Send_extRTR", "CAN_InterfaceSetup", "CAN_DLL_Info", "CAN_Status",
-                                       "CAN_Init_One_ID"};
+const char *const kZelcpc2Exports[] = {"CAN_Init",     "CAN_Exit",        "CAN_Reset",          "CAN_Bitrate",
+                                       "CAN_Read_Msg", "CAN_Read_extMsg", "CAN_Send_Msg",       "CAN_Send_extMsg",
+                                       "CAN_Send_RTR", "CAN_Send_extRTR", "CAN_InterfaceSetup", "CAN_DLL_Info",
+                                       "CAN_Status",   "CAN_Init_One_ID"};
 
 std::string FakeLog(Dll &fake) {
   const std::int32_t n = fake.Call("FakeCpc_GetLog", {0, 0});
@@ -863,8 +896,7 @@ int main(int argc, char **argv) {
     zelplat::DynamicLibrary msvcrt;
     const void *const cAbs = msvcrt.Load("msvcrt.dll") ? msvcrt.Find("abs") : nullptr;
     const std::uint32_t minus = static_cast<std::uint32_t>(-5);
-    const std::uint32_t r =
-        cAbs != nullptr ? zel_call_stdcall(cAbs, &minus, 1, &removed) : 0;
+    const std::uint32_t r = cAbs != nullptr ? zel_call_stdcall(cAbs, &minus, 1, &removed) : 0;
     Check(cAbs != nullptr && r == 5 && removed == 0,
           "the call checker sees the C function abs remove " + std::to_string(removed) + " bytes");
   }
