@@ -38,8 +38,8 @@ int RegisterDecodeBenchmarks() {
     }
     const std::string name = std::string("BM_Decode_") + entry.name;
     benchmark::RegisterBenchmark((name + "_Interp").c_str(), BM_Decode, entry.make, own);
-    benchmark::RegisterBenchmark((name + "_L2Text").c_str(), BM_Decode, &cmontest::Make<ZELCMONPROTOCOL::C_CMONProtocolL2>,
-                                 own);
+    benchmark::RegisterBenchmark((name + "_L2Text").c_str(), BM_Decode,
+                                 &cmontest::Make<ZELCMONPROTOCOL::C_CMONProtocolL2>, own);
   }
   return 0;
 }

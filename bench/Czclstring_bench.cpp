@@ -26,8 +26,8 @@ void BM_Format_StdString(benchmark::State &state) {
   unsigned id = 0x123;
   for (auto _ : state) {
     char buffer[128];
-    const int n = std::snprintf(buffer, sizeof buffer, "%08X %u %02X %02X %02X %02X %02X %02X %02X %02X", id++, 8u,
-                                1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u);
+    const int n = std::snprintf(buffer, sizeof buffer, "%08X %u %02X %02X %02X %02X %02X %02X %02X %02X", id++, 8u, 1u,
+                                2u, 3u, 4u, 5u, 6u, 7u, 8u);
     std::string s(buffer, static_cast<std::size_t>(n));
     benchmark::DoNotOptimize(s.c_str());
   }

@@ -315,11 +315,14 @@ double EchoedFramesPerSecond(Instance &in) {
 void BM_Throughput_GatewayVsDirectTcp(benchmark::State &state) {
   FakeGateway gw_server("gw", kGatewayEcho);
   FakeGateway direct_server("direct", kDirectEcho);
-  Instance gw = Load("gwclient", "[CHANNEL_0]\nTCP_MODE=1\nNUM_ID_RANGES=0\nTCP_SERVER_ADDR=127.0.0.1\n"
-                                 "TCP_SERVER_PORT=" + std::to_string(gw_server.Port()) +
-                                     "\nSELECTED_REMOTE_CLIENT_ID=17\nTRAVIK_RX_TIMEOUT=0\n");
-  Instance direct = Load("directclient", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\n"
-                                         "HOST_PORT=" + std::to_string(direct_server.Port()) + "\n");
+  Instance gw = Load("gwclient",
+                     "[CHANNEL_0]\nTCP_MODE=1\nNUM_ID_RANGES=0\nTCP_SERVER_ADDR=127.0.0.1\n"
+                     "TCP_SERVER_PORT=" +
+                         std::to_string(gw_server.Port()) + "\nSELECTED_REMOTE_CLIENT_ID=17\nTRAVIK_RX_TIMEOUT=0\n");
+  Instance direct = Load("directclient",
+                         "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\n"
+                         "HOST_PORT=" +
+                             std::to_string(direct_server.Port()) + "\n");
   if (!gw.library.Loaded() || !direct.library.Loaded() || gw.init(0) != 0 || direct.init(0) != 0) {
     state.SkipWithError("cannot open the channels through the fake gateway");
     Unload(gw);
@@ -474,8 +477,8 @@ struct SendSide {
 void SendPair(benchmark::State &state, const SendSide &first, const SendSide &second) {
   SinkHost host_a, host_b;
   const auto ini = [](const SendSide &side, const SinkHost &host) {
-    return "[zeltcp]\n" + side.keys + "[CHANNEL_0]\nTCP_MODE=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" +
-           std::to_string(host.Port()) + "\n";
+    return "[zeltcp]\n" + side.keys +
+           "[CHANNEL_0]\nTCP_MODE=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" + std::to_string(host.Port()) + "\n";
   };
   Instance a = Load(first.name, ini(first, host_a), first.library);
   Instance b = Load(second.name, ini(second, host_b), second.library);
@@ -546,9 +549,9 @@ void LogCall(benchmark::State &state, const bool create) {
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "zeltcp.ini") << "[zeltcp]\nDEBUG_FILE_CREATE=" << (create ? 1 : 0) << "\n";
   {
-    C_CANDLLProtocol writer(
-        (dir / "zeltcp.ini").string(), "zeltcp", (dir / "zeltcp.txt").string(),
-        [](void *) -> uint64_t { return 0; }, nullptr, [](void *) { return std::string(); }, nullptr);
+    C_CANDLLProtocol writer((dir / "zeltcp.ini").string(), "zeltcp", (dir / "zeltcp.txt").string(),
+                            [](void *) -> uint64_t { return 0; }, nullptr, [](void *) { return std::string(); },
+                            nullptr);
     const T_ZELCAN_Msg_TX tx{0x705, 0, 8, 0, 0, {0x05}};
     for (auto _ : state) {
       writer.LogCANext_Send_Msg(false, 0, tx);

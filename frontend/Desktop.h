@@ -33,9 +33,7 @@ class IProgressBar {
   virtual int Maximum() const = 0;
 };
 
-inline double ClampProgress(double value, int maximum) {
-  return value < 0 ? 0 : (value > maximum ? maximum : value);
-}
+inline double ClampProgress(double value, int maximum) { return value < 0 ? 0 : (value > maximum ? maximum : value); }
 
 class ITextArea {
  public:

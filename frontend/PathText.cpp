@@ -4,12 +4,8 @@
 
 namespace quorvel {
 namespace {
-char Lower(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
-}
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsDriveRoot(const std::string &p) {
   return p.size() == 3 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':' && IsSeparator(p[2]);
 }
@@ -52,8 +48,7 @@ bool ContainsNoCase(const std::string &text, const std::string &word) {
 
 bool IsValidNativePath(const std::string &path) {
   std::size_t rest;
-  if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-      IsSeparator(path[2])) {
+  if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && IsSeparator(path[2])) {
     rest = 3;
   } else if (path.size() >= 5 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2])) {
     rest = 2;

@@ -26,8 +26,8 @@ bool HexValue(const std::string &text, std::size_t at, std::size_t digits, std::
 
 bool GuidFromString(const std::string &text, Guid &guid) {
   // {8-4-4-4-12}
-  if (text.size() != 38 || text[0] != '{' || text[37] != '}' || text[9] != '-' || text[14] != '-' ||
-      text[19] != '-' || text[24] != '-') {
+  if (text.size() != 38 || text[0] != '{' || text[37] != '}' || text[9] != '-' || text[14] != '-' || text[19] != '-' ||
+      text[24] != '-') {
     return false;
   }
   std::uint64_t v = 0;
@@ -73,8 +73,8 @@ void TaskBar::SetProgressValue(std::int64_t completed, std::int64_t total) {
   if (Handle() == nullptr) {
     return;
   }
-  static_cast<TaskbarList3 *>(Handle())
-      ->SetProgressValue(mAssociatedWindow, static_cast<std::uint64_t>(completed), static_cast<std::uint64_t>(total));
+  static_cast<TaskbarList3 *>(Handle())->SetProgressValue(mAssociatedWindow, static_cast<std::uint64_t>(completed),
+                                                          static_cast<std::uint64_t>(total));
 }
 
 }  // namespace quorvel

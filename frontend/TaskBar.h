@@ -17,8 +17,7 @@ struct TaskbarList3 : ComUnknown {
   virtual std::int32_t QV_COMCALL ActivateTab(void *window) = 0;
   virtual std::int32_t QV_COMCALL SetActiveAlt(void *window) = 0;
   virtual std::int32_t QV_COMCALL MarkFullscreenWindow(void *window, std::int32_t fullscreen) = 0;
-  virtual std::int32_t QV_COMCALL SetProgressValue(void *window, std::uint64_t completed,
-                                                    std::uint64_t total) = 0;
+  virtual std::int32_t QV_COMCALL SetProgressValue(void *window, std::uint64_t completed, std::uint64_t total) = 0;
 
  protected:
   ~TaskbarList3() = default;

@@ -33,9 +33,7 @@ void Window1::Event_Open() {
   }
 }
 
-bool Window1::dllInstallCheck() {
-  return m.files.FileExists(kDriverLibrary);
-}
+bool Window1::dllInstallCheck() { return m.files.FileExists(kDriverLibrary); }
 
 void Window1::PCAN_install_delay_Action() {
   if (!m.dialogs.ShowCautionOk(kInstallPrompt)) {
@@ -120,8 +118,7 @@ void Window1::CustomShell1_DataAvailable() {
 
 void Window1::ReportTaskBar() {
   if (mTaskBar) {
-    mTaskBar->SetProgressValue(static_cast<std::int64_t>(std::trunc(m.ProgressBar1.Value())),
-                               m.ProgressBar1.Maximum());
+    mTaskBar->SetProgressValue(static_cast<std::int64_t>(std::trunc(m.ProgressBar1.Value())), m.ProgressBar1.Maximum());
   }
 }
 

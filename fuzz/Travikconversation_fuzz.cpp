@@ -78,9 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *opu8_Data, std::size_t
   c_Parameter.c_Password = "qbnk";
   C_TravikClient c_Client(nullptr, nullptr, T_TravikTiming(), std::make_unique<C_FuzzStream>(c_Data, ou32_Size));
   switch (u8_Select % 3U) {
-    case 0U:
-      (void)c_Client.ConnectToServer(c_Parameter);
-      break;
+    case 0U: (void)c_Client.ConnectToServer(c_Parameter); break;
     case 1U: {
       std::vector<std::string> c_List;
       (void)c_Client.GetDeviceListFromServer(c_Parameter, c_List);

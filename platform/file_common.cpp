@@ -14,9 +14,8 @@ bool MatchFrom(const char *p, const char *n) {
     if (*p == '*') {
       star = p++;
       star_name = n;
-    } else if (*p == '?' ||
-               (*p != '\0' && std::toupper(static_cast<unsigned char>(*p)) ==
-                                  std::toupper(static_cast<unsigned char>(*n)))) {
+    } else if (*p == '?' || (*p != '\0' && std::toupper(static_cast<unsigned char>(*p)) ==
+                                               std::toupper(static_cast<unsigned char>(*n)))) {
       ++p;
       ++n;
     } else if (star != nullptr) {
@@ -37,8 +36,7 @@ bool WildcardMatch(const std::string &pattern, const std::string &name) {
     return true;
   }
   // "x.*" also matches "x" (the empty extension).
-  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
-      name.find('.') == std::string::npos) {
+  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 && name.find('.') == std::string::npos) {
     return MatchFrom(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
   }
   return false;

@@ -19,7 +19,7 @@ std::vector<std::uint32_t> HostAddresses(const char *name);
 bool NetworkReady();  // the socket layer is started
 // Connects a new TCP socket within timeout_ms and sets handle; false with a reason.
 bool ConnectTcp(const Endpoint &to, unsigned long timeout_ms, std::string *error, std::intptr_t &handle);
-void CloseSocket(std::intptr_t &handle);  // closes an open handle and marks it closed (-1)
+void CloseSocket(std::intptr_t &handle);          // closes an open handle and marks it closed (-1)
 std::uint16_t LocalPortOf(std::intptr_t handle);  // 0 when unknown
 
 // Waits up to timeout_ms until an open handle has something to read (data, a closed peer or

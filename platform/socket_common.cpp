@@ -159,12 +159,9 @@ bool TakeLine(std::string &input, const std::string &terminator, std::size_t max
   return false;
 }
 
-TcpConnection::TcpConnection(TcpSocket socket) : socket_(std::move(socket)) {
-  connected_.store(socket_.IsOpen());
-}
+TcpConnection::TcpConnection(TcpSocket socket) : socket_(std::move(socket)) { connected_.store(socket_.IsOpen()); }
 
-bool TcpConnection::Connect(const std::string &host, std::uint16_t port, unsigned long timeout_ms,
-                            std::string *error) {
+bool TcpConnection::Connect(const std::string &host, std::uint16_t port, unsigned long timeout_ms, std::string *error) {
   Disconnect();
   if (!socket_.Connect(host, port, timeout_ms, error)) {
     return false;

@@ -14,8 +14,8 @@ struct Thread::State {
   std::atomic<bool> stop{false};
   std::mutex lock;
   std::condition_variable changed;
-  bool resumed = false;   // guarded by lock
-  bool finished = false;  // guarded by lock
+  bool resumed = false;                    // guarded by lock
+  bool finished = false;                   // guarded by lock
   detail::SystemThread *system = nullptr;  // guarded by lock
 };
 
@@ -89,8 +89,7 @@ bool Thread::Join(unsigned long timeout_ms) {
     if (!state_->resumed) {
       return true;
     }
-    if (!state_->changed.wait_for(guard, std::chrono::milliseconds(timeout_ms),
-                                  [this] { return state_->finished; })) {
+    if (!state_->changed.wait_for(guard, std::chrono::milliseconds(timeout_ms), [this] { return state_->finished; })) {
       return false;
     }
     system = state_->system;

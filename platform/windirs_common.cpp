@@ -2,8 +2,6 @@
 
 namespace zelplat {
 
-bool IsBareFileName(const std::string &path) {
-  return path.find_first_of("\\/:") == std::string::npos;
-}
+bool IsBareFileName(const std::string &path) { return path.find_first_of("\\/:") == std::string::npos; }
 
 }  // namespace zelplat

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test of all builds: native (ASan + UBSan), native-tsan,
+# Checks the layout of the C and C++ files (clang-format), then builds and runs every test of
+# all builds: native (ASan + UBSan), native-tsan,
 # win64 (under Wine, GUI tests on Xvfb), win32 (export tables of the shipped DLLs and the
 # DLLs themselves under the 32-bit Wine on Xvfb), then the libFuzzer targets.
 # Exits non-zero when any build or test fails.
@@ -26,6 +27,15 @@ run_ctest() {  # preset, then the command prefix (if any)
   fi
   [ "$rc" -eq 0 ] || { echo "!! $preset tests failed"; status=1; }
 }
+
+# The layout of every tracked C and C++ file (.clang-format; scripts/format.sh rewrites them).
+echo "== format"
+if scripts/format.sh --check >"$log" 2>&1; then
+  passed=$((passed + 1)); echo "format: every tracked C/C++ file as clang-format lays it out"
+else
+  grep -oE '^[A-Za-z0-9_./-]+:[0-9]+:[0-9]+: (error|warning)' "$log" | cut -d: -f1 | sort -u | head -n 40
+  tail -n 5 "$log"; echo "!! format check failed (scripts/format.sh formats the files)"; status=1; failed=$((failed + 1))
+fi
 
 for p in native native-tsan win64 win32; do
   echo "== build $p"

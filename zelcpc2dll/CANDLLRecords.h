@@ -28,8 +28,8 @@ struct T_CANDLLInfo {
   char version[5];             // "1.05" and a zero
   char unknown[4];             // "???" and a zero
   std::uint8_t untouched;
-  char device[20];  // zero-padded
-  char maker[20];   // zero-padded
+  char device[20];    // zero-padded
+  char maker[20];     // zero-padded
   std::uint8_t last;  // not written
 };
 

@@ -3,13 +3,11 @@
 #include <cstddef>
 
 const char *const kCPCEntryNames[25] = {
-    "CPC_OpenChannel",    "CPC_CloseChannel",    "CPC_GetInitParamsPtr", "CPC_CANInit",
-    "CPC_CANExit",        "CPC_Control",         "CPC_GetInfo",          "CPC_GetCANState",
-    "CPC_ClearMSGQueue",  "CPC_ClearCMDQueue",   "CPC_GetMSGQueueCnt",   "CPC_SendMsg",
-    "CPC_SendRTR",        "CPC_SendXMsg",        "CPC_SendXRTR",         "CPC_WaitForMType",
-    "CPC_AddHandler",     "CPC_RemoveHandler",   "CPC_AddHandlerEx",     "CPC_RemoveHandlerEx",
-    "CPC_Handle",         "CPC_RequestCANParams", "CPC_RequestCANState", "CPC_RequestInfo",
-    "CPC_InitLibrary",
+    "CPC_OpenChannel",    "CPC_CloseChannel",     "CPC_GetInitParamsPtr", "CPC_CANInit",       "CPC_CANExit",
+    "CPC_Control",        "CPC_GetInfo",          "CPC_GetCANState",      "CPC_ClearMSGQueue", "CPC_ClearCMDQueue",
+    "CPC_GetMSGQueueCnt", "CPC_SendMsg",          "CPC_SendRTR",          "CPC_SendXMsg",      "CPC_SendXRTR",
+    "CPC_WaitForMType",   "CPC_AddHandler",       "CPC_RemoveHandler",    "CPC_AddHandlerEx",  "CPC_RemoveHandlerEx",
+    "CPC_Handle",         "CPC_RequestCANParams", "CPC_RequestCANState",  "CPC_RequestInfo",   "CPC_InitLibrary",
 };
 
 namespace {
@@ -49,9 +47,7 @@ void *g_library = nullptr;
 bool g_bound = false;
 void *g_entries[eEntryCount] = {};
 
-I_CPCLibLoader &Loader() {
-  return g_loader != nullptr ? *g_loader : CPCLib_SystemLoader();
-}
+I_CPCLibLoader &Loader() { return g_loader != nullptr ? *g_loader : CPCLib_SystemLoader(); }
 
 template <typename F>
 F Fn(Entry e) {
@@ -77,9 +73,7 @@ I_CPCLibLoader *CPCLib_SetLoader(I_CPCLibLoader *loader) {
   return previous;
 }
 
-bool CPCLib_IsBound() {
-  return g_bound;
-}
+bool CPCLib_IsBound() { return g_bound; }
 
 int CPCLib_Open(const char *channelName) {
   if (g_bound) {
@@ -173,9 +167,7 @@ int CPCLib_AddHandlerEx(int handle, std::uint32_t handler, std::uint32_t param) 
 int CPCLib_RemoveHandlerEx(int handle, std::uint32_t handler) {
   return g_bound ? Fn<cpcentry::HandleU32>(eRemoveHandlerEx)(handle, handler) : kCPCErrDllInitialization;
 }
-const std::uint8_t *CPCLib_Handle(int handle) {
-  return g_bound ? Fn<cpcentry::Handle>(eHandle)(handle) : nullptr;
-}
+const std::uint8_t *CPCLib_Handle(int handle) { return g_bound ? Fn<cpcentry::Handle>(eHandle)(handle) : nullptr; }
 int CPCLib_RequestCANParams(int handle, std::uint8_t confirm) {
   return g_bound ? Fn<cpcentry::HandleU8>(eRequestCANParams)(handle, confirm) : kCPCErrDllInitialization;
 }

@@ -34,9 +34,7 @@ std::string FormatHexByte(std::uint8_t value) {
   return buf;
 }
 
-bool ParseFieldInteger(const std::string &text, int &value) {
-  return zelplat::ParseIniInteger(text, value);
-}
+bool ParseFieldInteger(const std::string &text, int &value) { return zelplat::ParseIniInteger(text, value); }
 
 T_SetupFields SettingsToDialog(const T_Settings &settings) {
   T_SetupFields f;
@@ -59,8 +57,8 @@ T_SetupFields SettingsToDialog(const T_Settings &settings) {
 }
 
 bool BitBtn1Click(const T_SetupFields &fields) {
-  const std::string *bytes[] = {&fields.accMask,     &fields.accCode,     &fields.accMaskN[0], &fields.accMaskN[1],
-                                &fields.accMaskN[2], &fields.accMaskN[3], &fields.accCodeN[0], &fields.accCodeN[1],
+  const std::string *bytes[] = {&fields.accMask,     &fields.accCode,     &fields.accMaskN[0],  &fields.accMaskN[1],
+                                &fields.accMaskN[2], &fields.accMaskN[3], &fields.accCodeN[0],  &fields.accCodeN[1],
                                 &fields.accCodeN[2], &fields.accCodeN[3], &fields.outputControl};
   int v = 0;
   bool ok = true;

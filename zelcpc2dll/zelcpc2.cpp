@@ -31,8 +31,8 @@ struct T_BitTiming {
   std::uint8_t btrSja[2];
 };
 constexpr T_BitTiming kBitTimings[] = {
-    {10, {0x67, 0x2F}, {0x31, 0x1C}},  {20, {0x53, 0x2F}, {0x18, 0x1C}},  {50, {0x47, 0x2F}, {0x09, 0x1C}},
-    {100, {0x43, 0x2F}, {0x04, 0x1C}}, {125, {0x03, 0x1C}, {0x03, 0x1C}}, {250, {0x01, 0x1C}, {0x01, 0x1C}},
+    {10, {0x67, 0x2F}, {0x31, 0x1C}},  {20, {0x53, 0x2F}, {0x18, 0x1C}},   {50, {0x47, 0x2F}, {0x09, 0x1C}},
+    {100, {0x43, 0x2F}, {0x04, 0x1C}}, {125, {0x03, 0x1C}, {0x03, 0x1C}},  {250, {0x01, 0x1C}, {0x01, 0x1C}},
     {500, {0x00, 0x1C}, {0x00, 0x1C}}, {1000, {0x00, 0x14}, {0x00, 0x14}},
 };
 
@@ -129,28 +129,16 @@ std::string ToUpper(std::string s) {
   return s;
 }
 
-std::uint8_t Low8(int value) {
-  return static_cast<std::uint8_t>(static_cast<unsigned>(value) & 0xFFu);
-}
+std::uint8_t Low8(int value) { return static_cast<std::uint8_t>(static_cast<unsigned>(value) & 0xFFu); }
 
 }  // namespace
 
-T_Settings &Settings() {
-  return g_settings;
-}
-bool IsInitialised() {
-  return g_initialised;
-}
-std::int32_t ChannelHandle() {
-  return g_handle;
-}
-std::uint8_t InterfaceTypeFlag() {
-  return g_interfaceType;
-}
+T_Settings &Settings() { return g_settings; }
+bool IsInitialised() { return g_initialised; }
+std::int32_t ChannelHandle() { return g_handle; }
+std::uint8_t InterfaceTypeFlag() { return g_interfaceType; }
 
-void ShowMessage(const std::string &text) {
-  zelplat::ShowMessageBox(text, "zelcpc2", zelplat::kMbOk);
-}
+void ShowMessage(const std::string &text) { zelplat::ShowMessageBox(text, "zelcpc2", zelplat::kMbOk); }
 
 std::string ChannelName(std::int32_t channel) {
   char buf[32];

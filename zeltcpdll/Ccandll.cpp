@@ -67,8 +67,8 @@ const C_DriverClocks &C_DriverClocks::System() {
   return hc_Clocks;
 }
 
-C_CANDLL::C_CANDLL(const std::string &orc_DriverName, const std::string &orc_IniSection,
-                   const std::string &orc_Version, const C_DriverClocks &orc_Clocks)
+C_CANDLL::C_CANDLL(const std::string &orc_DriverName, const std::string &orc_IniSection, const std::string &orc_Version,
+                   const C_DriverClocks &orc_Clocks)
     : mrc_Clocks(orc_Clocks), mc_DriverName(orc_DriverName), mc_Version(orc_Version), mc_IniSection(orc_IniSection) {
   prv_CalibrateCalendar();
 }
@@ -163,7 +163,8 @@ std::string C_CANDLL::GetCalendarTimeStamp() {
   if (DayNumber(c_Now) != ms32_CalibrationDate) {
     prv_Calibrate(u64_Clock, c_Now);
   } else {
-    const int64_t s64_ByClock = (static_cast<int64_t>(u64_Clock) - static_cast<int64_t>(mu64_CalibrationClockUs)) / 1000;
+    const int64_t s64_ByClock =
+        (static_cast<int64_t>(u64_Clock) - static_cast<int64_t>(mu64_CalibrationClockUs)) / 1000;
     const int64_t s64_ByWall = static_cast<int64_t>(MsOfDay(c_Now)) - ms32_CalibrationTimeMs;
     if ((s64_ByClock - s64_ByWall > 100) || (s64_ByWall - s64_ByClock > 100)) {
       prv_Calibrate(u64_Clock, c_Now);
@@ -181,10 +182,9 @@ std::string C_CANDLL::GetCalendarTimeStamp() {
   const int64_t s64_MsOfDay = s64_Ms % hs64_MS_PER_DAY;
   char acn_Text[48];
   (void)std::snprintf(acn_Text, sizeof(acn_Text), "%02d.%02d.%04d %02d:%02d:%02d:%03d.%03d", static_cast<int>(s64_Day),
-                      static_cast<int>(s64_Month), static_cast<int>(s64_Year),
-                      static_cast<int>(s64_MsOfDay / 3600000), static_cast<int>((s64_MsOfDay / 60000) % 60),
-                      static_cast<int>((s64_MsOfDay / 1000) % 60), static_cast<int>(s64_MsOfDay % 1000),
-                      static_cast<int>(s64_TimeOfDayUs % 1000));
+                      static_cast<int>(s64_Month), static_cast<int>(s64_Year), static_cast<int>(s64_MsOfDay / 3600000),
+                      static_cast<int>((s64_MsOfDay / 60000) % 60), static_cast<int>((s64_MsOfDay / 1000) % 60),
+                      static_cast<int>(s64_MsOfDay % 1000), static_cast<int>(s64_TimeOfDayUs % 1000));
   return acn_Text;
 }
 

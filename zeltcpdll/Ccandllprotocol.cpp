@@ -52,7 +52,8 @@ const char *Outcome(const bool oq_Error) { return oq_Error ? "ERROR" : "OK"; }
 // The standard records as the dispatcher takes them: remote flag 0, identifier bit 31 as the
 // extended flag of an extended record; a received record with time stamp 0.
 template <typename T>
-T FromStandard(const uint32_t ou32_ID, const uint8_t ou8_Extended, const uint8_t ou8_DLC, const uint8_t (&orau8_Data)[8]) {
+T FromStandard(const uint32_t ou32_ID, const uint8_t ou8_Extended, const uint8_t ou8_DLC,
+               const uint8_t (&orau8_Data)[8]) {
   T t_Msg{};
   t_Msg.u32_ID = ou32_ID;
   t_Msg.u8_XTD = ou8_Extended;
@@ -80,8 +81,7 @@ T FromExtMsg(const T_CANExtMsg &orc_Msg) {
 
 C_CANDLLProtocol::C_CANDLLProtocol(const std::string &orc_IniPath, const std::string &orc_IniSection,
                                    const std::string &orc_FileName, const PR_GetTimeStampUS opr_GetTimeStampUS,
-                                   void *const opv_ClockContext,
-                                   const PR_GetCalendarTimeStamp opr_GetCalendarTimeStamp,
+                                   void *const opv_ClockContext, const PR_GetCalendarTimeStamp opr_GetCalendarTimeStamp,
                                    void *const opv_CalendarContext) {
   LoadParamsFromIni(orc_IniPath, orc_IniSection);
   mpr_GetTimeStampUS = opr_GetTimeStampUS;
@@ -247,7 +247,9 @@ void C_CANDLLProtocol::WriteText(const std::string &orc_Text) {
 }
 
 void C_CANDLLProtocol::WriteHeader(const std::string &orc_Text) {
-  prv_Log([&](std::string &orc_Line) { orc_Line.append(orc_Text).append("; Timestamps: ").append(ModeText(mc_Keys.u8_TimeStampMode)); });
+  prv_Log([&](std::string &orc_Line) {
+    orc_Line.append(orc_Text).append("; Timestamps: ").append(ModeText(mc_Keys.u8_TimeStampMode));
+  });
 }
 
 void C_CANDLLProtocol::WriteAttach() {
@@ -492,7 +494,9 @@ void C_CANDLLProtocol::FillProtocolLists(C_SelectionList &orc_Protocols, C_Selec
     (void)mpc_Protocols->GetProtocolName(static_cast<e_CMONL7Protocols>(u8_Kind), c_Name);
     orc_Protocols.Add(c_Name.c_str());
   }
-  orc_Protocols.Select((mc_Keys.s8_ProtocolKind > static_cast<int8_t>(C_CMONProtocols::hu8_NUM_PROTOCOLS)) ? 0 : mc_Keys.s8_ProtocolKind);
+  orc_Protocols.Select((mc_Keys.s8_ProtocolKind > static_cast<int8_t>(C_CMONProtocols::hu8_NUM_PROTOCOLS))
+                           ? 0
+                           : mc_Keys.s8_ProtocolKind);
   orc_TimeStampModes.Clear();
   const uint8_t u8_NumModes = 3U;
   for (uint8_t u8_Mode = 0U; u8_Mode < u8_NumModes; ++u8_Mode) {
@@ -505,17 +509,9 @@ void C_CANDLLProtocol::FillProtocolLists(C_SelectionList &orc_Protocols, C_Selec
 
 int32_t C_CANDLLProtocol::GetTimeStampModeName(const uint8_t ou8_Mode, C_ZCLString &orc_Name) {
   switch (ou8_Mode) {
-    case 0U:
-      orc_Name = "Absolute calendar (date + time)";
-      return 0;
-    case 1U:
-      orc_Name = "Absolute since system start (milli-seconds.micro-seconds)";
-      return 0;
-    case 2U:
-      orc_Name = "Relative to last recorded item (milli-seconds.micro-seconds)";
-      return 0;
-    default:
-      orc_Name = "Timestamp: Unknown";
-      return hs32_ERR_INDEX;
+    case 0U: orc_Name = "Absolute calendar (date + time)"; return 0;
+    case 1U: orc_Name = "Absolute since system start (milli-seconds.micro-seconds)"; return 0;
+    case 2U: orc_Name = "Relative to last recorded item (milli-seconds.micro-seconds)"; return 0;
+    default: orc_Name = "Timestamp: Unknown"; return hs32_ERR_INDEX;
   }
 }

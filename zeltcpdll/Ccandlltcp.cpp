@@ -325,13 +325,9 @@ int32_t C_CANDLLTcp::prv_ReadFrame(const uint8_t ou8_Channel, C_TCPCANMessage &o
       q_Taken = true;
     } else {
       switch (CheckCanFrame(c_Frame, mc_ActiveRanges, mq_LocalFiltering)) {
-        case e_FrameCheck::eINVALID:
-          return hs32_ERR;  // the frame is consumed
-        case e_FrameCheck::eACCEPT:
-          q_Taken = !(oq_StandardOnly && c_Frame.IsExtended());
-          break;
-        case e_FrameCheck::eSKIP:
-          break;
+        case e_FrameCheck::eINVALID: return hs32_ERR;  // the frame is consumed
+        case e_FrameCheck::eACCEPT: q_Taken = !(oq_StandardOnly && c_Frame.IsExtended()); break;
+        case e_FrameCheck::eSKIP: break;
       }
     }
     if (q_Taken) {
@@ -560,8 +556,8 @@ int32_t C_CANDLLTcp::ReadDeviceListFromServer(const uint8_t ou8_Channel, int32_t
   int32_t s32_Result;
   {
     C_TravikClient c_Client(mpc_ErrorMsgs.get());  // no name: its boxes have no caption
-    s32_Result = c_Client.GetDeviceListFromServer(TravikParameterFromSet(mc_Parameters.c_Channels[ou8_Channel]),
-                                                  rc_List);
+    s32_Result =
+        c_Client.GetDeviceListFromServer(TravikParameterFromSet(mc_Parameters.c_Channels[ou8_Channel]), rc_List);
   }
   if (s32_Result != hs32_OK) {
     if (mpc_ErrorMsgs) {

@@ -40,13 +40,13 @@ struct T_CANExtMsg {
 
 // Information record, 52 bytes.
 struct T_CANDLLInfo {
-  std::uint8_t u8_Flag;           // 1
-  char acn_Version[5];            // "1.00"
-  char acn_Unknown[4];            // "???"
-  std::uint8_t u8_NotWritten;     // left as the host had it
-  char acn_DeviceName[20];        // "CAN via TCP"
-  char acn_Manufacturer[20];      // "ZEL"
-  std::uint8_t u8_Last;           // 50
+  std::uint8_t u8_Flag;        // 1
+  char acn_Version[5];         // "1.00"
+  char acn_Unknown[4];         // "???"
+  std::uint8_t u8_NotWritten;  // left as the host had it
+  char acn_DeviceName[20];     // "CAN via TCP"
+  char acn_Manufacturer[20];   // "ZEL"
+  std::uint8_t u8_Last;        // 50
 };
 
 // Status record: 16 words, -1 where nothing is reported.

@@ -73,10 +73,10 @@ struct T_IniList {
 template <typename T_Record>
 class C_IniKey {
  public:
-  using T_Field = std::variant<T_IniFlag<T_Record>, T_IniInteger<T_Record, std::uint8_t>,
-                               T_IniInteger<T_Record, std::uint16_t>, T_IniInteger<T_Record, std::uint32_t>,
-                               T_IniInteger<T_Record, std::int8_t>,
-                               T_IniText<T_Record>, T_IniList<T_Record, T_MessageRange>, T_IniList<T_Record, T_Host>>;
+  using T_Field =
+      std::variant<T_IniFlag<T_Record>, T_IniInteger<T_Record, std::uint8_t>, T_IniInteger<T_Record, std::uint16_t>,
+                   T_IniInteger<T_Record, std::uint32_t>, T_IniInteger<T_Record, std::int8_t>, T_IniText<T_Record>,
+                   T_IniList<T_Record, T_MessageRange>, T_IniList<T_Record, T_Host>>;
 
   constexpr C_IniKey(const char *const opcn_Key, bool T_Record::*const opq_Member, const bool oq_Default)
       : pcn_Key(opcn_Key), c_Field(T_IniFlag<T_Record>{opq_Member, oq_Default}) {}
@@ -85,8 +85,8 @@ class C_IniKey {
   constexpr C_IniKey(const char *const opcn_Key, T_Number T_Record::*const opu_Member,
                      const std::type_identity_t<T_Number> ou_Default, const e_Written oe_Written = e_Written::eALWAYS)
       : pcn_Key(opcn_Key),
-        c_Field(T_IniInteger<T_Record, T_Number>{opu_Member, static_cast<std::uint32_t>(ou_Default), false, 0U, 0U,
-                                                 false}),
+        c_Field(
+            T_IniInteger<T_Record, T_Number>{opu_Member, static_cast<std::uint32_t>(ou_Default), false, 0U, 0U, false}),
         e_WrittenFor(oe_Written) {}
   template <typename T_Number>
   constexpr C_IniKey(const char *const opcn_Key, T_Number T_Record::*const opu_Member, const T_IniBounded ot_Bounds)
@@ -220,8 +220,8 @@ void SetDefaults(const C_IniKey<T_Record> (&orac_Keys)[un_N], T_Record &orc_Reco
 template <typename T_Record>
 void SetDefaults(const C_IniKey<T_Record> *const opc_Keys, const std::size_t oun_NumKeys, T_Record &orc_Record) {
   for (std::size_t un_Key = 0U; un_Key < oun_NumKeys; ++un_Key) {
-    std::visit(T_Overload{
-                   [&](const T_IniFlag<T_Record> &orc_Flag) { orc_Record.*orc_Flag.pq_Member = orc_Flag.q_Default; },
+    std::visit(
+        T_Overload{[&](const T_IniFlag<T_Record> &orc_Flag) { orc_Record.*orc_Flag.pq_Member = orc_Flag.q_Default; },
                    [&]<typename T_Number>(const T_IniInteger<T_Record, T_Number> &orc_Integer) {
                      orc_Record.*orc_Integer.pu_Member = static_cast<T_Number>(orc_Integer.u32_Default);
                    },
@@ -233,69 +233,72 @@ void SetDefaults(const C_IniKey<T_Record> *const opc_Keys, const std::size_t oun
                        SetDefaults(orc_List.pc_Keys, orc_List.un_NumKeys, rc_Entry);
                      }
                    }},
-               opc_Keys[un_Key].c_Field);
+        opc_Keys[un_Key].c_Field);
   }
 }
 
+// orc_Key: the buffer for the key names, one for the whole walk.
 template <typename T_Record>
-void ReadKeys(const zelplat::IniFile &orc_File, const std::string &orc_Section, const C_IniKey<T_Record> *const opc_Keys,
-              const std::size_t oun_NumKeys, const std::size_t oun_Entry, T_Record &orc_Record) {
-  std::string c_Key;
+void ReadKeys(const zelplat::IniFile &orc_File, const std::string &orc_Section,
+              const C_IniKey<T_Record> *const opc_Keys, const std::size_t oun_NumKeys, const std::size_t oun_Entry,
+              T_Record &orc_Record, std::string &orc_Key) {
+  std::string &c_Key = orc_Key;
   for (std::size_t un_Key = 0U; un_Key < oun_NumKeys; ++un_Key) {
     EntryKey(opc_Keys[un_Key].pcn_Key, oun_Entry, c_Key);
     // A number: false when the key is missing or holds no integer.
     const auto Integer = [&](int &ors32_Value) {
       return zelplat::ParseIniInteger(orc_File.ReadString(orc_Section, c_Key, ""), ors32_Value);
     };
-    std::visit(
-        T_Overload{[&](const T_IniFlag<T_Record> &orc_Flag) {
-                     int s32_Value = 0;
-                     orc_Record.*orc_Flag.pq_Member = Integer(s32_Value) ? (s32_Value != 0) : orc_Flag.q_Default;
-                   },
-                   [&]<typename T_Number>(const T_IniInteger<T_Record, T_Number> &orc_Integer) {
-                     int s32_Value = 0;
-                     std::uint32_t u32_Value = orc_Integer.u32_Default;
-                     if (Integer(s32_Value)) {
-                       const std::uint32_t u32_Read = static_cast<std::uint32_t>(s32_Value);
-                       if (!orc_Integer.q_Bounded ||
-                           ((s32_Value >= 0) && (u32_Read >= orc_Integer.u32_Min) && (u32_Read <= orc_Integer.u32_Max))) {
-                         u32_Value = u32_Read;
-                       }
-                     }
-                     orc_Record.*orc_Integer.pu_Member = static_cast<T_Number>(u32_Value);  // low bits kept
-                   },
-                   [&](const T_IniText<T_Record> &orc_Text) {
-                     std::string c_Text = orc_File.ReadString(orc_Section, c_Key, orc_Text.pcn_Default);
-                     if (c_Text.size() > hun_MAX_TEXT) {
-                       c_Text.resize(hun_MAX_TEXT);
-                     }
-                     std::string &rc_Field = orc_Record.*orc_Text.pc_Member;
-                     if (!orc_Text.q_Secret) {
-                       rc_Field = std::move(c_Text);
-                     } else if (!ZELPASSWORD::UnprotectPassword(c_Text, rc_Field)) {
-                       rc_Field = orc_Text.pcn_Default;
-                     }
-                   },
-                   [&]<typename T_Entry>(const T_IniList<T_Record, T_Entry> &orc_List) {
-                     int s32_Count = 0;
-                     const std::size_t un_Count = Integer(s32_Count) ? ClampCount(s32_Count) : orc_List.un_DefaultCount;
-                     std::vector<T_Entry> &rc_Entries = orc_Record.*orc_List.pc_Member;
-                     rc_Entries.assign(un_Count, T_Entry{});
-                     for (std::size_t un_Entry = 0U; un_Entry < un_Count; ++un_Entry) {
-                       SetDefaults(orc_List.pc_Keys, orc_List.un_NumKeys, rc_Entries[un_Entry]);
-                       ReadKeys(orc_File, orc_Section, orc_List.pc_Keys, orc_List.un_NumKeys, un_Entry,
-                                rc_Entries[un_Entry]);
-                     }
-                   }},
-        opc_Keys[un_Key].c_Field);
+    std::visit(T_Overload{[&](const T_IniFlag<T_Record> &orc_Flag) {
+                            int s32_Value = 0;
+                            orc_Record.*orc_Flag.pq_Member = Integer(s32_Value) ? (s32_Value != 0) : orc_Flag.q_Default;
+                          },
+                          [&]<typename T_Number>(const T_IniInteger<T_Record, T_Number> &orc_Integer) {
+                            int s32_Value = 0;
+                            std::uint32_t u32_Value = orc_Integer.u32_Default;
+                            if (Integer(s32_Value)) {
+                              const std::uint32_t u32_Read = static_cast<std::uint32_t>(s32_Value);
+                              if (!orc_Integer.q_Bounded || ((s32_Value >= 0) && (u32_Read >= orc_Integer.u32_Min) &&
+                                                             (u32_Read <= orc_Integer.u32_Max))) {
+                                u32_Value = u32_Read;
+                              }
+                            }
+                            orc_Record.*orc_Integer.pu_Member = static_cast<T_Number>(u32_Value);  // low bits kept
+                          },
+                          [&](const T_IniText<T_Record> &orc_Text) {
+                            std::string c_Text = orc_File.ReadString(orc_Section, c_Key, orc_Text.pcn_Default);
+                            if (c_Text.size() > hun_MAX_TEXT) {
+                              c_Text.resize(hun_MAX_TEXT);
+                            }
+                            std::string &rc_Field = orc_Record.*orc_Text.pc_Member;
+                            if (!orc_Text.q_Secret) {
+                              rc_Field = std::move(c_Text);
+                            } else if (!ZELPASSWORD::UnprotectPassword(c_Text, rc_Field)) {
+                              rc_Field = orc_Text.pcn_Default;
+                            }
+                          },
+                          [&]<typename T_Entry>(const T_IniList<T_Record, T_Entry> &orc_List) {
+                            int s32_Count = 0;
+                            const std::size_t un_Count =
+                                Integer(s32_Count) ? ClampCount(s32_Count) : orc_List.un_DefaultCount;
+                            std::vector<T_Entry> &rc_Entries = orc_Record.*orc_List.pc_Member;
+                            rc_Entries.assign(un_Count, T_Entry{});
+                            for (std::size_t un_Entry = 0U; un_Entry < un_Count; ++un_Entry) {
+                              SetDefaults(orc_List.pc_Keys, orc_List.un_NumKeys, rc_Entries[un_Entry]);
+                              ReadKeys(orc_File, orc_Section, orc_List.pc_Keys, orc_List.un_NumKeys, un_Entry,
+                                       rc_Entries[un_Entry], c_Key);
+                            }
+                          }},
+               opc_Keys[un_Key].c_Field);
   }
 }
 
 template <typename T_Record>
 bool WriteKeys(zelplat::IniFile &orc_File, const std::string &orc_Section, const C_IniKey<T_Record> *const opc_Keys,
-               const std::size_t oun_NumKeys, const std::size_t oun_Entry, const T_Record &orc_Record) {
+               const std::size_t oun_NumKeys, const std::size_t oun_Entry, const T_Record &orc_Record,
+               std::string &orc_Key) {
   bool q_Ok = true;
-  std::string c_Key;
+  std::string &c_Key = orc_Key;
   for (std::size_t un_Key = 0U; q_Ok && (un_Key < oun_NumKeys); ++un_Key) {
     const C_IniKey<T_Record> &rc_Key = opc_Keys[un_Key];
     if ((oun_Entry == 0U) && (rc_Key.e_WrittenFor == e_Written::eFROM_THE_SECOND_ENTRY)) {
@@ -321,7 +324,7 @@ bool WriteKeys(zelplat::IniFile &orc_File, const std::string &orc_Section, const
                      bool q_Written = orc_File.WriteInteger(orc_Section, c_Key, static_cast<int>(rc_Entries.size()));
                      for (std::size_t un_Entry = 0U; q_Written && (un_Entry < rc_Entries.size()); ++un_Entry) {
                        q_Written = WriteKeys(orc_File, orc_Section, orc_List.pc_Keys, orc_List.un_NumKeys, un_Entry,
-                                             rc_Entries[un_Entry]);
+                                             rc_Entries[un_Entry], c_Key);
                      }
                      return q_Written;
                    }},
@@ -347,14 +350,15 @@ void LoadIniParameters(const zelplat::IniFile &orc_File, const std::string &orc_
                        const std::uint32_t ou32_Tick, T_IniParameters &orc_Parameters) {
   orc_Parameters = T_IniParameters();
   try {
-    ReadKeys(orc_File, orc_DriverSection, hac_DRIVER_KEYS, std::size(hac_DRIVER_KEYS), 0U, orc_Parameters);
+    std::string c_Key;
+    ReadKeys(orc_File, orc_DriverSection, hac_DRIVER_KEYS, std::size(hac_DRIVER_KEYS), 0U, orc_Parameters, c_Key);
     for (std::uint32_t u32_Channel = 0U; u32_Channel < hu32_MAX_CHANNELS; ++u32_Channel) {
       const std::string c_Section = "CHANNEL_" + std::to_string(u32_Channel);
       if (!orc_File.SectionExists(c_Section)) {
         break;
       }
       T_IniParameterSet c_Set;
-      ReadKeys(orc_File, c_Section, hac_CHANNEL_KEYS, std::size(hac_CHANNEL_KEYS), 0U, c_Set);
+      ReadKeys(orc_File, c_Section, hac_CHANNEL_KEYS, std::size(hac_CHANNEL_KEYS), 0U, c_Set, c_Key);
       // The client id of the file is never used: each loaded channel gets one of its own.
       c_Set.c_ClientID = "PC_" + std::to_string(ou32_Tick & 0xFFFFFU);
       orc_Parameters.c_Channels.push_back(std::move(c_Set));
@@ -374,11 +378,13 @@ void LoadIniParameters(const zelplat::IniFile &orc_File, const std::string &orc_
 bool SaveIniParameters(zelplat::IniFile &orc_File, const std::string &orc_DriverSection,
                        const T_IniParameters &orc_Parameters) {
   bool q_Ok = true;
+  std::string c_Key;
   for (std::size_t un_Channel = 0U; q_Ok && (un_Channel < orc_Parameters.c_Channels.size()); ++un_Channel) {
     q_Ok = WriteKeys(orc_File, "CHANNEL_" + std::to_string(un_Channel), hac_CHANNEL_KEYS, std::size(hac_CHANNEL_KEYS),
-                     0U, orc_Parameters.c_Channels[un_Channel]);
+                     0U, orc_Parameters.c_Channels[un_Channel], c_Key);
   }
-  q_Ok = q_Ok && WriteKeys(orc_File, orc_DriverSection, hac_DRIVER_KEYS, std::size(hac_DRIVER_KEYS), 0U, orc_Parameters);
+  q_Ok = q_Ok &&
+         WriteKeys(orc_File, orc_DriverSection, hac_DRIVER_KEYS, std::size(hac_DRIVER_KEYS), 0U, orc_Parameters, c_Key);
   // What was set before a failure is written all the same.
   const bool q_Written = orc_File.UpdateFile();
   return q_Ok && q_Written;
@@ -388,8 +394,9 @@ void LoadProtocolFileParameters(const zelplat::IniFile &orc_File, const std::str
                                 T_ProtocolFileParameters &orc_Parameters) {
   orc_Parameters = T_ProtocolFileParameters();
   try {
-    ReadKeys(orc_File, orc_DriverSection, hac_PROTOCOL_FILE_KEYS, std::size(hac_PROTOCOL_FILE_KEYS), 0U,
-             orc_Parameters);
+    std::string c_Key;
+    ReadKeys(orc_File, orc_DriverSection, hac_PROTOCOL_FILE_KEYS, std::size(hac_PROTOCOL_FILE_KEYS), 0U, orc_Parameters,
+             c_Key);
   } catch (...) {
     orc_Parameters = T_ProtocolFileParameters();
   }
@@ -397,8 +404,9 @@ void LoadProtocolFileParameters(const zelplat::IniFile &orc_File, const std::str
 
 bool SaveProtocolFileParameters(zelplat::IniFile &orc_File, const std::string &orc_DriverSection,
                                 const T_ProtocolFileParameters &orc_Parameters) {
+  std::string c_Key;
   const bool q_Ok = WriteKeys(orc_File, orc_DriverSection, hac_PROTOCOL_FILE_KEYS, std::size(hac_PROTOCOL_FILE_KEYS),
-                              0U, orc_Parameters);
+                              0U, orc_Parameters, c_Key);
   const bool q_Written = orc_File.UpdateFile();
   return q_Ok && q_Written;
 }

@@ -97,8 +97,8 @@ constexpr std::uint32_t hu32_MAX_CHANNELS = 256U;
 // "CHANNEL_0", "CHANNEL_1", ... up to the first missing one (a section counts when it holds
 // any key). Never throws; what cannot be read takes its default. ou32_Tick gives the
 // millisecond tick for the client ids.
-void LoadIniParameters(const zelplat::IniFile &orc_File, const std::string &orc_DriverSection,
-                       std::uint32_t ou32_Tick, T_IniParameters &orc_Parameters);
+void LoadIniParameters(const zelplat::IniFile &orc_File, const std::string &orc_DriverSection, std::uint32_t ou32_Tick,
+                       T_IniParameters &orc_Parameters);
 
 // The protocol-file keys of the driver section; never throws, a key that cannot be read takes
 // its default.

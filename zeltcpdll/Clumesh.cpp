@@ -115,8 +115,7 @@ std::int32_t C_Lumesh::GetAppCount(const std::uint32_t ou32_Answer) const {
 
 std::string C_Lumesh::GetAppField(const std::uint32_t ou32_Answer, const std::uint32_t ou32_App,
                                   const std::uint32_t ou32_Token) const {
-  return (ou32_Answer < mc_Replies.size()) ? h_AppField(mc_Replies[ou32_Answer], ou32_App, ou32_Token)
-                                           : std::string();
+  return (ou32_Answer < mc_Replies.size()) ? h_AppField(mc_Replies[ou32_Answer], ou32_App, ou32_Token) : std::string();
 }
 
 std::uint16_t C_Lumesh::GetAppPort(const std::uint32_t ou32_Answer, const std::uint32_t ou32_App) const {

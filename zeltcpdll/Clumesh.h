@@ -62,6 +62,6 @@ class C_Lumesh {
   static std::uint16_t h_AppPort(const std::string &orc_Answer, const std::uint32_t ou32_App);
 
  private:
-  std::vector<std::string> mc_Replies;          // text of each answer, in arrival order
-  std::vector<std::string> mc_ReplyAddresses;   // sender of the answer at the same index
+  std::vector<std::string> mc_Replies;         // text of each answer, in arrival order
+  std::vector<std::string> mc_ReplyAddresses;  // sender of the answer at the same index
 };

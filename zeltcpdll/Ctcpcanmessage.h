@@ -42,8 +42,8 @@ class C_TCPCANMessage {
   static constexpr std::uint8_t hu8_TYPE_COMMAND = 0x44U;  // 'D'
   static constexpr std::uint8_t hu8_FLAG_REMOTE = 0x01U;
   static constexpr std::uint8_t hu8_FLAG_EXTENDED = 0x02U;
-  static constexpr std::uint8_t hu8_FLAGS_INVALID = 0x04U;  // a CAN frame with flags of 4 or more
-  static constexpr std::uint8_t hu8_DLC_SPECIAL = 9U;       // its identifier reaches the host unchanged
+  static constexpr std::uint8_t hu8_FLAGS_INVALID = 0x04U;        // a CAN frame with flags of 4 or more
+  static constexpr std::uint8_t hu8_DLC_SPECIAL = 9U;             // its identifier reaches the host unchanged
   static constexpr std::uint32_t hu32_ID_EXTENDED = 0x80000000U;  // bit 31: a 29-bit frame
 
   C_TCPCANMessage() = default;
@@ -111,7 +111,9 @@ C_TCPCANMessage ClearFiltersCommand();
 // 1 for a range of 29-bit frames; the remote-frame bit of the range's type is not sent.
 C_TCPCANMessage AddRangeCommand(const T_MessageRange &orc_Range);
 // The command code of a frame: its byte 1.
-inline std::uint8_t CommandCode(const C_TCPCANMessage &orc_Frame) { return static_cast<std::uint8_t>(orc_Frame.u32_ID); }
+inline std::uint8_t CommandCode(const C_TCPCANMessage &orc_Frame) {
+  return static_cast<std::uint8_t>(orc_Frame.u32_ID);
+}
 
 // ---- the receive queue
 
@@ -162,5 +164,4 @@ class C_TCPCANRecvQueue {
 // and hands its whole frames to the queue; fewer than
 // 15 bytes wait in the connection's input buffer for the next pass, so frames are cut by
 // counting 15 bytes from the start of the stream. Returns the number of frames handed over.
-std::size_t PumpFrames(zelplat::TcpConnection &orc_Connection, C_TCPCANRecvQueue &orc_Queue,
-                       unsigned long ou32_WaitMs);
+std::size_t PumpFrames(zelplat::TcpConnection &orc_Connection, C_TCPCANRecvQueue &orc_Queue, unsigned long ou32_WaitMs);

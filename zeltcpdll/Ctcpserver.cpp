@@ -48,7 +48,8 @@ std::int32_t C_TcpServer::Start(const std::uint16_t ou16_Port, C_TCPCANRecvQueue
   bool q_Ok = (opc_Queue != nullptr) && (mpc_AcceptThread == nullptr) && mc_Listener.Listen(ou16_Port);
   if (q_Ok) {
     try {
-      mpc_AcceptThread = std::make_unique<zelplat::Thread>([this](zelplat::Thread &orc_Thread) { prv_AcceptLoop(orc_Thread); });
+      mpc_AcceptThread =
+          std::make_unique<zelplat::Thread>([this](zelplat::Thread &orc_Thread) { prv_AcceptLoop(orc_Thread); });
       q_Ok = mpc_AcceptThread->Resume();
     } catch (...) {
       q_Ok = false;
@@ -82,7 +83,8 @@ void C_TcpServer::prv_AcceptLoop(zelplat::Thread &orc_Thread) {
       std::shared_ptr<T_Peer> c_Peer = std::make_shared<T_Peer>(std::move(c_Socket));
       (void)c_Peer->c_Connection.SetNagle(false);
       T_Peer *const pc_Peer = c_Peer.get();
-      c_Peer->pc_Thread = std::make_unique<zelplat::Thread>([this, pc_Peer](zelplat::Thread &) { prv_PeerLoop(*pc_Peer); });
+      c_Peer->pc_Thread =
+          std::make_unique<zelplat::Thread>([this, pc_Peer](zelplat::Thread &) { prv_PeerLoop(*pc_Peer); });
       // Into the owner list first: an allocation failure after it leaves no peer in the send
       // list whose thread never runs.
       mc_AllPeers.push_back(c_Peer);
@@ -115,7 +117,9 @@ void C_TcpServer::prv_PeerLoop(T_Peer &orc_Peer) {
   // The peer leaves: an incomplete last frame goes with it.
   std::lock_guard<std::mutex> c_Guard(mc_PeerLock);
   mc_Peers.erase(std::remove_if(mc_Peers.begin(), mc_Peers.end(),
-                                [&orc_Peer](const std::shared_ptr<T_Peer> &orc_Other) { return orc_Other.get() == &orc_Peer; }),
+                                [&orc_Peer](const std::shared_ptr<T_Peer> &orc_Other) {
+                                  return orc_Other.get() == &orc_Peer;
+                                }),
                  mc_Peers.end());
   if (mc_Peers.empty()) {
     mrq_Connected.store(false);

@@ -72,7 +72,7 @@ class C_TcpServer {
   zelplat::TcpListener mc_Listener;
   std::unique_ptr<zelplat::Thread> mpc_AcceptThread;
   std::mutex mc_PeerLock;
-  std::vector<std::shared_ptr<T_Peer>> mc_Peers;     // guarded by mc_PeerLock
-  std::vector<std::shared_ptr<T_Peer>> mc_AllPeers;  // accept thread, then destructor
+  std::vector<std::shared_ptr<T_Peer>> mc_Peers;      // guarded by mc_PeerLock
+  std::vector<std::shared_ptr<T_Peer>> mc_AllPeers;   // accept thread, then destructor
   std::vector<std::shared_ptr<T_Peer>> mc_SendPeers;  // SendMsg only: its copy of mc_Peers
 };

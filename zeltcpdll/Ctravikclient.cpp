@@ -19,7 +19,8 @@ const char *const hpcn_PROMPT = "->";
 const char *const hpcn_OK_PROMPT = "-> ";
 // (The literal is split so that "??)" is no trigraph.)
 const char *const hpcn_LINK_FAILED =
-    "InitClient: Could not init connection to remote client (Client not available any more?" "?)!";
+    "InitClient: Could not init connection to remote client (Client not available any more?"
+    "?)!";
 
 // An error of the connection inside a conversation step; its text never holds what was sent.
 class C_TravikIoError : public std::runtime_error {
@@ -229,10 +230,14 @@ std::int32_t C_TravikClient::prv_ConnectToServer(const TTravikParameter &orc_Par
     const std::string *pc_Text;
     const char *pcn_What;
   } at_Texts[] = {
-      {&orc_Parameter.c_ServerAddress, "server address"}, {&orc_Parameter.c_GroupID, "group id"},
-      {&orc_Parameter.c_ClientID, "client id"},           {&orc_Parameter.c_InterfaceID, "interface id"},
-      {&orc_Parameter.c_DeviceType, "device type"},       {&orc_Parameter.c_ClientProgram, "client program"},
-      {&orc_Parameter.c_User, "user name"},               {&orc_Parameter.c_Password, "password"},
+      {&orc_Parameter.c_ServerAddress, "server address"},
+      {&orc_Parameter.c_GroupID, "group id"},
+      {&orc_Parameter.c_ClientID, "client id"},
+      {&orc_Parameter.c_InterfaceID, "interface id"},
+      {&orc_Parameter.c_DeviceType, "device type"},
+      {&orc_Parameter.c_ClientProgram, "client program"},
+      {&orc_Parameter.c_User, "user name"},
+      {&orc_Parameter.c_Password, "password"},
   };
   for (const auto &rt_Text : at_Texts) {
     if (ZELTRAVIK::HasLineBreakOrNul(*rt_Text.pc_Text)) {

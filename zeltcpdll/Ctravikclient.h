@@ -95,7 +95,7 @@ class C_TravikClient {
   static constexpr char hacn_ALIVE_FRAME[] = "U_N_tdr_wk_sy!!";
   static constexpr char hacn_EXIT_FRAME[] = "N_E_ddmd_uqxq!!";
   static constexpr std::uint32_t hu32_ALIVE_TIMEOUT = 30U;  // "set AliveTimeout"
-  static constexpr std::size_t hu32_MAX_DEVICES = 4096U;     // longest device list taken
+  static constexpr std::size_t hu32_MAX_DEVICES = 4096U;    // longest device list taken
   static_assert(sizeof(hacn_ALIVE_FRAME) == C_TCPCANMessage::hun_FRAME_SIZE + 1U, "alive frame");
   static_assert(sizeof(hacn_EXIT_FRAME) == C_TCPCANMessage::hun_FRAME_SIZE + 1U, "exit frame");
 

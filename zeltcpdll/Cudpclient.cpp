@@ -3,8 +3,8 @@
 #include <algorithm>
 
 namespace {
-constexpr unsigned long hu32_WAIT_MS = 100U;   // bound of a blocked receive
-constexpr unsigned long hu32_IDLE_MS = 2U;     // worker's sleep on an empty queue
+constexpr unsigned long hu32_WAIT_MS = 100U;  // bound of a blocked receive
+constexpr unsigned long hu32_IDLE_MS = 2U;    // worker's sleep on an empty queue
 }
 
 C_UdpClient::C_UdpClient(C_Dll_Error_Msgs *const opc_ErrorMsgs)
@@ -38,7 +38,8 @@ std::int32_t C_UdpClient::Start(const std::vector<T_Host> &orc_Hosts, C_TCPCANRe
       return hs32_ERR_START;
     }
     mc_LocalAddresses = zelplat::GetLocalAddresses();
-    mpc_Listener = std::make_unique<zelplat::Thread>([this](zelplat::Thread &orc_Thread) { prv_ListenLoop(orc_Thread); });
+    mpc_Listener =
+        std::make_unique<zelplat::Thread>([this](zelplat::Thread &orc_Thread) { prv_ListenLoop(orc_Thread); });
     if (!mpc_Listener->Resume()) {
       mpc_Listener.reset();
       mc_Socket.Close();

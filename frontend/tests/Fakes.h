@@ -65,12 +65,12 @@ struct FakeTimer : ITimer {
 };
 
 struct FakeDialogs : IDialogs {
-  std::vector<std::string> messages;       // simple boxes, in order
-  std::vector<std::string> cautions;       // OK dialogs, in order
-  bool pressOk = true;                     // answer of the OK dialogs
-  std::optional<std::string> choice;       // answer of the open-file dialog
+  std::vector<std::string> messages;  // simple boxes, in order
+  std::vector<std::string> cautions;  // OK dialogs, in order
+  bool pressOk = true;                // answer of the OK dialogs
+  std::optional<std::string> choice;  // answer of the open-file dialog
   std::vector<OpenFileSettings> fileDialogs;
-  std::vector<std::string> log;            // every dialog, with what the bar and the task bar showed then
+  std::vector<std::string> log;  // every dialog, with what the bar and the task bar showed then
   const IProgressBar *bar = nullptr;
   const std::vector<std::pair<std::uint64_t, std::uint64_t>> *task = nullptr;
 

@@ -59,10 +59,10 @@ TEST(PathText, QuoteArgument) {
       {"C:\\pkgs\\a.zafe_sup", "\"C:\\pkgs\\a.zafe_sup\""},
       {"C:\\my pkgs\\a -i evil.dll.zafe_sup", "\"C:\\my pkgs\\a -i evil.dll.zafe_sup\""},
       {"", "\"\""},
-      {"C:\\dir\\", "\"C:\\dir\\\\\""},        // trailing backslash doubled before the quote
+      {"C:\\dir\\", "\"C:\\dir\\\\\""},  // trailing backslash doubled before the quote
       {"a\"b", "\"a\\\"b\""},
       {"a\\\"b", "\"a\\\\\\\"b\""},
-      {"a\\\\b", "\"a\\\\b\""},                  // backslashes not before a quote stay
+      {"a\\\\b", "\"a\\\\b\""},  // backslashes not before a quote stay
   };
   for (const auto &c : cases) {
     EXPECT_EQ(QuoteArgument(c.in), c.out) << c.in;

@@ -48,8 +48,8 @@ TEST(TaskBar, CreatesListAndForwardsProgress) {
   g_result = 0;
   std::vector<std::string> boxes;
   {
-    TaskBar bar(reinterpret_cast<void *>(0x77), [] { return &FakeCreate; },
-                [&](const std::string &m) { boxes.push_back(m); });
+    TaskBar bar(
+        reinterpret_cast<void *>(0x77), [] { return &FakeCreate; }, [&](const std::string &m) { boxes.push_back(m); });
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(g_clsid.data1, 0x56FDF344u);
     EXPECT_EQ(g_iid.data1, 0xea1afb91u);
@@ -74,7 +74,7 @@ TEST(TaskBar, FailureIsReportedOnceAndProgressDoesNothing) {
     std::int32_t result;
   } cases[] = {
       {[] { return &FakeCreate; }, static_cast<std::int32_t>(0x80040154)},  // class not registered
-      {[]() -> CoCreateInstanceFn { return nullptr; }, 0},                   // ole32 not bound
+      {[]() -> CoCreateInstanceFn { return nullptr; }, 0},                  // ole32 not bound
   };
   for (const auto &c : cases) {
     g_result = c.result;

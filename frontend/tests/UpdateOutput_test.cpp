@@ -13,18 +13,18 @@ TEST(ParseByteCounts, Table) {
   } cases[] = {
       {"byte 1024 / 65536 ", true, 1024, 65536},
       {"Writing BYTE 1024 / 65536 done", true, 1024, 65536},
-      {"bytes 512/ 1024 \r\n", true, 512, 1024},          // "s" is the skipped character
-      {"Bytes:512/ 1024 ", true, 0, 1024},                  // only "s" is skipped: ":512" is no count
-      {"byte 1 / 2 byte 3 / 4 ", true, 1, 2},               // only the first "byte" counts
+      {"bytes 512/ 1024 \r\n", true, 512, 1024},  // "s" is the skipped character
+      {"Bytes:512/ 1024 ", true, 0, 1024},        // only "s" is skipped: ":512" is no count
+      {"byte 1 / 2 byte 3 / 4 ", true, 1, 2},     // only the first "byte" counts
       {"byte 0 / 65536 ", true, 0, 65536},
       {"byte 12 / 0 ", true, 12, 0},
-      {"byte x12 / 100 ", true, 0, 100},                    // not numeric
-      {"byte 12 / 100", true, 12, 0},                       // no blank after the total
-      {"byte 12 100 ", true, 0, 0},                         // no slash
+      {"byte x12 / 100 ", true, 0, 100},  // not numeric
+      {"byte 12 / 100", true, 12, 0},     // no blank after the total
+      {"byte 12 100 ", true, 0, 0},       // no slash
       {"byte", true, 0, 0},
       {"byte ", true, 0, 0},
-      {"byte 1 2 / 3 ", true, 0, 3},                        // only the first blank goes: "12 " is no count
-      {"byte 99999999999999999999 / 5 ", true, 0, 5},       // overflow is not a count
+      {"byte 1 2 / 3 ", true, 0, 3},                   // only the first blank goes: "12 " is no count
+      {"byte 99999999999999999999 / 5 ", true, 0, 5},  // overflow is not a count
       {"no counts here", false, 0, 0},
       {"", false, 0, 0},
   };

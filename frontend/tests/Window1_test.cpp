@@ -30,7 +30,7 @@ TEST(UpdateRun, StartsToolWithQuotedPackageAndResetsTheView) {
 TEST(UpdateRun, ProgressKeywordsTable) {
   struct Case {
     const char *name;
-    double offset, bar;            // before
+    double offset, bar;  // before
     std::vector<std::string> chunks;
     double wantBar, wantOffset;
     std::uint64_t wantTask;
@@ -88,19 +88,36 @@ TEST(UpdateRun, Results) {
       {"failure", {"Could not update system\r\n"}, true, {"box:Update Failed@0/2"}, 0, 0},
       {"failure in capitals", {"COULD NOT UPDATE SYSTEM"}, true, {"box:Update Failed@0/2"}, 0, 0},
       {"success confirmed", {"System update successful"}, true, {"ok:Controller Successfully Updated@200/2"}, 0, 0},
-      {"success dismissed", {"system update successful"}, false, {"ok:Controller Successfully Updated@200/2"}, 200, 200},
+      {"success dismissed",
+       {"system update successful"},
+       false,
+       {"ok:Controller Successfully Updated@200/2"},
+       200,
+       200},
       // Progress and the result in one chunk: the result is not lost.
-      {"bytes then success", {"byte 10 / 10 done. System update successful"}, true,
-       {"ok:Controller Successfully Updated@200/2"}, 0, 0},
+      {"bytes then success",
+       {"byte 10 / 10 done. System update successful"},
+       true,
+       {"ok:Controller Successfully Updated@200/2"},
+       0,
+       0},
       {"bytes then failure", {"byte 5 / 10 Could not update system"}, true, {"box:Update Failed@0/2"}, 0, 0},
       // A result cut in two by the pipe.
       {"split success", {"System upd", "ate successful\r\n"}, true, {"ok:Controller Successfully Updated@200/2"}, 0, 0},
       {"split failure", {"Could not up", "date system"}, true, {"box:Update Failed@0/2"}, 0, 0},
       // Once per run, failure before success.
-      {"repeated", {"System update successful", "System update successful"}, false,
-       {"ok:Controller Successfully Updated@200/2"}, 200, 200},
-      {"both", {"Could not update system; System update successful"}, false,
-       {"box:Update Failed@0/2", "ok:Controller Successfully Updated@200/2"}, 200, 200},
+      {"repeated",
+       {"System update successful", "System update successful"},
+       false,
+       {"ok:Controller Successfully Updated@200/2"},
+       200,
+       200},
+      {"both",
+       {"Could not update system; System update successful"},
+       false,
+       {"box:Update Failed@0/2", "ok:Controller Successfully Updated@200/2"},
+       200,
+       200},
   };
   for (const Case &c : cases) {
     Rig r;
@@ -131,8 +148,9 @@ TEST(UpdateRun, ANewRunReportsItsResultAgain) {
 TEST(UpdateRun, WithoutTaskBarTheWindowStillShowsProgress) {
   Rig r;
   Window1 w(Window1Parts{r.update, r.select, r.path, r.bar, r.text, r.shell, r.timer, r.dialogs, r.files, [&] {
-                           return std::make_unique<TaskBar>(nullptr, []() -> CoCreateInstanceFn { return nullptr; },
-                                                            [&](const std::string &m) { r.dialogs.ShowMessage(m); });
+                           return std::make_unique<TaskBar>(
+                               nullptr, []() -> CoCreateInstanceFn { return nullptr; },
+                               [&](const std::string &m) { r.dialogs.ShowMessage(m); });
                          }});
   r.files.folders.clear();  // the driver check still runs after the failure
   w.Event_Open();
@@ -306,12 +324,9 @@ TEST(DriverCheck, TruthTable) {
     bool first, other, library;
     bool prompt;
   } cases[] = {
-      {"C:\\Program Files", true, false, false, false},
-      {"C:\\Program Files", false, false, false, true},
-      {"C:\\Program Files", false, true, true, false},
-      {"C:\\Program Files", false, true, false, true},
-      {"C:\\Program Files (x86)", false, true, true, false},
-      {"C:\\Program Files (x86)", false, false, true, true},
+      {"C:\\Program Files", true, false, false, false},      {"C:\\Program Files", false, false, false, true},
+      {"C:\\Program Files", false, true, true, false},       {"C:\\Program Files", false, true, false, true},
+      {"C:\\Program Files (x86)", false, true, true, false}, {"C:\\Program Files (x86)", false, false, true, true},
   };
   for (const Case &c : cases) {
     Rig r;

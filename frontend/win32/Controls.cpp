@@ -8,17 +8,11 @@
 
 namespace quorvel::win {
 
-void Button::SetEnabled(bool enabled) {
-  EnableWindow(hwnd, enabled ? TRUE : FALSE);
-}
+void Button::SetEnabled(bool enabled) { EnableWindow(hwnd, enabled ? TRUE : FALSE); }
 
-bool Button::Enabled() const {
-  return IsWindowEnabled(hwnd) != FALSE;
-}
+bool Button::Enabled() const { return IsWindowEnabled(hwnd) != FALSE; }
 
-void Label::SetText(const std::string &text) {
-  SetWindowTextW(hwnd, Widen(text).c_str());
-}
+void Label::SetText(const std::string &text) { SetWindowTextW(hwnd, Widen(text).c_str()); }
 
 std::string Label::Text() const {
   std::wstring w(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
@@ -26,13 +20,9 @@ std::string Label::Text() const {
   return Narrow(w);
 }
 
-void Label::SetVisible(bool visible) {
-  ShowWindow(hwnd, visible ? SW_SHOWNA : SW_HIDE);
-}
+void Label::SetVisible(bool visible) { ShowWindow(hwnd, visible ? SW_SHOWNA : SW_HIDE); }
 
-bool Label::Visible() const {
-  return (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
-}
+bool Label::Visible() const { return (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0; }
 
 void ProgressBar::SetValue(double value) {
   mValue = ClampProgress(value, Maximum());

@@ -82,11 +82,8 @@ INT_PTR CALLBACK CautionProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
       }
       break;
-    case WM_CLOSE:
-      EndDialog(dlg, IDCANCEL);
-      return TRUE;
-    default:
-      break;
+    case WM_CLOSE: EndDialog(dlg, IDCANCEL); return TRUE;
+    default: break;
   }
   return FALSE;
 }
@@ -108,7 +105,8 @@ struct FileDialogTexts {
 
 UINT_PTR CALLBACK FileHook(HWND hook, UINT msg, WPARAM, LPARAM lp) {
   if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrW(hook, GWLP_USERDATA, static_cast<LONG_PTR>(reinterpret_cast<const OPENFILENAMEW *>(lp)->lCustData));
+    SetWindowLongPtrW(hook, GWLP_USERDATA,
+                      static_cast<LONG_PTR>(reinterpret_cast<const OPENFILENAMEW *>(lp)->lCustData));
   } else if (msg == WM_NOTIFY && reinterpret_cast<const NMHDR *>(lp)->code == CDN_INITDONE) {
     const auto *texts = reinterpret_cast<const FileDialogTexts *>(GetWindowLongPtrW(hook, GWLP_USERDATA));
     HWND dialog = GetParent(hook);
@@ -140,8 +138,9 @@ bool Dialogs::ShowCautionOk(const std::string &text) {
   }
   CautionData data{Widen(text)};
   std::vector<WORD> tmpl = CautionTemplate();
-  const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()),
-                                                 owner, CautionProc, reinterpret_cast<LPARAM>(&data));
+  const INT_PTR result =
+      DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()), owner,
+                              CautionProc, reinterpret_cast<LPARAM>(&data));
   return result == kIdOkButton;
 }
 

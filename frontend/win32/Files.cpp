@@ -27,17 +27,11 @@ std::string Files::WorkingDirectory() {
   return Narrow(w);
 }
 
-std::string Files::ApplicationsFolder() {
-  return SpecialFolder(CSIDL_PROGRAM_FILES);
-}
+std::string Files::ApplicationsFolder() { return SpecialFolder(CSIDL_PROGRAM_FILES); }
 
-std::string Files::DocumentsFolder() {
-  return SpecialFolder(CSIDL_PERSONAL);
-}
+std::string Files::DocumentsFolder() { return SpecialFolder(CSIDL_PERSONAL); }
 
-std::string Files::AppDataFolder() {
-  return SpecialFolder(CSIDL_APPDATA);
-}
+std::string Files::AppDataFolder() { return SpecialFolder(CSIDL_APPDATA); }
 
 bool Files::Exists(const std::string &path) {
   return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -48,9 +42,7 @@ bool Files::FileExists(const std::string &path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool Files::CreateFolder(const std::string &path) {
-  return CreateDirectoryW(Widen(path).c_str(), nullptr) != FALSE;
-}
+bool Files::CreateFolder(const std::string &path) { return CreateDirectoryW(Widen(path).c_str(), nullptr) != FALSE; }
 
 CopyResult Files::CopyInto(const std::string &file, const std::string &folder) {
   const std::wstring target = Widen(JoinPath(folder, FileNameOf(file)));
@@ -61,9 +53,7 @@ CopyResult Files::CopyInto(const std::string &file, const std::string &folder) {
   return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? CopyResult::TargetExists : CopyResult::Failed;
 }
 
-bool Files::Delete(const std::string &path) {
-  return DeleteFileW(Widen(path).c_str()) != FALSE;
-}
+bool Files::Delete(const std::string &path) { return DeleteFileW(Widen(path).c_str()) != FALSE; }
 
 std::optional<std::string> Files::ReadText(const std::string &path) {
   HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

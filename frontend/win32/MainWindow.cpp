@@ -20,9 +20,7 @@ CoCreateInstanceFn BindCoCreateInstance() {
 }
 }  // namespace
 
-void MainWindow::Timer::FireOnce() {
-  SetTimer(hwnd, kInstallTimer, kInstallDelayMs, nullptr);
-}
+void MainWindow::Timer::FireOnce() { SetTimer(hwnd, kInstallTimer, kInstallDelayMs, nullptr); }
 
 MainWindow::MainWindow(Shell::Starter start) : mStart(start) {}
 
@@ -50,8 +48,8 @@ bool MainWindow::Open(HINSTANCE instance) {
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   RECT frame{0, 0, 600, 400};
   AdjustWindowRectEx(&frame, style, FALSE, 0);
-  mHwnd = CreateWindowExW(0, kWindowClass, kWindowTitle, style, CW_USEDEFAULT, CW_USEDEFAULT,
-                          frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
+  mHwnd = CreateWindowExW(0, kWindowClass, kWindowTitle, style, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                          frame.bottom - frame.top, nullptr, nullptr, instance, this);
   if (mHwnd == nullptr) {
     return false;
   }
@@ -77,14 +75,16 @@ void MainWindow::CreateControls() {
     return c;
   };
   // Created in tab order.
-  mUpdate.hwnd = make(L"BUTTON", L"Update", WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, 20, 54, 80, 22,
-                      kIdUpdateBtn);
+  mUpdate.hwnd =
+      make(L"BUTTON", L"Update", WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, 20, 54, 80, 22, kIdUpdateBtn);
   mProgress.hwnd = make(PROGRESS_CLASSW, nullptr, WS_VISIBLE, 132, 88, 448, 20, kIdProgressBar);
   SendMessageW(mProgress.hwnd, PBM_SETRANGE32, 0, 200);
   mProgress.SetValue(0);
   mProgressLbl.hwnd = make(L"STATIC", L"Progress", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 20, 88, 100, 20, kIdProgressLbl);
-  mSelectPathLbl.hwnd = make(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, 112, 22, 468, 20, kIdSelectPathLbl);
-  mSelect.hwnd = make(L"BUTTON", L"Select File", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 20, 20, 80, 22, kIdSelectBtn);
+  mSelectPathLbl.hwnd =
+      make(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, 112, 22, 468, 20, kIdSelectPathLbl);
+  mSelect.hwnd =
+      make(L"BUTTON", L"Select File", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 20, 20, 80, 22, kIdSelectBtn);
   mText.hwnd = make(L"EDIT", L"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
                     20, 120, 560, 260, kIdTextArea, WS_EX_CLIENTEDGE);
   SendMessageW(mText.hwnd, EM_SETLIMITTEXT, 0, 0);  // no practical limit
@@ -93,11 +93,12 @@ void MainWindow::CreateControls() {
   mShell = std::make_unique<Shell>(mHwnd, kShellOutput, mStart);
   HWND hwnd = mHwnd;
   Dialogs *dialogs = &mDialogs;
-  mWindow = std::make_unique<Window1>(Window1Parts{
-      mUpdate, mSelect, mSelectPathLbl, mProgress, mText, *mShell, mTimer, mDialogs, mFiles, [hwnd, dialogs] {
-        return std::make_unique<TaskBar>(hwnd, &BindCoCreateInstance,
-                                         [dialogs](const std::string &m) { dialogs->ShowMessage(m); });
-      }});
+  mWindow = std::make_unique<Window1>(
+      Window1Parts{mUpdate, mSelect, mSelectPathLbl, mProgress, mText, *mShell, mTimer, mDialogs, mFiles,
+                   [hwnd, dialogs] {
+                     return std::make_unique<TaskBar>(hwnd, &BindCoCreateInstance,
+                                                      [dialogs](const std::string &m) { dialogs->ShowMessage(m); });
+                   }});
 }
 
 LRESULT CALLBACK MainWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -112,9 +113,7 @@ LRESULT CALLBACK MainWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_CREATE:
-      CreateControls();
-      return 0;
+    case WM_CREATE: CreateControls(); return 0;
     case WM_COMMAND:
       if (HIWORD(wp) == BN_CLICKED && mWindow) {
         if (LOWORD(wp) == kIdUpdateBtn && mUpdate.Enabled()) {
@@ -125,8 +124,7 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
-    case DM_GETDEFID:
-      return MAKELRESULT(kIdSelectBtn, DC_HASDEFID);
+    case DM_GETDEFID: return MAKELRESULT(kIdSelectBtn, DC_HASDEFID);
     case kShellOutput:
       if (mWindow) {
         mWindow->CustomShell1_DataAvailable();
@@ -170,8 +168,7 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       mWindow->mTaskBar.reset();
       PostQuitMessage(0);
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(mHwnd, msg, wp, lp);
 }

@@ -51,8 +51,8 @@ void Shell::Execute(const std::string &program, const std::string &arguments) {
     return;
   }
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                             nullptr);
+  HANDLE input =
+      CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
 
   STARTUPINFOW si{};
   si.cb = sizeof si;
@@ -63,8 +63,8 @@ void Shell::Execute(const std::string &program, const std::string &arguments) {
   std::wstring commandLine = Widen(QuoteArgument(program) + (arguments.empty() ? "" : " " + arguments));
   const std::wstring application = Widen(program);
   PROCESS_INFORMATION pi{};
-  const BOOL started = CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                      CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+  const BOOL started = CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                      nullptr, nullptr, &si, &pi);
   CloseHandle(writeEnd);
   if (input != INVALID_HANDLE_VALUE) {
     CloseHandle(input);
@@ -90,9 +90,7 @@ bool Shell::ShellStart(HWND owner, const std::wstring &program) {
   return ShellExecuteExW(&info) != FALSE;
 }
 
-bool Shell::Launch(const std::string &program) {
-  return mStart(mState->window, Widen(program));
-}
+bool Shell::Launch(const std::string &program) { return mStart(mState->window, Widen(program)); }
 
 std::string Shell::ReadAll() {
   std::lock_guard<std::mutex> guard(mState->lock);

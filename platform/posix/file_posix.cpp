@@ -50,7 +50,7 @@ int OpenPlainFile(const std::string &path, ReadStatus &status, struct stat &st) 
   if (::stat(path.c_str(), &st) != 0) {
     struct stat link;
     status = ((errno == ENOENT || errno == ENOTDIR) && ::lstat(path.c_str(), &link) != 0) ? ReadStatus::kMissing
-                                                                                           : ReadStatus::kFailed;
+                                                                                          : ReadStatus::kFailed;
     return -1;
   }
   if (!S_ISREG(st.st_mode)) {

@@ -41,7 +41,8 @@ class Registry {
     std::uint32_t id = next_id_++;
     if (id == 0) id = next_id_++;
     const Clock::duration interval = IntervalOf(interval_ms);
-    timers_.push_back(Timer{id, std::this_thread::get_id(), enabled, interval, Clock::now() + interval, proc, context, 0});
+    timers_.push_back(
+        Timer{id, std::this_thread::get_id(), enabled, interval, Clock::now() + interval, proc, context, 0});
     return id;
   }
 

@@ -118,7 +118,8 @@ bool ConnectTcp(const Endpoint &to, unsigned long timeout_ms, std::string *error
     socklen_t len = sizeof so_error;
     if (ready <= 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &so_error, &len) != 0 || so_error != 0) {
       if (error != nullptr) {
-        *error = ready == 0 ? "connect: timed out" : std::string("connect: ") + std::strerror(so_error ? so_error : errno);
+        *error =
+            ready == 0 ? "connect: timed out" : std::string("connect: ") + std::strerror(so_error ? so_error : errno);
       }
       close(fd);
       return false;
@@ -244,7 +245,7 @@ NetStatus TcpListener::Accept(unsigned long timeout_ms, TcpSocket &peer) {
     // error, so that the caller pauses instead of retrying at once. A peer that left before
     // being accepted: nothing this time.
     return (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) ? NetStatus::kError
-                                                                                      : NetStatus::kTimeout;
+                                                                                       : NetStatus::kTimeout;
   }
   peer.Close();
   peer.handle_ = fd;
@@ -307,7 +308,7 @@ NetStatus UdpSocket::ReceiveFrom(void *buffer, std::size_t capacity, unsigned lo
   if (n < 0) {
     // An ICMP error of an earlier send, or nothing after all: no datagram this time.
     return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNREFUSED) ? NetStatus::kTimeout
-                                                                                              : NetStatus::kError;
+                                                                                                : NetStatus::kError;
   }
   got = static_cast<std::size_t>(n);
   from.address = ntohl(sa.sin_addr.s_addr);

@@ -57,19 +57,19 @@ TEST(File, ReadsPlainFilesOnly) {
     std::string bytes;
     std::int64_t size;
   } cases[] = {
-      {dir.File("plain"), ReadStatus::kOk, std::string("a\0b\r\n", 5), 5},
-      {dir.File("empty"), ReadStatus::kOk, "", 0},
-      {dir.File("missing"), ReadStatus::kMissing, "", -1},
-      {dir.File("nodir/missing"), ReadStatus::kMissing, "", -1},
-      {"", ReadStatus::kMissing, "", -1},
-      {dir.File("folder"), ReadStatus::kRefused, "", -1},
+    {dir.File("plain"), ReadStatus::kOk, std::string("a\0b\r\n", 5), 5},
+    {dir.File("empty"), ReadStatus::kOk, "", 0},
+    {dir.File("missing"), ReadStatus::kMissing, "", -1},
+    {dir.File("nodir/missing"), ReadStatus::kMissing, "", -1},
+    {"", ReadStatus::kMissing, "", -1},
+    {dir.File("folder"), ReadStatus::kRefused, "", -1},
 #if defined(_WIN32)
-      {"NUL", ReadStatus::kRefused, "", -1},
+    {"NUL", ReadStatus::kRefused, "", -1},
 #else
-      {"/dev/null", ReadStatus::kRefused, "", -1},
-      {"/dev/zero", ReadStatus::kRefused, "", -1},
-      // The Windows form of the name.
-      {dir.Path().string() + "\\plain", ReadStatus::kOk, std::string("a\0b\r\n", 5), 5},
+    {"/dev/null", ReadStatus::kRefused, "", -1},
+    {"/dev/zero", ReadStatus::kRefused, "", -1},
+    // The Windows form of the name.
+    {dir.Path().string() + "\\plain", ReadStatus::kOk, std::string("a\0b\r\n", 5), 5},
 #endif
   };
   for (const auto &c : cases) {
@@ -89,8 +89,7 @@ TEST(File, PipeIsRefusedWithoutWaitingForAWriter) {
   std::string bytes;
   EXPECT_EQ(BoundedOnPipe(pipe, [&] { return zelplat::ReadWholeFile(pipe, bytes); }), ReadStatus::kRefused);
   EXPECT_EQ(BoundedOnPipe(pipe, [&] { return zelplat::PlainFileSize(pipe); }), -1);
-  EXPECT_EQ(BoundedOnPipe(pipe, [&] { return zelplat::ReplaceFileContents(pipe, "x"); }),
-            ReplaceStatus::kCreateFailed);
+  EXPECT_EQ(BoundedOnPipe(pipe, [&] { return zelplat::ReplaceFileContents(pipe, "x"); }), ReplaceStatus::kCreateFailed);
   EXPECT_TRUE(fs::is_fifo(pipe));
   EXPECT_TRUE(zelplat::EntryExists(pipe));
 }
@@ -138,12 +137,12 @@ TEST(File, ReplaceLeavesWhatItMustNotReplaceAsItWas) {
     std::string name;
     bool applies;
   } cases[] = {
-      {"", true},
-      {dir.File("nodir/x"), true},
-      {dir.File("folder"), true},
-      {dir.File("readonly"), readonly_holds},
+    {"", true},
+    {dir.File("nodir/x"), true},
+    {dir.File("folder"), true},
+    {dir.File("readonly"), readonly_holds},
 #if !defined(_WIN32)
-      {device, have_device},
+    {device, have_device},
 #endif
   };
   for (const auto &c : cases) {
@@ -187,10 +186,21 @@ TEST(File, WildcardsMatchAsOnWindows) {
     const char *name;
     bool match;
   } cases[] = {
-      {"*", "abc", true},          {"*.*", "abc", true},       {"*.*", "a.b", true},     {"*.ini", "X.INI", true},
-      {"*.ini", "x.ini.bak", false}, {"a?c", "abc", true},      {"a?c", "ac", false},     {"a*c", "abbbc", true},
-      {"a*c", "abcd", false},      {"*b*", "abc", true},       {"abc", "ABC", true},     {"x.*", "x", true},
-      {"x.*", "xy", false},        {"?", "", false},           {"*a*a", "aXaYa", true},
+      {"*", "abc", true},
+      {"*.*", "abc", true},
+      {"*.*", "a.b", true},
+      {"*.ini", "X.INI", true},
+      {"*.ini", "x.ini.bak", false},
+      {"a?c", "abc", true},
+      {"a?c", "ac", false},
+      {"a*c", "abbbc", true},
+      {"a*c", "abcd", false},
+      {"*b*", "abc", true},
+      {"abc", "ABC", true},
+      {"x.*", "x", true},
+      {"x.*", "xy", false},
+      {"?", "", false},
+      {"*a*a", "aXaYa", true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " " + c.name);

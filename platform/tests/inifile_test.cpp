@@ -39,12 +39,27 @@ TEST(ParseIniInteger, Forms) {
     bool ok;
     int value;
   } cases[] = {
-      {"0", true, 0},           {"125", true, 125},      {"-7", true, -7},          {"+3", true, 3},
-      {"  42", true, 42},       {"$1F", true, 31},       {"0x1f", true, 31},        {"0XFF", true, 255},
-      {"$FFFFFFFF", true, -1},  {"-$10", true, -16},     {"2147483647", true, 2147483647},
-      {"-2147483648", true, -2147483647 - 1},            {"2147483648", false, 0},  {"", false, 0},
-      {"12a", false, 0},        {"0x", false, 0},        {"$", false, 0},           {"0xG1", false, 0},
-      {"1 2", false, 0},        {"$100000000", false, 0}, {"-", false, 0},
+      {"0", true, 0},
+      {"125", true, 125},
+      {"-7", true, -7},
+      {"+3", true, 3},
+      {"  42", true, 42},
+      {"$1F", true, 31},
+      {"0x1f", true, 31},
+      {"0XFF", true, 255},
+      {"$FFFFFFFF", true, -1},
+      {"-$10", true, -16},
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, -2147483647 - 1},
+      {"2147483648", false, 0},
+      {"", false, 0},
+      {"12a", false, 0},
+      {"0x", false, 0},
+      {"$", false, 0},
+      {"0xG1", false, 0},
+      {"1 2", false, 0},
+      {"$100000000", false, 0},
+      {"-", false, 0},
   };
   for (const auto &c : cases) {
     int v = 99;
@@ -117,6 +132,20 @@ TEST_F(IniFileTest, SectionKeysAreListedOnceInFileOrder) {
   }
 }
 
+// Names far into their line or longer than most are found, listed and replaced all the same.
+TEST_F(IniFileTest, LongNamesAndFarNamesWork) {
+  const std::string longName(300, 'n');
+  const std::string farBlanks(70000, ' ');
+  Put("l.ini", "[S]\n" + longName + "=1\n" + farBlanks + "far = 2\n");
+  zelplat::IniFile ini(Path("l.ini"));
+  EXPECT_EQ(ini.ReadString("s", longName, ""), "1");
+  EXPECT_EQ(ini.ReadString("s", "FAR", ""), "2");
+  EXPECT_EQ(ini.ReadSection("S"), (std::vector<std::string>{longName, "far"}));
+  EXPECT_TRUE(ini.WriteString("S", "far", "3"));
+  EXPECT_TRUE(ini.WriteString("S", longName, "4"));
+  EXPECT_TRUE(ini.UpdateFile());
+  EXPECT_EQ(Get("l.ini"), "[S]\n" + longName + "=4\nfar=3\n");
+}
 TEST_F(IniFileTest, TheFileIsReadOnceAndWrittenOnlyByUpdateFile) {
   Put("once.ini", "[S]\nk=old\n");
   zelplat::IniFile ini(Path("once.ini"));
@@ -132,6 +161,54 @@ TEST_F(IniFileTest, TheFileIsReadOnceAndWrittenOnlyByUpdateFile) {
   EXPECT_EQ(Get("once.ini"), "outside\n");
 }
 
+// A new section goes at the end, after one blank line unless the file ends with one.
+TEST_F(IniFileTest, ANewSectionFollowsTheFilesLastLine) {
+  struct {
+    const char *text;
+    const char *written;
+  } cases[] = {
+      {"[S]\nk=1\n", "[S]\nk=1\n\n[N]\nx=1\n"},
+      {"[S]\nk=1\n\n", "[S]\nk=1\n\n[N]\nx=1\n"},
+      {"[S]\n", "[S]\n\n[N]\nx=1\n"},
+      {"; note\r\n", "; note\r\n\r\n[N]\r\nx=1\r\n"},
+      {"\n", "\n[N]\nx=1\n"},
+      {"", "[N]\r\nx=1\r\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    Put("new.ini", c.text);
+    zelplat::IniFile ini(Path("new.ini"));
+    EXPECT_TRUE(ini.WriteString("N", "x", "1"));
+    EXPECT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Get("new.ini"), c.written);
+  }
+}
+
+// A write of the value a key holds already still writes the content back, in the form a
+// write gives every line: the file's first line end, no byte order mark, a final line end.
+TEST_F(IniFileTest, AWriteOfTheSameValueWritesTheContentInWrittenForm) {
+  struct {
+    const char *text;
+    const char *written;
+  } cases[] = {
+      {"[S]\r\nk=1\r\n; note\r\n\r\n", "[S]\r\nk=1\r\n; note\r\n\r\n"},
+      {"[S]\nk=1\n", "[S]\nk=1\n"},
+      {"\xEF\xBB\xBF[S]\r\nk=1\r\n", "[S]\r\nk=1\r\n"},
+      {"[S]\r\nk=1\n", "[S]\r\nk=1\r\n"},
+      {"[S]\nk=1\r\n", "[S]\nk=1\n"},
+      {"[S]\nk=1", "[S]\nk=1\n"},
+      {"[S]\r\nk=1\r", "[S]\r\nk=1\r\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    Put("same.ini", c.text);
+    zelplat::IniFile ini(Path("same.ini"));
+    EXPECT_TRUE(ini.WriteString("s", "k", "1"));
+    Put("same.ini", "changed on disk\n");
+    EXPECT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Get("same.ini"), c.written);
+  }
+}
 TEST_F(IniFileTest, MissingFileReadsEmpty) {
   zelplat::IniFile ini(Path("nothere.ini"));
   EXPECT_EQ(ini.ReadString("S", "K", "def"), "def");

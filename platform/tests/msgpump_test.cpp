@@ -16,10 +16,12 @@ void Count(void *argument) { ++*static_cast<std::atomic<int> *>(argument); }
 
 // Pumps the calling thread's messages until the condition holds.
 bool PumpUntil(const std::function<bool()> &done, long timeout_ms) {
-  return WaitUntil([&] {
-    zelplat::HandleThreadMessages();
-    return done();
-  }, timeout_ms, 2);
+  return WaitUntil(
+      [&] {
+        zelplat::HandleThreadMessages();
+        return done();
+      },
+      timeout_ms, 2);
 }
 
 TEST(ThreadTimer, FiresOnlyInTheDispatchOfItsOwnThread) {
@@ -38,10 +40,12 @@ TEST(ThreadTimer, FiresOnlyInTheDispatchOfItsOwnThread) {
   EXPECT_TRUE(PumpUntil([&] { return ticks.load() >= 3; }, 3000));
   // The one-step pump fires it as well.
   const int before = ticks.load();
-  EXPECT_TRUE(WaitUntil([&] {
-    zelplat::HandleOneThreadMessage();
-    return ticks.load() > before;
-  }, 3000, 2));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        zelplat::HandleOneThreadMessage();
+        return ticks.load() > before;
+      },
+      3000, 2));
   timer.SetEnabled(true, 0);  // an interval of 0 stops it
   EXPECT_FALSE(timer.GetEnabled());
 }

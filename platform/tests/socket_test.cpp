@@ -72,7 +72,7 @@ TEST(SocketTest, ReadLineCases) {
       {"abc\r\ndef\r\n", "\r\n", 256, {"abc", "def"}},
       {"status\r\nnext\n", "\n", 256, {"status", "next"}},  // LF: a CR before it goes too
       {"login: -> ", "-> ", 256, {"login: "}},
-      {"0123456789\n", "\n", 4, {"0123", "4567", "89"}},    // over-long: cut at the maximum
+      {"0123456789\n", "\n", 4, {"0123", "4567", "89"}},  // over-long: cut at the maximum
       {"\r\n", "\r\n", 256, {""}},
   };
   for (const Case &c : cases) {
@@ -191,10 +191,14 @@ TEST(SocketTest, ListenRefusesAPortInUseAndConnectToAClosedPortFails) {
 struct RawClient {
 #ifdef _WIN32
   SOCKET s = INVALID_SOCKET;
-  ~RawClient() { if (s != INVALID_SOCKET) closesocket(s); }
+  ~RawClient() {
+    if (s != INVALID_SOCKET) closesocket(s);
+  }
 #else
   int s = -1;
-  ~RawClient() { if (s >= 0) close(s); }
+  ~RawClient() {
+    if (s >= 0) close(s);
+  }
 #endif
   bool Connect(std::uint16_t port) {
     s = socket(AF_INET, SOCK_STREAM, 0);
@@ -263,7 +267,7 @@ TEST(SocketTest, AcceptWithoutDescriptorsIsAnErrorSoThatTheCallerPauses) {
   zelplat::TcpSocket peer;
   const NetStatus status = listener.Accept(100, peer);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
-  EXPECT_EQ(status, NetStatus::kError);  // a time-out would tell the caller to retry at once
+  EXPECT_EQ(status, NetStatus::kError);                    // a time-out would tell the caller to retry at once
   EXPECT_EQ(listener.Accept(2000, peer), NetStatus::kOk);  // the peer waited in the queue
 }
 #endif
@@ -287,7 +291,8 @@ TEST(SocketTest, ChildProcessesDoNotInheritSockets) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   std::string command = std::string("\"") + self + "\" --gtest_list_tests";
-  ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi));
+  ASSERT_TRUE(
+      CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi));
   listener.Close();
   udp.Close();
   accepted.Close();

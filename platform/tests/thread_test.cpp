@@ -39,9 +39,7 @@ TEST(ThreadTest, RunsOnceAndJoins) {
 
 TEST(ThreadTest, StopWakesTheSleepAndJoinIsBounded) {
   std::atomic<bool> woke_early{false};
-  zelplat::Thread thread([&](zelplat::Thread &self) {
-    woke_early = !self.SleepUnlessStopped(60000);
-  });
+  zelplat::Thread thread([&](zelplat::Thread &self) { woke_early = !self.SleepUnlessStopped(60000); });
   ASSERT_TRUE(thread.Resume());
   EXPECT_FALSE(thread.Join(50));  // still sleeping: the join gives up at its bound
   const auto start = Clock::now();

@@ -19,8 +19,8 @@ FoundEntry Describe(const WIN32_FIND_DATAA &data) {
   FILETIME local;
   WORD date = 0;
   WORD time = 0;
-  entry.dos_time_valid = FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) != 0 &&
-                         FileTimeToDosDateTime(&local, &date, &time) != 0;
+  entry.dos_time_valid =
+      FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) != 0 && FileTimeToDosDateTime(&local, &date, &time) != 0;
   entry.dos_date = date;
   entry.dos_time = time;
   return entry;

@@ -174,7 +174,8 @@ bool ConnectTcp(const Endpoint &to, unsigned long timeout_ms, std::string *error
 
 bool TcpSocket::SetNoDelay(bool no_delay) {
   BOOL on = no_delay ? TRUE : FALSE;
-  return IsOpen() && setsockopt(S(handle_), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on), sizeof on) == 0;
+  return IsOpen() &&
+         setsockopt(S(handle_), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on), sizeof on) == 0;
 }
 
 bool TcpSocket::WriteAll(const void *data, std::size_t size, unsigned long timeout_ms) {
@@ -231,7 +232,7 @@ NetStatus TcpSocket::ReadSome(void *buffer, std::size_t capacity, unsigned long 
     return NetStatus::kTimeout;
   }
   return (err == WSAECONNRESET || err == WSAECONNABORTED || err == WSAESHUTDOWN) ? NetStatus::kClosed
-                                                                               : NetStatus::kError;
+                                                                                 : NetStatus::kError;
 }
 
 void TcpSocket::Shutdown() {
@@ -332,7 +333,8 @@ bool UdpSocket::Bind(const std::string &address, std::uint16_t port, std::string
 
 bool UdpSocket::SetBroadcast(bool enabled) {
   BOOL on = enabled ? TRUE : FALSE;
-  return IsOpen() && setsockopt(S(handle_), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char *>(&on), sizeof on) == 0;
+  return IsOpen() &&
+         setsockopt(S(handle_), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char *>(&on), sizeof on) == 0;
 }
 
 bool UdpSocket::SendTo(const void *data, std::size_t size, const Endpoint &to) {
@@ -362,7 +364,7 @@ NetStatus UdpSocket::ReceiveFrom(void *buffer, std::size_t capacity, unsigned lo
       n = cap;  // the datagram was cut to the buffer
     } else {
       return (err == WSAECONNRESET || err == WSAEWOULDBLOCK || err == WSAEINTR) ? NetStatus::kTimeout
-                                                                                 : NetStatus::kError;
+                                                                                : NetStatus::kError;
     }
   }
   got = static_cast<std::size_t>(n);

@@ -67,8 +67,6 @@ bool SearchPath(const std::string &fileName, std::string &fullPath) {
   return false;
 }
 
-std::string NativePath(const std::string &path) {
-  return path;
-}
+std::string NativePath(const std::string &path) { return path; }
 
 }  // namespace zelplat

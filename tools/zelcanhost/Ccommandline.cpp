@@ -34,7 +34,8 @@ bool IsHex(const std::string &orc_Text) {
 }
 
 // A decimal number from ou32_Min to ou32_Max.
-bool ParseNumber(const std::string &orc_Text, std::uint32_t ou32_Min, std::uint32_t ou32_Max, std::uint32_t &oru32_Value) {
+bool ParseNumber(const std::string &orc_Text, std::uint32_t ou32_Min, std::uint32_t ou32_Max,
+                 std::uint32_t &oru32_Value) {
   if (!IsDecimal(orc_Text)) {
     return false;
   }
@@ -64,8 +65,8 @@ bool ParseId(const std::string &orc_Text, std::uint32_t &oru32_Id) {
 }
 
 bool IsCommandName(const std::string &orc_Text) {
-  static const char *const apcn_NAMES[] = {"info", "channels", "status",    "open",  "close",   "send",
-                                           "read", "wait-read", "sleep", "devices", "device-name"};
+  static const char *const apcn_NAMES[] = {"info", "channels",  "status", "open",    "close",      "send",
+                                           "read", "wait-read", "sleep",  "devices", "device-name"};
   for (const char *const pcn_Name : apcn_NAMES) {
     if (orc_Text == pcn_Name) {
       return true;
@@ -95,7 +96,8 @@ const char *HostUsage() {
          "One line per result: <command> <result code> [fields]. Waits are at most 600000 ms.\n";
 }
 
-bool ParseHostCommandLine(const std::vector<std::string> &orc_Args, T_HostOptions &orc_Options, std::string &orc_Error) {
+bool ParseHostCommandLine(const std::vector<std::string> &orc_Args, T_HostOptions &orc_Options,
+                          std::string &orc_Error) {
   orc_Options = T_HostOptions();
   if (orc_Args.empty() || orc_Args[0].empty() || (orc_Args[0][0] == '-')) {
     orc_Error = "the first argument must be the driver library's file name";
@@ -218,8 +220,8 @@ bool ParseHostCommandLine(const std::vector<std::string> &orc_Args, T_HostOption
             return false;
           }
           for (std::size_t un_Index = 0U; un_Index < rc_Opt.size(); un_Index += 2U) {
-            c_Command.au8_Data[un_Index / 2U] = static_cast<std::uint8_t>(
-                (HexDigit(rc_Opt[un_Index]) << 4) | HexDigit(rc_Opt[un_Index + 1U]));
+            c_Command.au8_Data[un_Index / 2U] =
+                static_cast<std::uint8_t>((HexDigit(rc_Opt[un_Index]) << 4) | HexDigit(rc_Opt[un_Index + 1U]));
           }
           u32_Bytes = static_cast<std::uint32_t>(rc_Opt.size() / 2U);
           q_DataSeen = true;

@@ -28,8 +28,7 @@ struct T_HostOptions {
 constexpr std::uint32_t gu32_MAX_WAIT_MS = 600000U;
 
 // Fills orc_Options from the arguments after the program name; false with a message.
-bool ParseHostCommandLine(const std::vector<std::string> &orc_Args, T_HostOptions &orc_Options,
-                          std::string &orc_Error);
+bool ParseHostCommandLine(const std::vector<std::string> &orc_Args, T_HostOptions &orc_Options, std::string &orc_Error);
 
 // The usage text.
 const char *HostUsage();

@@ -182,8 +182,8 @@ bool PrintDeviceName(C_HostLibrary &orc_Library, std::uint8_t ou8_Channel, const
 // Runs one command; false when a driver call failed (the result line is printed first).
 bool Run(C_HostLibrary &orc_Library, std::uint8_t ou8_Channel, const T_HostCommand &orc_Command,
          T_HostState &orc_State) {
-  void *const pv_Export = (ExportOf(orc_Command.e_Kind) != nullptr) ? orc_Library.Symbol(ExportOf(orc_Command.e_Kind))
-                                                                      : nullptr;
+  void *const pv_Export =
+      (ExportOf(orc_Command.e_Kind) != nullptr) ? orc_Library.Symbol(ExportOf(orc_Command.e_Kind)) : nullptr;
   const std::string c_Ch = std::to_string(ou8_Channel);
   switch (orc_Command.e_Kind) {
     case T_HostCommand::eINFO: {
@@ -223,8 +223,8 @@ bool Run(C_HostLibrary &orc_Library, std::uint8_t ou8_Channel, const T_HostComma
         }
         c_Words += std::to_string(s32_Word);
       }
-      Line("status 0 lost=" + std::to_string(c_Status.as32_Words[0]) + " txerror=" +
-           std::to_string(c_Status.as32_Words[4]) + " bitrate=" + std::to_string(c_Status.as32_Words[9]) +
+      Line("status 0 lost=" + std::to_string(c_Status.as32_Words[0]) +
+           " txerror=" + std::to_string(c_Status.as32_Words[4]) + " bitrate=" + std::to_string(c_Status.as32_Words[9]) +
            " words=" + c_Words);
       return true;
     }
@@ -279,7 +279,8 @@ bool Run(C_HostLibrary &orc_Library, std::uint8_t ou8_Channel, const T_HostComma
       for (;;) {
         const std::uint64_t u64_Now = C_HostLibrary::TickMs();
         const std::uint64_t u64_Left = (u64_End > u64_Now) ? (u64_End - u64_Now) : 0U;
-        const std::uint32_t u32_Slice = static_cast<std::uint32_t>((u64_Left < hu32_SLICE_MS) ? u64_Left : hu32_SLICE_MS);
+        const std::uint32_t u32_Slice =
+            static_cast<std::uint32_t>((u64_Left < hu32_SLICE_MS) ? u64_Left : hu32_SLICE_MS);
         std::memset(&c_Rx, 0, sizeof(c_Rx));
         if (pr_Read(ou8_Channel, static_cast<std::int32_t>(u32_Slice), &c_Rx) == 0) {
           Line("wait-read 0 " + RxFields(c_Rx));

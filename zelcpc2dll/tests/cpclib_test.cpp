@@ -60,9 +60,9 @@ TEST_F(Binding, OpenCallCloseAndCloseAgain) {
   EXPECT_EQ(CPCLib_Close(7), 0);
   EXPECT_EQ(loader.held, 0);
   EXPECT_EQ(CPCLib_Close(7), kCPCErrDllInitialization);
-  EXPECT_EQ(FakeLog(), (std::vector<std::string>{"CPC_InitLibrary", "CPC_OpenChannel CHAN01", "CPC_GetInitParamsPtr 7",
-                                                 "CPC_GetMSGQueueCnt 7", "CPC_RequestInfo 7 1 2 3",
-                                                 "CPC_CloseChannel 7"}));
+  EXPECT_EQ(FakeLog(),
+            (std::vector<std::string>{"CPC_InitLibrary", "CPC_OpenChannel CHAN01", "CPC_GetInitParamsPtr 7",
+                                      "CPC_GetMSGQueueCnt 7", "CPC_RequestInfo 7 1 2 3", "CPC_CloseChannel 7"}));
 }
 
 TEST_F(Binding, WrappersRefuseWhileNotBound) {
@@ -74,12 +74,24 @@ TEST_F(Binding, WrappersRefuseWhileNotBound) {
     EXPECT_EQ(CPCLib_WaitForMType(0, 0), nullptr);
     EXPECT_EQ(CPCLib_Handle(0), nullptr);
     const int results[] = {
-        CPCLib_CANInit(0, 0),        CPCLib_CANExit(0, 0),         CPCLib_Control(0, 5),
-        CPCLib_GetCANState(0),       CPCLib_ClearMSGQueue(0),      CPCLib_ClearCMDQueue(0, 0),
-        CPCLib_GetMSGQueueCnt(0),    CPCLib_SendMsg(0, 0, &msg),   CPCLib_SendRTR(0, 0, &msg),
-        CPCLib_SendXMsg(0, 0, &msg), CPCLib_SendXRTR(0, 0, &msg),  CPCLib_AddHandler(0, 0),
-        CPCLib_RemoveHandler(0, 0),  CPCLib_AddHandlerEx(0, 0, 0), CPCLib_RemoveHandlerEx(0, 0),
-        CPCLib_RequestCANParams(0, 0), CPCLib_RequestCANState(0, 0), CPCLib_RequestInfo(0, 0, 0, 0),
+        CPCLib_CANInit(0, 0),
+        CPCLib_CANExit(0, 0),
+        CPCLib_Control(0, 5),
+        CPCLib_GetCANState(0),
+        CPCLib_ClearMSGQueue(0),
+        CPCLib_ClearCMDQueue(0, 0),
+        CPCLib_GetMSGQueueCnt(0),
+        CPCLib_SendMsg(0, 0, &msg),
+        CPCLib_SendRTR(0, 0, &msg),
+        CPCLib_SendXMsg(0, 0, &msg),
+        CPCLib_SendXRTR(0, 0, &msg),
+        CPCLib_AddHandler(0, 0),
+        CPCLib_RemoveHandler(0, 0),
+        CPCLib_AddHandlerEx(0, 0, 0),
+        CPCLib_RemoveHandlerEx(0, 0),
+        CPCLib_RequestCANParams(0, 0),
+        CPCLib_RequestCANState(0, 0),
+        CPCLib_RequestInfo(0, 0, 0, 0),
         CPCLib_Close(0),
     };
     for (int r : results) {

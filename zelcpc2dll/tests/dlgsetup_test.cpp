@@ -47,20 +47,21 @@ TEST_F(SetupDialog, InputChecks) {
     const char *text;
     bool ok;
   } cases[] = {
-      {&T_SetupFields::accMask, "256", false},   {&T_SetupFields::accMask, "0xG1", false},
-      {&T_SetupFields::accMask, "255", true},    {&T_SetupFields::accMask, "-1", false},
-      {&T_SetupFields::accCode, "12", true},     {&T_SetupFields::accCode, "", false},
+      {&T_SetupFields::accMask, "256", false},         {&T_SetupFields::accMask, "0xG1", false},
+      {&T_SetupFields::accMask, "255", true},          {&T_SetupFields::accMask, "-1", false},
+      {&T_SetupFields::accCode, "12", true},           {&T_SetupFields::accCode, "", false},
       {&T_SetupFields::outputControl, "0x1FF", false}, {&T_SetupFields::outputControl, "0x0", true},
-      {&T_SetupFields::channel, "100", false},   {&T_SetupFields::channel, "", false},
-      {&T_SetupFields::channel, "99", true},     {&T_SetupFields::channel, "0x10", true},
-      {&T_SetupFields::channel, "-1", false},    {&T_SetupFields::channel, "1.5", false},
+      {&T_SetupFields::channel, "100", false},         {&T_SetupFields::channel, "", false},
+      {&T_SetupFields::channel, "99", true},           {&T_SetupFields::channel, "0x10", true},
+      {&T_SetupFields::channel, "-1", false},          {&T_SetupFields::channel, "1.5", false},
   };
   for (const auto &c : cases) {
     boxes.clear();
     T_SetupFields f = good;
     f.*c.field = c.text;
     EXPECT_EQ(zelcpc2::BitBtn1Click(f), c.ok) << c.text;
-    EXPECT_EQ(boxes, c.ok ? std::vector<std::string>{} : std::vector<std::string>{"Values must be numeric !"}) << c.text;
+    EXPECT_EQ(boxes, c.ok ? std::vector<std::string>{} : std::vector<std::string>{"Values must be numeric !"})
+        << c.text;
   }
   for (int i = 0; i < 4; ++i) {
     T_SetupFields f = good;
@@ -174,7 +175,8 @@ TEST_F(SetupDialog, OkWithFailingInitKeepsTheFile) {
   C_ScriptedView view;
   view.edit = [](T_SetupFields &f) { f.bitrateIndex = 6; };  // 400: no bit timing
   zelcpc2::RunInterfaceSetup(view);
-  EXPECT_EQ(boxes, (std::vector<std::string>{"zelcpc2.dll: Invalid Bitrate (check zelcpc2.ini)!", "Could not init CAN !"}));
+  EXPECT_EQ(boxes,
+            (std::vector<std::string>{"zelcpc2.dll: Invalid Bitrate (check zelcpc2.ini)!", "Could not init CAN !"}));
   EXPECT_EQ(Settings().bitrate, 400);
   EXPECT_FALSE(zelcpc2::IsInitialised());
   EXPECT_EQ(ReadFile(IniPath()), "[ZELCPC2]\r\nBITRATE=125\r\n");

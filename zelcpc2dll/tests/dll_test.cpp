@@ -193,7 +193,8 @@ TEST_F(DllTest, FailedInitShowsTheBoxAndCloses) {
   api_.FakeSetCANInitResult(-16);
   EXPECT_EQ(api_.Init(), -16);
   EXPECT_EQ(api_.FakeIsOpen(), 0);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"zelcpc2: CPC_ERR_NO_CAN_ACCESS -> the CAN controller could not be accessed"});
+  EXPECT_EQ(Boxes(),
+            std::vector<std::string>{"zelcpc2: CPC_ERR_NO_CAN_ACCESS -> the CAN controller could not be accessed"});
   T_CANMsg msg{};
   EXPECT_EQ(api_.SendMsg(&msg), -1);
 }
@@ -255,34 +256,37 @@ TEST_F(DllTest, SetupDialogOkAfterACorrection) {
   std::string seenChannel, seenCode0, seenOutput;
   LRESULT seenSel = 0;
   RECT client{};
-  RunSetup(this, api_.InterfaceSetup, [&](HWND dlg) -> std::string {
-    seenChannel = ItemText(dlg, ids::kEChannel);
-    seenCode0 = ItemText(dlg, ids::kEAccCode0);
-    seenOutput = ItemText(dlg, ids::kEOutputControl);
-    seenSel = SendDlgItemMessageA(dlg, ids::kCBBitrate, CB_GETCURSEL, 0, 0);
-    GetClientRect(dlg, &client);
-    // OK without a bitrate: refused, the dialog stays.
-    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(ids::kOk, BN_CLICKED), 0);
-    if (!boxes.WaitFor("zelcpc2: Values must be numeric !", 10000) || !boxes.WaitClosed(10000)) {
-      return "no box for the missing bitrate";
-    }
-    if (!IsWindow(dlg)) {
-      return "the dialog closed";
-    }
-    SetDlgItemTextA(dlg, ids::kEAccMask, "0xG1");
-    SendDlgItemMessageA(dlg, ids::kCBBitrate, CB_SETCURSEL, 5, 0);  // 250
-    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(ids::kOk, BN_CLICKED), 0);
-    if (!boxes.WaitFor("zelcpc2: Values must be numeric !", 10000, 2) || !boxes.WaitClosed(10000)) {
-      return "no box for 0xG1";
-    }
-    SetDlgItemTextA(dlg, ids::kEAccMask, "12");
-    SetDlgItemTextA(dlg, ids::kEChannel, "3");
-    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(ids::kOk, BN_CLICKED), 0);
-    for (int waited = 0; waited < 10000 && IsWindow(dlg); waited += 20) {
-      Sleep(20);
-    }
-    return IsWindow(dlg) ? "OK did not close the dialog" : "";
-  }, failure);
+  RunSetup(
+      this, api_.InterfaceSetup,
+      [&](HWND dlg) -> std::string {
+        seenChannel = ItemText(dlg, ids::kEChannel);
+        seenCode0 = ItemText(dlg, ids::kEAccCode0);
+        seenOutput = ItemText(dlg, ids::kEOutputControl);
+        seenSel = SendDlgItemMessageA(dlg, ids::kCBBitrate, CB_GETCURSEL, 0, 0);
+        GetClientRect(dlg, &client);
+        // OK without a bitrate: refused, the dialog stays.
+        PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(ids::kOk, BN_CLICKED), 0);
+        if (!boxes.WaitFor("zelcpc2: Values must be numeric !", 10000) || !boxes.WaitClosed(10000)) {
+          return "no box for the missing bitrate";
+        }
+        if (!IsWindow(dlg)) {
+          return "the dialog closed";
+        }
+        SetDlgItemTextA(dlg, ids::kEAccMask, "0xG1");
+        SendDlgItemMessageA(dlg, ids::kCBBitrate, CB_SETCURSEL, 5, 0);  // 250
+        PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(ids::kOk, BN_CLICKED), 0);
+        if (!boxes.WaitFor("zelcpc2: Values must be numeric !", 10000, 2) || !boxes.WaitClosed(10000)) {
+          return "no box for 0xG1";
+        }
+        SetDlgItemTextA(dlg, ids::kEAccMask, "12");
+        SetDlgItemTextA(dlg, ids::kEChannel, "3");
+        PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(ids::kOk, BN_CLICKED), 0);
+        for (int waited = 0; waited < 10000 && IsWindow(dlg); waited += 20) {
+          Sleep(20);
+        }
+        return IsWindow(dlg) ? "OK did not close the dialog" : "";
+      },
+      failure);
   EXPECT_EQ(failure, "");
   EXPECT_EQ(seenChannel, "0");
   EXPECT_EQ(seenCode0, "0x11");
@@ -307,15 +311,18 @@ TEST_F(DllTest, SetupDialogCancel) {
   WriteIni("[ZELCPC2]\r\nCHANNEL=1\r\n");
   ASSERT_NO_FATAL_FAILURE(Load());
   std::string failure;
-  RunSetup(this, api_.InterfaceSetup, [&](HWND dlg) -> std::string {
-    SetDlgItemTextA(dlg, ids::kEChannel, "5");
-    SendDlgItemMessageA(dlg, ids::kCBBitrate, CB_SETCURSEL, 0, 0);
-    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(ids::kCancel, BN_CLICKED), 0);
-    for (int waited = 0; waited < 10000 && IsWindow(dlg); waited += 20) {
-      Sleep(20);
-    }
-    return IsWindow(dlg) ? "Cancel did not close the dialog" : "";
-  }, failure);
+  RunSetup(
+      this, api_.InterfaceSetup,
+      [&](HWND dlg) -> std::string {
+        SetDlgItemTextA(dlg, ids::kEChannel, "5");
+        SendDlgItemMessageA(dlg, ids::kCBBitrate, CB_SETCURSEL, 0, 0);
+        PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(ids::kCancel, BN_CLICKED), 0);
+        for (int waited = 0; waited < 10000 && IsWindow(dlg); waited += 20) {
+          Sleep(20);
+        }
+        return IsWindow(dlg) ? "Cancel did not close the dialog" : "";
+      },
+      failure);
   EXPECT_EQ(failure, "");
   EXPECT_EQ(ReadText(base_ / "zelcpc2.ini"), "[ZELCPC2]\r\nCHANNEL=1\r\n");
   EXPECT_EQ(FakeLog(), "");

@@ -114,8 +114,8 @@ TEST(Tables, ChannelNames) {
   struct {
     int channel;
     const char *name;
-  } cases[] = {{0, "CHAN00"},       {3, "CHAN03"},   {12, "CHAN12"},
-               {99, "CHAN99"},      {123, "CHAN123"}, {INT_MIN, "CHAN-2147483648"}};
+  } cases[] = {{0, "CHAN00"},  {3, "CHAN03"},    {12, "CHAN12"},
+               {99, "CHAN99"}, {123, "CHAN123"}, {INT_MIN, "CHAN-2147483648"}};
   for (const auto &c : cases) {
     EXPECT_EQ(zelcpc2::ChannelName(c.channel), c.name);
   }
@@ -127,8 +127,8 @@ TEST(Tables, BitTiming) {
     std::uint8_t b82[2];
     std::uint8_t sja[2];
   } rows[] = {
-      {10, {0x67, 0x2F}, {0x31, 0x1C}},  {20, {0x53, 0x2F}, {0x18, 0x1C}},  {50, {0x47, 0x2F}, {0x09, 0x1C}},
-      {100, {0x43, 0x2F}, {0x04, 0x1C}}, {125, {0x03, 0x1C}, {0x03, 0x1C}}, {250, {0x01, 0x1C}, {0x01, 0x1C}},
+      {10, {0x67, 0x2F}, {0x31, 0x1C}},  {20, {0x53, 0x2F}, {0x18, 0x1C}},   {50, {0x47, 0x2F}, {0x09, 0x1C}},
+      {100, {0x43, 0x2F}, {0x04, 0x1C}}, {125, {0x03, 0x1C}, {0x03, 0x1C}},  {250, {0x01, 0x1C}, {0x01, 0x1C}},
       {500, {0x00, 0x1C}, {0x00, 0x1C}}, {1000, {0x00, 0x14}, {0x00, 0x14}},
   };
   for (const auto &r : rows) {
@@ -186,7 +186,7 @@ TEST_F(Init, SjaBlockAndCallOrder) {
   Settings().outpContr = 0x5A;
   ASSERT_EQ(CAN_Init(), 0);
   EXPECT_EQ(FakeLog(), kInitSequence);
-  const std::vector<std::uint8_t> expected = {2,    1,    0x11, 0,    0,    0x44, 0xFF,         0x22,
+  const std::vector<std::uint8_t> expected = {2,    1,    0x11, 0,    0,    0x44,         0xFF,         0x22,
                                               0xFF, 0xFF, 0x03, 0x1C, 0x5A, kFakeCpcFill, kFakeCpcFill, kFakeCpcFill};
   EXPECT_EQ(InitParams(), expected);
   EXPECT_TRUE(zelcpc2::IsInitialised());

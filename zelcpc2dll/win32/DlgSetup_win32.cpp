@@ -79,9 +79,7 @@ std::string TextOf(HWND dlg, int id) {
   return s;
 }
 
-void SetText(HWND dlg, int id, const std::string &text) {
-  SetDlgItemTextA(dlg, id, text.c_str());
-}
+void SetText(HWND dlg, int id, const std::string &text) { SetDlgItemTextA(dlg, id, text.c_str()); }
 
 void FieldsToControls(HWND dlg, const T_SetupFields &f) {
   SetText(dlg, ids::kEChannel, f.channel);
@@ -189,8 +187,7 @@ INT_PTR CALLBACK SetupDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPara
       }
       return FALSE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -211,8 +208,8 @@ class C_Win32SetupView final : public I_SetupView {
     tpl.dlg.cx = 250;
     tpl.dlg.cy = 200;
     T_DialogState state{&fields, &caption};
-    INT_PTR result = DialogBoxIndirectParamA(module, &tpl.dlg, GetActiveWindow(), SetupDialogProc,
-                                             reinterpret_cast<LPARAM>(&state));
+    INT_PTR result =
+        DialogBoxIndirectParamA(module, &tpl.dlg, GetActiveWindow(), SetupDialogProc, reinterpret_cast<LPARAM>(&state));
     return result == IDOK;
   }
 };

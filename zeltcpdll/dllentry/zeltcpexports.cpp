@@ -140,14 +140,15 @@ ZELTCP_API int32_t ZELTCP_CALL CANext_Get_System_Time(uint64_t *opu64_Time) {
   return CallDriver([=](C_CANDLL &orc_D) { return orc_D.CANext_Get_System_Time(opu64_Time); });
 }
 ZELTCP_API int32_t ZELTCP_CALL CANext_Read_Msg_Timeout(uint8_t ou8_Channel, int32_t os32_TimeoutMs,
-                                                      T_ZELCAN_Msg_RX *opt_Msg) {
+                                                       T_ZELCAN_Msg_RX *opt_Msg) {
   return CallDriver(
       [=](C_CANDLL &orc_D) { return orc_D.CANext_Read_Msg_Timeout(ou8_Channel, os32_TimeoutMs, opt_Msg); });
 }
 ZELTCP_API int32_t ZELTCP_CALL CANtcp_ReadDeviceListFromServer(uint8_t ou8_Channel, int32_t *ops32_Count,
-                                                              int32_t *ops32_MaxLength) {
-  return CallDriver(
-      [=](C_CANDLL &orc_D) { return orc_D.CANtcp_ReadDeviceListFromServer(ou8_Channel, ops32_Count, ops32_MaxLength); });
+                                                               int32_t *ops32_MaxLength) {
+  return CallDriver([=](C_CANDLL &orc_D) {
+    return orc_D.CANtcp_ReadDeviceListFromServer(ou8_Channel, ops32_Count, ops32_MaxLength);
+  });
 }
 ZELTCP_API int32_t ZELTCP_CALL CANtcp_GetDeviceName(uint8_t ou8_Channel, int32_t os32_Index, char *opcn_Name) {
   return CallDriver([=](C_CANDLL &orc_D) { return orc_D.CANtcp_GetDeviceName(ou8_Channel, os32_Index, opcn_Name); });

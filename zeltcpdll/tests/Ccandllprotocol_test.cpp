@@ -263,7 +263,8 @@ TEST_F(WriterTest, ControlBytesBecomeDots) {
   // Through the file: a flash-loader response whose version characters are CR, LF and ESC.
   {
     auto writer = Make("DEBUG_FILE_CREATE=1\nDEBUG_FILE_MODE=3\n");
-    writer->LogCANext_Read_Msg(false, 0, T_ZELCAN_Msg_RX{0x52, 0, 8, 0, 0, {0x03, 0x20, 0x02, '\r', '\n', 0x1B, 0, 5}, 0});
+    writer->LogCANext_Read_Msg(false, 0,
+                               T_ZELCAN_Msg_RX{0x52, 0, 8, 0, 0, {0x03, 0x20, 0x02, '\r', '\n', 0x1B, 0, 5}, 0});
     writer->WriteText("Additional log message: server says \"x\r\n0000000000.000; CAN_Init; OK\"");
   }
   const std::vector<std::string> lines = FileLines();
@@ -298,8 +299,8 @@ TEST_F(WriterTest, ThreadsWritingAtOnceGiveWholeLines) {
   writer.reset();
   int sends = 0, reports = 0, changes = 0;
   std::set<std::string> seen;
-  const std::string send_text =
-      "; OK; 0x00000705; 11B; STD; 1; 0x05; ;;;;;;;" + std::string(73 - 38, ' ') + "HB/Guard  05 : TGL:0 : ST:OPERATIONAL;";
+  const std::string send_text = "; OK; 0x00000705; 11B; STD; 1; 0x05; ;;;;;;;" + std::string(73 - 38, ' ') +
+                                "HB/Guard  05 : TGL:0 : ST:OPERATIONAL;";
   for (const std::string &line : FileLines()) {
     ASSERT_GE(line.size(), 16U) << line;
     ASSERT_EQ(line.substr(14, 2), "; ") << line;
@@ -331,10 +332,10 @@ class ListRecorder : public C_SelectionList {
 };
 
 TEST_F(WriterTest, SetupListsAndModeNames) {
-  const std::vector<std::string> protocols = {
-      "L7-Protocol: CAN Layer 2",       "L7-Protocol: CANopen",          "L7-Protocol: ZEL PAXOR",
-      "L7-Protocol: ZEL Flashloader",   "L7-Protocol: ZEL FF",           "L7-Protocol: QX Generic Driver",
-      "L7-Protocol: ZEL ZORP-IP!/EKU"};
+  const std::vector<std::string> protocols = {"L7-Protocol: CAN Layer 2",     "L7-Protocol: CANopen",
+                                              "L7-Protocol: ZEL PAXOR",       "L7-Protocol: ZEL Flashloader",
+                                              "L7-Protocol: ZEL FF",          "L7-Protocol: QX Generic Driver",
+                                              "L7-Protocol: ZEL ZORP-IP!/EKU"};
   const std::vector<std::string> modes = {"Absolute calendar (date + time)",
                                           "Absolute since system start (milli-seconds.micro-seconds)",
                                           "Relative to last recorded item (milli-seconds.micro-seconds)"};
@@ -342,8 +343,8 @@ TEST_F(WriterTest, SetupListsAndModeNames) {
     int kind, mode;
     int32_t kind_selected, mode_selected;
   } const cases[] = {
-      {0, 1, 0, 1}, {6, 2, 6, 2}, {7, 3, 7, 3},  // one past the last entry: no selection
-      {3, 4, 3, 0}, {5, 255, 5, 0},              // larger: the first entry
+      {0, 1, 0, 1}, {6, 2, 6, 2},   {7, 3, 7, 3},  // one past the last entry: no selection
+      {3, 4, 3, 0}, {5, 255, 5, 0},                // larger: the first entry
   };
   auto writer = Make("", ".\\unused.txt");
   for (const auto &c : cases) {
@@ -397,8 +398,8 @@ TEST(CalendarStamp, FollowsTheMicrosecondClockAndTheWallClocksJumps) {
   clocks.Wall(2024, 2, 29, 23, 59, 50, 0);
   C_CANDLLTcp driver("zeltcp", "zeltcp", "V1.00r2", clocks);  // calibrates
   struct {
-    int64_t step_us;                     // microsecond clock advance
-    int h, mi, s, ms;                    // wall clock then (29.02.2024 unless day != 0)
+    int64_t step_us;   // microsecond clock advance
+    int h, mi, s, ms;  // wall clock then (29.02.2024 unless day != 0)
     int day, month;
     const char *stamp;
   } const steps[] = {

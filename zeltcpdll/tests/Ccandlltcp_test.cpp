@@ -106,16 +106,18 @@ TEST_F(DriverTest, StandardReadSkipsTwentyNineBitFramesAndInvalidFlagsFail) {
 }
 
 TEST_F(DriverTest, LocalFilterPassesMatchingTypesAndRanges) {
-  Attach("[CHANNEL_0]\nNUM_ID_RANGES=1\nID_LOW=0x100\nID_HIGH=0x1FF\nID_TYPE=0\nNUM_HOSTS=0\n"
-         "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" + std::to_string(looppeers::ClosedTcpPort()) + "\n");
+  Attach(
+      "[CHANNEL_0]\nNUM_ID_RANGES=1\nID_LOW=0x100\nID_HIGH=0x1FF\nID_TYPE=0\nNUM_HOSTS=0\n"
+      "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
+      std::to_string(looppeers::ClosedTcpPort()) + "\n");
   ASSERT_EQ(driver_->CAN_Init(), 0);  // copies the channel's ranges
   struct {
     uint32_t id;
     uint8_t flags, dlc;
     bool passes;
   } const cases[] = {
-      {0x150, 0, 8, true},   {0x150, 1, 8, false}, {0x150, 2, 8, false}, {0x0FF, 0, 8, false},
-      {0x1FF, 0, 0, true},   {0x200, 0, 8, false}, {0x7FF, 3, 9, true},  {0x80000150U, 0, 8, false},
+      {0x150, 0, 8, true}, {0x150, 1, 8, false}, {0x150, 2, 8, false}, {0x0FF, 0, 8, false},
+      {0x1FF, 0, 0, true}, {0x200, 0, 8, false}, {0x7FF, 3, 9, true},  {0x80000150U, 0, 8, false},
   };
   for (const auto &c : cases) {
     Push('C', c.id, c.flags, c.dlc);
@@ -136,8 +138,10 @@ TEST_F(DriverTest, LocalFilterPassesMatchingTypesAndRanges) {
 }
 
 TEST_F(DriverTest, WithoutRangesOrLocalFilteringEveryValidFramePasses) {
-  Attach("[CHANNEL_0]\nNUM_ID_RANGES=1\nID_LOW=1\nID_HIGH=1\nLOCAL_MESSAGE_FILTERS=0\nTCP_LISTEN_PORT_ENABLED=1\n"
-         "TCP_LISTEN_PORT=" + std::to_string(looppeers::ClosedTcpPort()) + "\n");
+  Attach(
+      "[CHANNEL_0]\nNUM_ID_RANGES=1\nID_LOW=1\nID_HIGH=1\nLOCAL_MESSAGE_FILTERS=0\nTCP_LISTEN_PORT_ENABLED=1\n"
+      "TCP_LISTEN_PORT=" +
+      std::to_string(looppeers::ClosedTcpPort()) + "\n");
   ASSERT_EQ(driver_->CAN_Init(), 0);
   Push('C', 0x555, 3, 8);
   T_ZELCAN_Msg_RX rx;
@@ -199,8 +203,10 @@ TEST_F(DriverTest, StatusInformationAndChannelChecks) {
 
 TEST_F(DriverTest, OpeningErrorsAndTheGatewayMode) {
   const std::string closed = std::to_string(looppeers::ClosedTcpPort());
-  Attach("[CHANNEL_0]\nTCP_MODE=5\n[CHANNEL_1]\nTCP_MODE=0\n[CHANNEL_2]\nTCP_MODE=1\nTCP_SERVER_ADDR=127.0.0.1\n"
-         "TCP_SERVER_PORT=" + closed + "\n");
+  Attach(
+      "[CHANNEL_0]\nTCP_MODE=5\n[CHANNEL_1]\nTCP_MODE=0\n[CHANNEL_2]\nTCP_MODE=1\nTCP_SERVER_ADDR=127.0.0.1\n"
+      "TCP_SERVER_PORT=" +
+      closed + "\n");
   EXPECT_EQ(driver_->CAN_Init(), -1);
   EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{"zeltcp|CAN_Init: No mode selected (TcpDirect or TcpViaTravik)!"});
   EXPECT_EQ(driver_->CANext_Init(1), -1);  // no host, no listening socket: no message
@@ -208,7 +214,8 @@ TEST_F(DriverTest, OpeningErrorsAndTheGatewayMode) {
   EXPECT_EQ(driver_->CANext_Init(2), -1);
   ASSERT_EQ(boxes_.Boxes().size(), 2U);
   EXPECT_EQ(boxes_.Boxes()[1],
-            "zeltcp|InitClient: Could not init connection to remote client (Client not available any more?" "?)!");
+            "zeltcp|InitClient: Could not init connection to remote client (Client not available any more?"
+            "?)!");
   // A server that cannot be reached: the client's box, then the list call's own.
   int32_t count = 7, length = 7;
   EXPECT_EQ(driver_->CANtcp_ReadDeviceListFromServer(2, &count, &length), -1);
@@ -219,7 +226,8 @@ TEST_F(DriverTest, OpeningErrorsAndTheGatewayMode) {
   EXPECT_EQ(boxes_.Boxes(), (std::vector<std::string>{
                                 "zeltcp|CAN_Init: No mode selected (TcpDirect or TcpViaTravik)!",
                                 "zeltcp|InitClient: Could not init connection to remote client (Client not available "
-                                "any more?" "?)!",
+                                "any more?"
+                                "?)!",
                                 "|ConnectToServer: Could not open connection!", "Error|Could not read device list"}));
 }
 
@@ -247,8 +255,10 @@ TEST_F(DriverTest, ReadWithTimeoutWaitsForAFrame) {
 // A flood of frames that a read discards: a read without waiting looks at a bounded number
 // of them, a read with a time-out stops at its deadline; the rest stay queued.
 TEST_F(DriverTest, ReadsDiscardingAFloodStopInTime) {
-  Attach("[CHANNEL_0]\nNUM_ID_RANGES=2\nID_LOW=0x100\nID_HIGH=0x1FF\nID_LOW2=0\nID_HIGH2=0x1FFFFFFF\nID_TYPE2=2\n"
-         "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" + std::to_string(looppeers::ClosedTcpPort()) + "\n");
+  Attach(
+      "[CHANNEL_0]\nNUM_ID_RANGES=2\nID_LOW=0x100\nID_HIGH=0x1FF\nID_LOW2=0\nID_HIGH2=0x1FFFFFFF\nID_TYPE2=2\n"
+      "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
+      std::to_string(looppeers::ClosedTcpPort()) + "\n");
   ASSERT_EQ(driver_->CAN_Init(), 0);
   constexpr size_t kFlood = 200000;
   struct {
@@ -259,13 +269,29 @@ TEST_F(DriverTest, ReadsDiscardingAFloodStopInTime) {
     int32_t timeout_ms;
   } const cases[] = {
       {"filtered out, CANext_Read_Msg", 'C', 0, 0x500,
-       [](C_CANDLLTcp &d, int32_t) { T_ZELCAN_Msg_RX rx; return d.CANext_Read_Msg(0, &rx); }, 0},
+       [](C_CANDLLTcp &d, int32_t) {
+         T_ZELCAN_Msg_RX rx;
+         return d.CANext_Read_Msg(0, &rx);
+       },
+       0},
       {"command frames, CAN_Read_extMsg", 'D', 0, 0x11,
-       [](C_CANDLLTcp &d, int32_t) { T_CANExtMsg m; return d.CAN_Read_extMsg(&m); }, 0},
+       [](C_CANDLLTcp &d, int32_t) {
+         T_CANExtMsg m;
+         return d.CAN_Read_extMsg(&m);
+       },
+       0},
       {"29-bit frames, CAN_Read_Msg", 'C', 2, 0x12345,
-       [](C_CANDLLTcp &d, int32_t) { T_CANMsg m; return d.CAN_Read_Msg(&m); }, 0},
+       [](C_CANDLLTcp &d, int32_t) {
+         T_CANMsg m;
+         return d.CAN_Read_Msg(&m);
+       },
+       0},
       {"filtered out, CANext_Read_Msg_Timeout", 'C', 0, 0x500,
-       [](C_CANDLLTcp &d, int32_t t) { T_ZELCAN_Msg_RX rx; return d.CANext_Read_Msg_Timeout(0, t, &rx); }, 1},
+       [](C_CANDLLTcp &d, int32_t t) {
+         T_ZELCAN_Msg_RX rx;
+         return d.CANext_Read_Msg_Timeout(0, t, &rx);
+       },
+       1},
   };
   for (const auto &c : cases) {
     driver_->GetReceiveQueue().Clear();
@@ -316,9 +342,11 @@ TEST_F(DriverTest, AFailedSaveShowsItsBoxAndReturnsMinusOne) {
 // The tick's rule: the TCP client decides while it exists, the listening socket only alone.
 TEST_F(DriverTest, TheTickMarksTheChannelLostWhileTheClientIsDownEvenWithAPeerOnTheServer) {
   const uint16_t listen = looppeers::ClosedTcpPort();
-  Attach("[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\n"
-         "HOST_PORT=" + std::to_string(looppeers::ClosedTcpPort()) + "\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
-         std::to_string(listen) + "\n");
+  Attach(
+      "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\n"
+      "HOST_PORT=" +
+      std::to_string(looppeers::ClosedTcpPort()) +
+      "\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" + std::to_string(listen) + "\n");
   ASSERT_EQ(driver_->CAN_Init(), 0);  // the listening socket's result counts
   looppeers::TcpPeer peer;
   ASSERT_TRUE(peer.ConnectTo(listen));
@@ -333,8 +361,10 @@ TEST_F(DriverTest, TheTickMarksTheChannelLostWhileTheClientIsDownEvenWithAPeerOn
 
 TEST_F(DriverTest, TransmitErrorAfterATransportFailedToSend) {
   looppeers::TcpHostPeer host;
-  Attach("[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\n"
-         "HOST_PORT=" + std::to_string(host.Port()) + "\n");
+  Attach(
+      "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\n"
+      "HOST_PORT=" +
+      std::to_string(host.Port()) + "\n");
   ASSERT_EQ(driver_->CAN_Init(), 0);
   auto peer = host.Accept();
   ASSERT_NE(peer, nullptr);

@@ -24,8 +24,8 @@ T_IniParameters LoadText(const TempDir &dir, const std::string &text) {
 
 TEST(IniParameters, NoChannelSectionGivesOneDefaultChannel) {
   TempDir dir;
-  for (const char *text : {"", "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n", "[CHANNEL_0]\n",
-                           "[CHANNEL_1]\nTCP_MODE=2\n", "\x01\x02garbage=\n[[[\n"}) {
+  for (const char *text : {"", "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n", "[CHANNEL_0]\n", "[CHANNEL_1]\nTCP_MODE=2\n",
+                           "\x01\x02garbage=\n[[[\n"}) {
     const T_IniParameters p = LoadText(dir, text);
     ASSERT_EQ(p.c_Channels.size(), 1U) << text;
     const T_IniParameterSet &c = p.c_Channels[0];

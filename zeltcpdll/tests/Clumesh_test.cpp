@@ -29,14 +29,10 @@ struct T_TextCase {
 
 std::string Get(const T_TextCase &orc_Case) {
   switch (orc_Case.e_Get) {
-    case E_Get::Field:
-      return C_Lumesh::h_DeviceField(orc_Case.c_Answer, orc_Case.u32_A);
-    case E_Get::AppCount:
-      return std::to_string(C_Lumesh::h_AppCount(orc_Case.c_Answer));
-    case E_Get::AppField:
-      return C_Lumesh::h_AppField(orc_Case.c_Answer, orc_Case.u32_A, orc_Case.u32_B);
-    default:
-      return std::to_string(C_Lumesh::h_AppPort(orc_Case.c_Answer, orc_Case.u32_A));
+    case E_Get::Field: return C_Lumesh::h_DeviceField(orc_Case.c_Answer, orc_Case.u32_A);
+    case E_Get::AppCount: return std::to_string(C_Lumesh::h_AppCount(orc_Case.c_Answer));
+    case E_Get::AppField: return C_Lumesh::h_AppField(orc_Case.c_Answer, orc_Case.u32_A, orc_Case.u32_B);
+    default: return std::to_string(C_Lumesh::h_AppPort(orc_Case.c_Answer, orc_Case.u32_A));
   }
 }
 
@@ -137,8 +133,8 @@ class LumeshSearchTest : public ::testing::Test {
 
 TEST_F(LumeshSearchTest, AnswersAreStoredWithTheirSenderAndIndexLimitsHold) {
   // The whole answer of the largest datagram arrives: its last field is read.
-  StartDevice({"--reply", "MeetMeReply\\nClient_ID LM-4711\\nAPP:ctl v1 5020 tcp\\n", "--reply", "no answer",
-               "--reply", "noise MeetMeReply\\nClient_ID big\\n", "--size", "65507"});
+  StartDevice({"--reply", "MeetMeReply\\nClient_ID LM-4711\\nAPP:ctl v1 5020 tcp\\n", "--reply", "no answer", "--reply",
+               "noise MeetMeReply\\nClient_ID big\\n", "--size", "65507"});
   ASSERT_EQ(Search(1000), 0);
   ASSERT_EQ(ms32_Count, 2);
   EXPECT_EQ(mc_Device.Lines("request"), std::vector<std::string>{"127.0.0.1 MeetMe\\n"});
@@ -185,7 +181,8 @@ TEST_F(LumeshSearchTest, UnusableArgumentsEndWithoutAnswers) {
   zelplat::UdpSocket c_Taken;
   ASSERT_TRUE(c_Taken.Bind("0.0.0.0", 0));
   const auto c_Start = std::chrono::steady_clock::now();
-  EXPECT_EQ(mc_Lumesh.Search(c_Taken.LocalPort(), 20000, &ms32_Count, {"127.0.0.1"}, zelplat::Endpoint{0x7F000001U, 0U}),
+  EXPECT_EQ(mc_Lumesh.Search(c_Taken.LocalPort(), 20000, &ms32_Count, {"127.0.0.1"},
+                             zelplat::Endpoint{0x7F000001U, 0U}),
             C_Lumesh::hs32_ERR_NO_ANSWER);
   EXPECT_EQ(ms32_Count, 0);
   EXPECT_LT(looppeers::MsSince(c_Start), 10000);

@@ -21,7 +21,10 @@ TEST(TcpCanMessage, ConvertsTheFifteenBytes) {
       {{'C', 0x78, 0x56, 0x34, 0x12, 0x03, 0x04, 0, 0, 0, 0, 0, 0, 0, 0}, 'C', 0x12345678U, 3, 4},
       {{'D', 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 'D', 0x11U, 0, 0},
       {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-       0xFF, 0xFFFFFFFFU, 0xFF, 0xFF},
+       0xFF,
+       0xFFFFFFFFU,
+       0xFF,
+       0xFF},
   };
   for (const auto &c : cases) {
     C_TCPCANMessage m;
@@ -59,8 +62,13 @@ Bytes WireOf(const C_TCPCANMessage &m) {
 }
 
 Bytes Wire(uint8_t type, uint32_t id, uint8_t flags, uint8_t dlc, uint8_t first_data = 0) {
-  Bytes b = {type, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id >> 16),
-             static_cast<uint8_t>(id >> 24), flags, dlc};
+  Bytes b = {type,
+             static_cast<uint8_t>(id),
+             static_cast<uint8_t>(id >> 8),
+             static_cast<uint8_t>(id >> 16),
+             static_cast<uint8_t>(id >> 24),
+             flags,
+             dlc};
   for (uint8_t i = 0; i < 8; ++i) b.push_back(first_data == 0 ? 0 : static_cast<uint8_t>(first_data + i));
   return b;
 }
@@ -154,7 +162,8 @@ TEST(TcpCanMessage, TheWireToRecords) {
 }
 
 TEST(TcpCanMessage, LocalFilterAndFrameCheck) {
-  const std::vector<T_MessageRange> ranges = {T_MessageRange{0x100, 0x1FF, 0}, T_MessageRange{0x80000000U, 0x8000FFFFU, 2}};
+  const std::vector<T_MessageRange> ranges = {T_MessageRange{0x100, 0x1FF, 0},
+                                              T_MessageRange{0x80000000U, 0x8000FFFFU, 2}};
   struct {
     uint8_t type;
     uint32_t id;

@@ -13,8 +13,12 @@ using namespace looppeers;
 
 T_Host Loopback(std::uint16_t port) { return T_Host{"127.0.0.1", port}; }
 
-std::string Refused(std::uint16_t port) { return "zeltcp|Could not connect to host 127.0.0.1::" + std::to_string(port) + "!"; }
-std::string Lost(std::uint16_t port) { return "zeltcp|Lost connection to host 127.0.0.1::" + std::to_string(port) + "!"; }
+std::string Refused(std::uint16_t port) {
+  return "zeltcp|Could not connect to host 127.0.0.1::" + std::to_string(port) + "!";
+}
+std::string Lost(std::uint16_t port) {
+  return "zeltcp|Lost connection to host 127.0.0.1::" + std::to_string(port) + "!";
+}
 
 class TcpClientTest : public ::testing::Test {
  protected:
@@ -202,7 +206,7 @@ TEST(TcpClientRecvThreadTest, TimeOutEndsASilentLinkAndFramesPostponeIt) {
   ASSERT_TRUE(TakeWithin(queue, m));
   ASSERT_TRUE(WaitUntil([&] { return !thread.GetRunning(); }, 5000));
   const long elapsed = MsSince(start);
-  EXPECT_GE(elapsed, 600);   // 250 + 400 at the least
+  EXPECT_GE(elapsed, 600);  // 250 + 400 at the least
   EXPECT_LT(elapsed, 3000);
   EXPECT_TRUE(connection.Connected());  // the time-out leaves the connection open
   thread.Stop();

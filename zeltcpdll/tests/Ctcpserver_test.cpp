@@ -213,11 +213,13 @@ TEST_F(TcpServerTest, WritesEndAtTheSendsDeadline) {
   EXPECT_LT(longest, 1000L);
   for (auto &peer : deaf) {
     // Each sees its connection end once it has read what came before.
-    EXPECT_TRUE(WaitUntil([&] {
-      const zelplat::NetStatus st = peer->C().FillInput(20);
-      peer->C().DiscardArrivedInput();
-      return st == zelplat::NetStatus::kClosed || st == zelplat::NetStatus::kError;
-    }, 10000));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          const zelplat::NetStatus st = peer->C().FillInput(20);
+          peer->C().DiscardArrivedInput();
+          return st == zelplat::NetStatus::kClosed || st == zelplat::NetStatus::kError;
+        },
+        10000));
   }
 }
 

@@ -102,8 +102,8 @@ TEST_F(UdpClientTest, OneFrameGoesToEveryHostInOrder) {
   UdpPeer b;
   UdpPeer c;
   // An unresolvable host in between misses the datagram; the others still get it.
-  StartWith({T_Host{"127.0.0.1", a.Port()}, T_Host{"", 9}, T_Host{"127.0.0.1", b.Port()},
-             T_Host{"127.0.0.1", c.Port()}});
+  StartWith(
+      {T_Host{"127.0.0.1", a.Port()}, T_Host{"", 9}, T_Host{"127.0.0.1", b.Port()}, T_Host{"127.0.0.1", c.Port()}});
   ASSERT_EQ(udp_.SendMsg(Message(0x77, 0x77)), 0);
   EXPECT_EQ(a.Receive(), Frame(0x77, 0x77));
   EXPECT_EQ(b.Receive(), Frame(0x77, 0x77));

@@ -165,8 +165,7 @@ int main(int argc, char **argv) {
       continue;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-    const zelplat::Endpoint to{from.address,
-                               static_cast<std::uint16_t>(answer_port >= 0 ? answer_port : listening)};
+    const zelplat::Endpoint to{from.address, static_cast<std::uint16_t>(answer_port >= 0 ? answer_port : listening)};
     unsigned long sent = 0;
     for (unsigned long round = 0; round < repeat && zelplat::TickCountMs() < end; ++round) {
       for (const std::string &reply : replies) {

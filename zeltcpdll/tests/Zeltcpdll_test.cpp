@@ -50,13 +50,18 @@ int32_t StatusWord(ZeltcpDll &dll, int word) {
 }
 
 std::string ListenIni(uint16_t port, const std::string &more = "") {
-  return "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" + Port(port) +
-         "\n" + more;
+  return "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" + Port(port) + "\n" +
+         more;
 }
 
 Bytes Wire(uint32_t id, uint8_t flags, uint8_t dlc, uint8_t first) {
-  Bytes b = {'C', static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id >> 16),
-             static_cast<uint8_t>(id >> 24), flags, dlc};
+  Bytes b = {'C',
+             static_cast<uint8_t>(id),
+             static_cast<uint8_t>(id >> 8),
+             static_cast<uint8_t>(id >> 16),
+             static_cast<uint8_t>(id >> 24),
+             flags,
+             dlc};
   for (uint8_t i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(first + i));
   return b;
 }
@@ -95,7 +100,8 @@ TEST(ZeltcpDll, LoadsTheIniOfTheCurrentFolderElseOfTheWindowsFolder) {
     ASSERT_TRUE(dll.Loaded());
     EXPECT_EQ(dll.CANext_Get_Num_Channels(), 2);
   }
-  dir.Write("zeltcp.ini", "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\n[CHANNEL_2]\nTCP_MODE=0\n[CHANNEL_4]\nTCP_MODE=0\n");
+  dir.Write("zeltcp.ini",
+            "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\n[CHANNEL_2]\nTCP_MODE=0\n[CHANNEL_4]\nTCP_MODE=0\n");
   {
     ZeltcpDll dll;
     EXPECT_EQ(dll.CANext_Get_Num_Channels(), 3);
@@ -153,8 +159,7 @@ TEST(ZeltcpDll, SendCallsPutTheirFramesOnTheWire) {
     uint32_t id;
     bool rtr;
     uint8_t flags;
-  } const ext_cases[] = {
-      {0x80000123U, false, 2}, {0x123U, false, 0}, {0x80000123U, true, 3}, {0x123U, true, 1}};
+  } const ext_cases[] = {{0x80000123U, false, 2}, {0x123U, false, 0}, {0x80000123U, true, 3}, {0x123U, true, 1}};
   for (const auto &c : ext_cases) {
     T_CANExtMsg ext{c.id, 8, 0, {9, 10, 11, 12, 13, 14, 15, 16}};
     EXPECT_EQ(c.rtr ? dll.CAN_Send_extRTR(&ext) : dll.CAN_Send_extMsg(&ext), 0);
@@ -181,8 +186,8 @@ TEST(ZeltcpDll, SendCallsPutTheirFramesOnTheWire) {
 
   // The other way: the peer's frames, cut from one stream of odd pieces, for each read call.
   Bytes stream;
-  for (const Bytes &f : {Wire(0x80000456U, 2, 8, 1), Wire(0x456U, 0, 2, 2), Wire(0x457U, 1, 0, 3),
-                         Wire(0x1000458U, 2, 9, 4)}) {
+  for (const Bytes &f :
+       {Wire(0x80000456U, 2, 8, 1), Wire(0x456U, 0, 2, 2), Wire(0x457U, 1, 0, 3), Wire(0x1000458U, 2, 9, 4)}) {
     stream.insert(stream.end(), f.begin(), f.end());
   }
   ASSERT_TRUE(peer->Send(Bytes(stream.begin(), stream.begin() + 14)));
@@ -326,10 +331,11 @@ TEST(ZeltcpDll, RemoteFiltersAreSentAndCheckedAlsoAfterALostConnection) {
   TempDir dir;
   zeltest::BoxWatcher boxes;
   TcpHostPeer host;
-  dir.Write("zeltcp.ini", "[CHANNEL_0]\nTCP_MODE=0\nREMOTE_MESSAGE_FILTERS=1\nTCPDIRECT_CMD_TIMEOUT=1500\n"
-                          "NUM_ID_RANGES=2\nID_LOW=0x100\nID_HIGH=0x1FF\nID_TYPE=1\nID_LOW2=0x10000\n"
-                          "ID_HIGH2=0x1FFFFFFF\nID_TYPE2=3\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" +
-                              Port(host.Port()) + "\n");
+  dir.Write("zeltcp.ini",
+            "[CHANNEL_0]\nTCP_MODE=0\nREMOTE_MESSAGE_FILTERS=1\nTCPDIRECT_CMD_TIMEOUT=1500\n"
+            "NUM_ID_RANGES=2\nID_LOW=0x100\nID_HIGH=0x1FF\nID_TYPE=1\nID_LOW2=0x10000\n"
+            "ID_HIGH2=0x1FFFFFFF\nID_TYPE2=3\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" +
+                Port(host.Port()) + "\n");
   ZeltcpDll dll;
   std::vector<Bytes> commands;
   std::unique_ptr<TcpPeer> peer;
@@ -367,8 +373,10 @@ TEST(ZeltcpDll, RemoteFiltersAreSentAndCheckedAlsoAfterALostConnection) {
 TEST(ZeltcpDll, RemoteFiltersWithoutRangesExchangeTheClearCommandOnly) {
   TempDir dir;
   TcpHostPeer host;
-  dir.Write("zeltcp.ini", "[CHANNEL_0]\nTCP_MODE=0\nREMOTE_MESSAGE_FILTERS=1\nNUM_ID_RANGES=0\nNUM_HOSTS=1\n"
-                          "HOST_IP=127.0.0.1\nHOST_PORT=" + Port(host.Port()) + "\n");
+  dir.Write("zeltcp.ini",
+            "[CHANNEL_0]\nTCP_MODE=0\nREMOTE_MESSAGE_FILTERS=1\nNUM_ID_RANGES=0\nNUM_HOSTS=1\n"
+            "HOST_IP=127.0.0.1\nHOST_PORT=" +
+                Port(host.Port()) + "\n");
   ZeltcpDll dll;
   std::vector<Bytes> commands;
   std::unique_ptr<TcpPeer> peer;
@@ -413,10 +421,12 @@ TEST(ZeltcpDll, SupervisionTicksInTheGlueLayersMessagePump) {
   // A tick finds no peer, a later one the peer that came.
   T_CANStatus st;
   const auto lost_after_ticks = [&](int32_t lost) {
-    return zeltest::WaitUntil([&] {
-      handle_messages();
-      return dll.CAN_Status(&st) == 0 && st.as32_Words[0] == lost;
-    }, 3000);
+    return zeltest::WaitUntil(
+        [&] {
+          handle_messages();
+          return dll.CAN_Status(&st) == 0 && st.as32_Words[0] == lost;
+        },
+        3000);
   };
   EXPECT_TRUE(lost_after_ticks(1));
   TcpPeer peer;
@@ -434,8 +444,8 @@ TEST(ZeltcpDll, UdpBatchesSendsAndCutsDatagrams) {
   dir.Write("zeltcp.ini", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
                               Port(looppeers::ClosedTcpPort()) +
                               "\n[CHANNEL_1]\nTCP_MODE=2\nNUM_ID_RANGES=0\nNUM_UDP_HOSTS=2\nUDP_HOST_IP=127.0.0.1\n"
-                              "UDP_HOST_IP2=127.0.0.1\nUDP_LISTENING_PORT2=" + Port(remote.LocalPort()) +
-                              "\nUDP_LISTENING_PORT=" + Port(local) + "\n");
+                              "UDP_HOST_IP2=127.0.0.1\nUDP_LISTENING_PORT2=" +
+                              Port(remote.LocalPort()) + "\nUDP_LISTENING_PORT=" + Port(local) + "\n");
   ZeltcpDll dll;
   ASSERT_EQ(dll.CANext_Init(0), 0);
   ASSERT_EQ(dll.CANext_Init(1), 0);  // the TCP transport of channel 0 stays
@@ -496,9 +506,10 @@ TEST(ZeltcpDll, ErrorBoxesFollowTheSettingExceptTheAlwaysShownOnes) {
   TempDir dir;
   zeltest::BoxWatcher boxes;
   const std::string closed = Port(looppeers::ClosedTcpPort());
-  dir.Write("zeltcp.ini", "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nTCP_MODE=0\nNUM_HOSTS=1\n"
-                          "HOST_IP=127.0.0.1\nHOST_PORT=" + closed + "\nTCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" +
-                              closed + "\n[CHANNEL_1]\nTCP_MODE=7\n");
+  dir.Write("zeltcp.ini",
+            "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nTCP_MODE=0\nNUM_HOSTS=1\n"
+            "HOST_IP=127.0.0.1\nHOST_PORT=" +
+                closed + "\nTCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" + closed + "\n[CHANNEL_1]\nTCP_MODE=7\n");
   ZeltcpDll dll;
   EXPECT_EQ(dll.CANext_Init(0), -1);
   EXPECT_EQ(dll.CANext_Init(1), -1);
@@ -526,7 +537,8 @@ TEST(ZeltcpDll, UnloadsWithChannelsOpenAndPeersConnected) {
   const uint16_t port = looppeers::ClosedTcpPort();
   dir.Write("zeltcp.ini", ListenIni(port, "NUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" + Port(host.Port()) +
                                               "\n[CHANNEL_1]\nTCP_MODE=2\nNUM_UDP_HOSTS=1\nUDP_HOST_IP=127.0.0.1\n"
-                                              "UDP_LISTENING_PORT=" + Port(looppeers::FreeUdpPort()) + "\n"));
+                                              "UDP_LISTENING_PORT=" +
+                                              Port(looppeers::FreeUdpPort()) + "\n"));
   auto dll = std::make_unique<ZeltcpDll>();
   ASSERT_EQ(dll->CANext_Init(0), 0);
   ASSERT_EQ(dll->CANext_Init(1), 0);

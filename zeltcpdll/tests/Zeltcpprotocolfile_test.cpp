@@ -33,8 +33,13 @@ std::vector<std::string> Texts(const TempDir &dir) {
 }
 
 Bytes Wire(uint32_t id, uint8_t flags, uint8_t dlc, uint8_t first) {
-  Bytes b = {'C', static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id >> 16),
-             static_cast<uint8_t>(id >> 24), flags, dlc};
+  Bytes b = {'C',
+             static_cast<uint8_t>(id),
+             static_cast<uint8_t>(id >> 8),
+             static_cast<uint8_t>(id >> 16),
+             static_cast<uint8_t>(id >> 24),
+             flags,
+             dlc};
   for (uint8_t i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(first + i));
   return b;
 }
@@ -49,11 +54,13 @@ TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
   const std::string host_port = std::to_string(host->Port());
   const std::string listen_port = std::to_string(looppeers::ClosedTcpPort());
   const std::string gateway_port = std::to_string(looppeers::ClosedTcpPort());
-  dir.Write("zeltcp.ini", "[zeltcp]\nDEBUG_FILE_CREATE=1\nDLL_ERROR_MESSAGES_ENABLED=0\n"
-                          "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" +
-                              host_port + "\nTCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" + gateway_port +
-                              "\n[CHANNEL_1]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
-                              "TCP_LISTEN_PORT=" + listen_port + "\n");
+  dir.Write("zeltcp.ini",
+            "[zeltcp]\nDEBUG_FILE_CREATE=1\nDLL_ERROR_MESSAGES_ENABLED=0\n"
+            "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" +
+                host_port + "\nTCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" + gateway_port +
+                "\n[CHANNEL_1]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
+                "TCP_LISTEN_PORT=" +
+                listen_port + "\n");
   auto dll = std::make_unique<ZeltcpDll>();
   ASSERT_TRUE(dll->Loaded());
   ZeltcpDll &d = *dll;
@@ -113,10 +120,10 @@ TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
       // before a valid one, so that the read of the valid one has taken it.
       {[&] {
          Bytes frames;
-         for (const Bytes &f : {Wire(0x321, 0, 3, 1), Wire(0x300, 4, 8, 0), Wire(0x322, 0, 1, 0x30),
-                                Wire(0x1234567, 2, 2, 9), Wire(0x301, 5, 8, 0), Wire(0x323, 0, 1, 0x31),
-                                Wire(0x100, 0, 1, 0x20), Wire(0x302, 6, 8, 0), Wire(0x324, 0, 1, 0x32),
-                                Wire(0x101, 1, 0, 0), Wire(0x303, 7, 8, 0)}) {
+         for (const Bytes &f :
+              {Wire(0x321, 0, 3, 1), Wire(0x300, 4, 8, 0), Wire(0x322, 0, 1, 0x30), Wire(0x1234567, 2, 2, 9),
+               Wire(0x301, 5, 8, 0), Wire(0x323, 0, 1, 0x31), Wire(0x100, 0, 1, 0x20), Wire(0x302, 6, 8, 0),
+               Wire(0x324, 0, 1, 0x32), Wire(0x101, 1, 0, 0), Wire(0x303, 7, 8, 0)}) {
            frames.insert(frames.end(), f.begin(), f.end());
          }
          ASSERT_TRUE(peer->Send(frames));
@@ -135,7 +142,8 @@ TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
        {"CANext_Read_Msg[CH0]; ERROR", "CANext_Read_Msg[CH0]; OK; 0x00000324; 11B; STD; 1; 0x32; ;;;;;;;"}},
       {[&] { EXPECT_EQ(d.CANext_Read_Msg_Timeout(0, 2000, &rx), 0); },
        {"CANext_Read_MsgTimeout[CH0][TO:002000ms]; OK; 0x00000101; 11B; RTR; 0; ;;;;;;;;"}},
-      {[&] { EXPECT_EQ(d.CANext_Read_Msg_Timeout(0, 1000, &rx), -1); }, {"CANext_Read_MsgTimeout[CH0][TO:1000d; ERROR"}},
+      {[&] { EXPECT_EQ(d.CANext_Read_Msg_Timeout(0, 1000, &rx), -1); },
+       {"CANext_Read_MsgTimeout[CH0][TO:1000d; ERROR"}},
       {[&] { EXPECT_EQ(d.CAN_Status(&st), 0); }, {"CAN_Status; OK"}},
       {[&] { EXPECT_EQ(d.CAN_DLL_Info(&info), 0); }, {"CAN_DLL_Info; OK"}},
       // The setup dialogs, cancelled.
@@ -222,7 +230,8 @@ TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
        {refused, "CAN_Init; ERROR"}},
       {[&] { EXPECT_EQ(d.CAN_Reset(), -1); }, {refused, "CAN_Reset; ERROR"}},
       {[&] { EXPECT_EQ(d.CAN_Bitrate(250), -1); }, {refused, "CAN_Bitrate; Bitrate: 250; ERROR"}},
-      {[&] { EXPECT_EQ(d.CAN_Init_One_ID(250, 0x10), -1); }, {refused, "CAN_InitOneID; Bitrate: 250; ID: 0x00000010; ERROR"}},
+      {[&] { EXPECT_EQ(d.CAN_Init_One_ID(250, 0x10), -1); },
+       {refused, "CAN_InitOneID; Bitrate: 250; ID: 0x00000010; ERROR"}},
   };
 
   // The file is read once the library has let go of it (Windows lets nobody else open it).
@@ -256,8 +265,9 @@ TEST(ZeltcpProtocolFile, HeaderAndStampsOfEachModeAndTheInterpretedColumns) {
     const std::regex &stamp;
     std::string columns;  // of CANext_Send_Msg of a QVB get_snr request on the INI's send identifier
   } const cases[] = {
-      {"DEBUG_FILE_TIMESTAMP=1\nDEBUG_FILE_MODE=3\nPP_QVB_SEND_ID=0x60\n", "Milliseconds.microseconds from system start",
-       number_stamp, "0x00000060; 11B; STD; 2; 0x03; 0x21; ;;;;;;" + std::string(30, ' ') + "REQ Node  03 get_snr ;"},
+      {"DEBUG_FILE_TIMESTAMP=1\nDEBUG_FILE_MODE=3\nPP_QVB_SEND_ID=0x60\n",
+       "Milliseconds.microseconds from system start", number_stamp,
+       "0x00000060; 11B; STD; 2; 0x03; 0x21; ;;;;;;" + std::string(30, ' ') + "REQ Node  03 get_snr ;"},
       {"DEBUG_FILE_TIMESTAMP=0\nDEBUG_FILE_MODE=200\nPP_QVB_SEND_ID=0x60\n", "Calendar time absolute", calendar_stamp,
        "0x00000060; 11B; STD; 2; 0x03; 0x21; ;;;;;;"},
       {"DEBUG_FILE_TIMESTAMP=2\nDEBUG_FILE_MODE=-1\nPP_QVB_SEND_ID=0x60\n",
@@ -291,9 +301,10 @@ TEST(ZeltcpProtocolFile, ADriverWithoutItsFileWorksOnSilently) {
   TempDir dir;
   zeltest::BoxWatcher boxes;
   std::filesystem::create_directories(dir.Path() / "zeltcp.txt");  // cannot be created
-  dir.Write("zeltcp.ini", "[zeltcp]\nDEBUG_FILE_CREATE=1\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\n"
-                          "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
-                              std::to_string(looppeers::ClosedTcpPort()) + "\n");
+  dir.Write("zeltcp.ini",
+            "[zeltcp]\nDEBUG_FILE_CREATE=1\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\n"
+            "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
+                std::to_string(looppeers::ClosedTcpPort()) + "\n");
   {
     ZeltcpDll dll;
     ASSERT_TRUE(dll.Loaded());
@@ -334,7 +345,8 @@ TEST(ZeltcpProtocolFile, ReportsOfAnotherThreadAndTheHostsCallsDoNotInterleave) 
   const std::vector<std::string> texts = Texts(dir);
   ASSERT_EQ(texts.size(), 2U + 2U * kLines + 1U);
   for (size_t i = 2; i + 1 < texts.size(); ++i) {
-    if (texts[i] == "CANext_Send_Msg[CH0]; OK; 0x00000181; 11B; STD; 8; 0x01; 0x02; 0x03; 0x04; 0x05; 0x06; 0x07; 0x08; ") {
+    if (texts[i] ==
+        "CANext_Send_Msg[CH0]; OK; 0x00000181; 11B; STD; 8; 0x01; 0x02; 0x03; 0x04; 0x05; 0x06; 0x07; 0x08; ") {
       ++sends;
     } else if (texts[i] == "Additional log message: Travik link: no answer " + std::to_string(reports) + "..") {
       ++reports;

@@ -21,10 +21,13 @@ TEST(ZeltcpStress, PeersHostAndTimerTogether) {
   zeltest::BoxWatcher boxes;  // answers any box that comes
   looppeers::TcpHostPeer host;
   const uint16_t port = looppeers::ClosedTcpPort();
-  dir.Write("zeltcp.ini", "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\n"
-                          "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" + std::to_string(port) +
-                          "\n[CHANNEL_1]\nTCP_MODE=2\nNUM_ID_RANGES=0\nNUM_UDP_HOSTS=1\nUDP_HOST_IP=127.0.0.1\n"
-                          "UDP_LISTENING_PORT=" + std::to_string(looppeers::FreeUdpPort()) + "\n");
+  dir.Write("zeltcp.ini",
+            "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\n"
+            "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
+                std::to_string(port) +
+                "\n[CHANNEL_1]\nTCP_MODE=2\nNUM_ID_RANGES=0\nNUM_UDP_HOSTS=1\nUDP_HOST_IP=127.0.0.1\n"
+                "UDP_LISTENING_PORT=" +
+                std::to_string(looppeers::FreeUdpPort()) + "\n");
 
   // The loading thread: loads the library, pumps its messages, unloads it at the end.
   std::atomic<bool> stop{false};

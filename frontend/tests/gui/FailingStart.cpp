@@ -11,6 +11,4 @@ bool Refused(HWND, const std::wstring &) {
 }
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  return quorvel::win::RunQuorvel(instance, &Refused);
-}
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) { return quorvel::win::RunQuorvel(instance, &Refused); }

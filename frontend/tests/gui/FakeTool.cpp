@@ -45,8 +45,8 @@ int main() {
     for (int i = 0; i < argc; ++i) {
       const std::wstring a = argv[i];
       std::string u(a.size() * 3 + 1, '\0');
-      u.resize(static_cast<std::size_t>(
-          WideCharToMultiByte(CP_UTF8, 0, a.c_str(), static_cast<int>(a.size()), u.data(), static_cast<int>(u.size()), nullptr, nullptr)));
+      u.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, a.c_str(), static_cast<int>(a.size()), u.data(),
+                                                            static_cast<int>(u.size()), nullptr, nullptr)));
       std::fputs((u + "\n").c_str(), f);
     }
     LocalFree(argv);

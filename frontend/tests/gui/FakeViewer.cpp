@@ -26,8 +26,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR document, int) {
   // The command line is the quoted document path.
   std::wstring title = document;
   if (title.size() >= 2 && title.front() == L'"' && title.back() == L'"') title = title.substr(1, title.size() - 2);
-  HWND w = CreateWindowExW(0, wc.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 60, 60, 500, 300, nullptr,
-                           nullptr, instance, nullptr);
+  HWND w = CreateWindowExW(0, wc.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 60, 60, 500, 300, nullptr, nullptr,
+                           instance, nullptr);
   ShowWindow(w, SW_SHOWNOACTIVATE);
   SetWindowPos(w, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SetTimer(w, 1, 120000, nullptr);

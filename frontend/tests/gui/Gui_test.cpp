@@ -44,9 +44,7 @@ std::wstring Special(int csidl) {
   return p;
 }
 
-bool Exists(const std::wstring &p) {
-  return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool Exists(const std::wstring &p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void RemoveTree(const std::wstring &dir) {
   WIN32_FIND_DATAW fd;
@@ -304,8 +302,8 @@ class QuorvelGui : public ::testing::Test {
     for (const wchar_t *d : {L"", L"\\VUVArer", L"\\pcan-usb", L"\\pcan-usb\\Flash_Installer", L"\\pkgs", L"\\my pkgs"})
       CreateDirectoryW((work + d).c_str(), nullptr);
     const std::wstring fake = WinPath(QUORVEL_FAKE_TOOL);
-    for (const wchar_t *target : {L"\\VUVArer\\VUVArer.exe", L"\\pcan-usb\\Flash_Installer\\Setup.exe",
-                                  L"\\pcan-usb\\PeakOemDrv.exe"})
+    for (const wchar_t *target :
+         {L"\\VUVArer\\VUVArer.exe", L"\\pcan-usb\\Flash_Installer\\Setup.exe", L"\\pcan-usb\\PeakOemDrv.exe"})
       ASSERT_TRUE(CopyFileW(fake.c_str(), (work + target).c_str(), FALSE));
     WriteFileText(work + L"\\pkgs\\ctrl.zafe_sup", "package");
     WriteFileText(work + L"\\my pkgs\\ctrl v2.zafe_sup", "package 2");
@@ -534,7 +532,8 @@ TEST_F(QuorvelGui, DismissedPromptCancelAndLongRun) {
   ASSERT_TRUE(WaitUntil([&] { return q.Enabled(kIdUpdateBtn); }, 5000));
   const std::string line = "Writing block 0123456789abcdef at 0x0000 (bytes without counts)\r\n";
   const int lines = 16000;  // ~1 MB
-  Script("repeat\t" + std::to_string(lines) + "\tWriting block 0123456789abcdef at 0x0000 (bytes without counts)\\r\\n\n"
+  Script("repeat\t" + std::to_string(lines) +
+         "\tWriting block 0123456789abcdef at 0x0000 (bytes without counts)\\r\\n\n"
          "0\tSystem update successful\\r\\n\n");
   q.Click(kIdUpdateBtn);
   HWND box = nullptr;
@@ -569,8 +568,8 @@ TEST_F(QuorvelGui, InstallersThatCannotStartAreNamed) {
     std::wstring box;
     bool firstStarted;
   } cases[] = {
-      {"elevation refused", QUORVEL_START_REFUSED, false,
-       L"Could not start " + first + L"\nCould not start " + second, false},
+      {"elevation refused", QUORVEL_START_REFUSED, false, L"Could not start " + first + L"\nCould not start " + second,
+       false},
       {"second installer missing", QUORVEL_EXE, true, L"Could not start " + second, true},
   };
   for (const Case &c : cases) {

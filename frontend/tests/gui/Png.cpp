@@ -30,7 +30,8 @@ bool WritePng(const std::wstring &path, int width, int height, const std::vector
   const std::size_t row = static_cast<std::size_t>(width) * 3;
   for (int y = 0; y < height; ++y) {
     raw.push_back(0);
-    raw.insert(raw.end(), rgb.begin() + static_cast<std::ptrdiff_t>(y * row), rgb.begin() + static_cast<std::ptrdiff_t>((y + 1) * row));
+    raw.insert(raw.end(), rgb.begin() + static_cast<std::ptrdiff_t>(y * row),
+               rgb.begin() + static_cast<std::ptrdiff_t>((y + 1) * row));
   }
   // zlib stream of stored blocks.
   std::vector<std::uint8_t> z = {0x78, 0x01};

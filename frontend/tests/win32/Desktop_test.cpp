@@ -21,8 +21,8 @@ namespace {
 class Desktop : public ::testing::Test {
  protected:
   void SetUp() override {
-    parent = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400, nullptr, nullptr, nullptr,
-                             nullptr);
+    parent =
+        CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(parent, nullptr);
   }
   void TearDown() override { DestroyWindow(parent); }
@@ -58,7 +58,8 @@ TEST_F(Desktop, TextAreaHoldsALongRunAndShowsLineEnds) {
     const int chunks = steps[k] * 16;
     for (int i = 0; i < chunks; ++i) area.AppendText(chunk);
     msPerStep[k] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / steps[k];
-    EXPECT_EQ(static_cast<std::size_t>(GetWindowTextLengthW(area.hwnd)), static_cast<std::size_t>(chunks) * chunk.size());
+    EXPECT_EQ(static_cast<std::size_t>(GetWindowTextLengthW(area.hwnd)),
+              static_cast<std::size_t>(chunks) * chunk.size());
   }
   std::printf("edit control appends: %.1f ms per 64 KB at 64 KB, %.1f ms per 64 KB at 256 KB\n", msPerStep[0],
               msPerStep[1]);
@@ -94,7 +95,7 @@ TEST_F(Desktop, DialogHookAnswersBothBoxes) {
   EXPECT_FALSE(d.ShowCautionOk("Controller Successfully Updated"));
   SetDialogHook(nullptr);
   EXPECT_EQ(seen, (std::vector<std::string>{"box:Update Failed", "ok:Controller Successfully Updated",
-                                             "ok:Controller Successfully Updated"}));
+                                            "ok:Controller Successfully Updated"}));
 }
 
 class FilesTest : public ::testing::Test {

@@ -162,8 +162,7 @@ class UdpSocket {
   std::uint16_t LocalPort() const;
   bool SendTo(const void *data, std::size_t size, const Endpoint &to);
   // Waits up to timeout_ms for one datagram. kOk fills got and the sender.
-  NetStatus ReceiveFrom(void *buffer, std::size_t capacity, unsigned long timeout_ms, std::size_t &got,
-                        Endpoint &from);
+  NetStatus ReceiveFrom(void *buffer, std::size_t capacity, unsigned long timeout_ms, std::size_t &got, Endpoint &from);
   void Close();
 
  private:

@@ -26,8 +26,8 @@ bool TextOf(HWND window, std::string &text) {
   }
   text.assign(length + 1, '\0');
   DWORD_PTR got = 0;
-  if (SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]), SMTO_ABORTIFHUNG,
-                          2000, &got) == 0) {
+  if (SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]), SMTO_ABORTIFHUNG, 2000,
+                          &got) == 0) {
     return false;
   }
   text.resize(got);
@@ -75,8 +75,7 @@ BOOL CALLBACK Collect(HWND window, LPARAM context) {
   Candidates &candidates = *reinterpret_cast<Candidates *>(context);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  if (std::find(candidates.processes->begin(), candidates.processes->end(), process) !=
-          candidates.processes->end() &&
+  if (std::find(candidates.processes->begin(), candidates.processes->end(), process) != candidates.processes->end() &&
       IsWindowVisible(window) && IsMessageBox(window)) {
     candidates.found.push_back(window);
   }
@@ -88,9 +87,9 @@ BOOL CALLBACK Collect(HWND window, LPARAM context) {
 struct BoxWatcher::State {
   std::atomic<bool> stop{false};
   mutable std::mutex lock;
-  std::vector<DWORD> processes;     // guarded by lock
-  std::vector<std::string> boxes;   // guarded by lock
-  std::vector<HWND> answered;       // guarded by lock
+  std::vector<DWORD> processes;                    // guarded by lock
+  std::vector<std::string> boxes;                  // guarded by lock
+  std::vector<HWND> answered;                      // guarded by lock
   std::vector<std::pair<HWND, DWORD>> first_seen;  // the watcher thread's own
   std::thread thread;
 
@@ -166,10 +165,13 @@ void BoxWatcher::WatchProcess(unsigned long process_id) {
 void BoxWatcher::WatchStderrFile(const std::string &) {}
 
 bool BoxWatcher::WaitClosed(long timeout_ms) const {
-  return WaitUntil([&] {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    return std::none_of(state_->answered.begin(), state_->answered.end(), [](HWND w) { return IsWindow(w) != FALSE; });
-  }, timeout_ms, 10);
+  return WaitUntil(
+      [&] {
+        std::lock_guard<std::mutex> guard(state_->lock);
+        return std::none_of(state_->answered.begin(), state_->answered.end(),
+                            [](HWND w) { return IsWindow(w) != FALSE; });
+      },
+      timeout_ms, 10);
 }
 
 std::vector<std::string> BoxWatcher::Boxes() const {

@@ -29,8 +29,8 @@ std::string ReadFile(const std::filesystem::path &orc_Path) { return zeltest::Re
 class Host {
  public:
   Host(const TempDir &orc_Dir, const std::string &orc_Name, const std::string &orc_Ini,
-       BoxWatcher *const opc_Boxes = nullptr) :
-      mc_Folder(orc_Dir.Path() / orc_Name), mpc_Boxes(opc_Boxes) {
+       BoxWatcher *const opc_Boxes = nullptr)
+      : mc_Folder(orc_Dir.Path() / orc_Name), mpc_Boxes(opc_Boxes) {
     std::filesystem::create_directories(mc_Folder);
     if (!orc_Ini.empty()) {
       zeltest::WriteBytes(mc_Folder / "zeltcp.ini", orc_Ini);
@@ -41,8 +41,8 @@ class Host {
     std::vector<std::string> c_Args = {SystemPath(ZELCANHOST_PATH)};
     c_Args.push_back(orc_Library.empty() ? SystemPath(ZELTCP_DLL_PATH) : orc_Library);
     c_Args.insert(c_Args.end(), orc_Args.begin(), orc_Args.end());
-    ASSERT_TRUE(mc_Child.Start(c_Args, mc_Folder.string(), (mc_Folder / "out.txt").string(),
-                               (mc_Folder / "err.txt").string()));
+    ASSERT_TRUE(
+        mc_Child.Start(c_Args, mc_Folder.string(), (mc_Folder / "out.txt").string(), (mc_Folder / "err.txt").string()));
     if (mpc_Boxes != nullptr) {
       mpc_Boxes->WatchProcess(mc_Child.ProcessId());
       mpc_Boxes->WatchStderrFile((mc_Folder / "err.txt").string());
@@ -53,8 +53,8 @@ class Host {
   void StartRaw(const std::vector<std::string> &orc_Args) {
     std::vector<std::string> c_Args = {SystemPath(ZELCANHOST_PATH)};
     c_Args.insert(c_Args.end(), orc_Args.begin(), orc_Args.end());
-    ASSERT_TRUE(mc_Child.Start(c_Args, mc_Folder.string(), (mc_Folder / "out.txt").string(),
-                               (mc_Folder / "err.txt").string()));
+    ASSERT_TRUE(
+        mc_Child.Start(c_Args, mc_Folder.string(), (mc_Folder / "out.txt").string(), (mc_Folder / "err.txt").string()));
   }
 
   // The exit code, or -1000 after killing a child that overran ou32_Ms.
@@ -88,10 +88,12 @@ class Host {
 
   // Waits until the output holds that line.
   bool WaitForLine(const std::string &orc_Line, std::uint32_t ou32_Ms) const {
-    return zeltest::WaitUntil([&] {
-      const std::vector<std::string> c_Lines = Lines();
-      return std::find(c_Lines.begin(), c_Lines.end(), orc_Line) != c_Lines.end();
-    }, static_cast<long>(ou32_Ms), 20);
+    return zeltest::WaitUntil(
+        [&] {
+          const std::vector<std::string> c_Lines = Lines();
+          return std::find(c_Lines.begin(), c_Lines.end(), orc_Line) != c_Lines.end();
+        },
+        static_cast<long>(ou32_Ms), 20);
   }
 
  private:
@@ -101,7 +103,8 @@ class Host {
 };
 
 const char *const hpcn_NO_BOXES = "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n";
-const std::string hc_IDLE_STATUS = "status 0 lost=0 txerror=0 bitrate=125 words=0,0,-1,-1,0,-1,-1,-1,-1,125,-1,-1,-1,-1,-1,-1";
+const std::string hc_IDLE_STATUS =
+    "status 0 lost=0 txerror=0 bitrate=125 words=0,0,-1,-1,0,-1,-1,-1,-1,125,-1,-1,-1,-1,-1,-1";
 
 TEST(Zelcanhost, TwoInstancesPassFramesBothWaysOverLoopback) {
   TempDir c_Dir;
@@ -110,17 +113,22 @@ TEST(Zelcanhost, TwoInstancesPassFramesBothWaysOverLoopback) {
   ASSERT_NE(u16_Port, 0U);
   const std::string c_Port = std::to_string(u16_Port);
   Host c_Listener(c_Dir, "listener",
-                  std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
-                                               "TCP_LISTEN_PORT=" + c_Port + "\n",
+                  std::string(hpcn_NO_BOXES) +
+                      "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
+                      "TCP_LISTEN_PORT=" +
+                      c_Port + "\n",
                   &c_Boxes);
   Host c_Client(c_Dir, "client",
-                std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\n"
-                                             "HOST_IP=127.0.0.1\nHOST_PORT=" + c_Port + "\n",
+                std::string(hpcn_NO_BOXES) +
+                    "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\n"
+                    "HOST_IP=127.0.0.1\nHOST_PORT=" +
+                    c_Port + "\n",
                 &c_Boxes);
   // The listener waits for the client's two frames; a supervision tick then sees the peer
   // (until one has, the listening side counts as disconnected and refuses to send).
-  c_Listener.Start({"open", "wait-read", "20000", "wait-read", "5000", "sleep", "1100", "status", "send", "18ABCDEF",
-                    "1122334455667788", "--ext", "send", "7ff", "--rtr", "--dlc", "2", "wait-read", "20000", "close"});
+  c_Listener.Start({"open",   "wait-read", "20000",    "wait-read",        "5000",  "sleep", "1100",
+                    "status", "send",      "18ABCDEF", "1122334455667788", "--ext", "send",  "7ff",
+                    "--rtr",  "--dlc",     "2",        "wait-read",        "20000", "close"});
   ASSERT_TRUE(c_Listener.WaitForLine("open 0", 30000U)) << c_Listener.Errors();
   c_Client.Start({"--timeout", "20000", "open", "send", "123", "010203", "send", "0x1FFFFFFF", "--ext", "--rtr",
                   "wait-read", "wait-read", "5000", "read", "status", "send", "0", "close"});
@@ -159,8 +167,10 @@ TEST(Zelcanhost, InfoChannelsAndStatusLines) {
   BoxWatcher c_Boxes;
   const std::string c_Port = std::to_string(zelcanhosttest::FreeLoopbackTcpPort());
   Host c_Host(c_Dir, "host",
-              std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\nTCP_LISTEN_PORT_ENABLED=1\n"
-                                           "TCP_LISTEN_PORT=" + c_Port + "\n",
+              std::string(hpcn_NO_BOXES) +
+                  "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\nTCP_LISTEN_PORT_ENABLED=1\n"
+                  "TCP_LISTEN_PORT=" +
+                  c_Port + "\n",
               &c_Boxes);
   c_Host.Start({"--channel", "1", "channels", "info", "status", "open", "status", "read", "3", "wait-read", "0",
                 "close", "status"});
@@ -204,9 +214,10 @@ TEST(Zelcanhost, DeviceListOfAGatewayServer) {
   TempDir c_Dir;
   BoxWatcher c_Boxes;
   gatewaytest::FakeGateway c_Gw(c_Dir.Path(), "gw");
-  c_Gw.Start(gatewaytest::Script(gatewaytest::Join(
-      gatewaytest::Join(gatewaytest::LoginSteps(), {"await listName\\r\\n", "send 17 Remote one\\r\\n9 B\\r\\n\\r\\n->\\s"}),
-      gatewaytest::LogoutSteps())));
+  c_Gw.Start(gatewaytest::Script(
+      gatewaytest::Join(gatewaytest::Join(gatewaytest::LoginSteps(),
+                                          {"await listName\\r\\n", "send 17 Remote one\\r\\n9 B\\r\\n\\r\\n->\\s"}),
+                        gatewaytest::LogoutSteps())));
   Host c_Host(c_Dir, "host",
               std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=1\nTCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" +
                   std::to_string(c_Gw.Port()) + "\n",

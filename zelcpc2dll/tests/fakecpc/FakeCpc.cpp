@@ -45,9 +45,7 @@ void Log(const char *fmt, ...) {
   g.log += '\n';
 }
 
-bool Active(std::int32_t handle) {
-  return g.open && handle == g.handle;
-}
+bool Active(std::int32_t handle) { return g.open && handle == g.handle; }
 
 std::int32_t Send(const char *name, std::int32_t handle, std::uint8_t confirm, T_CPCSendMsg *msg) {
   std::memcpy(g.lastSend, msg, sizeof g.lastSend);
@@ -63,27 +61,13 @@ std::int32_t Send(const char *name, std::int32_t handle, std::uint8_t confirm, T
 
 extern "C" {
 
-void ZELCPC_STDCALL FakeCpc_Reset(void) {
-  g = T_State{};
-}
-void ZELCPC_STDCALL FakeCpc_SetInitLibraryResult(std::int32_t result) {
-  g.initLibraryResult = result;
-}
-void ZELCPC_STDCALL FakeCpc_SetOpenResult(std::int32_t result) {
-  g.openResult = result;
-}
-void ZELCPC_STDCALL FakeCpc_SetControllerType(std::uint8_t type) {
-  g.controllerType = type;
-}
-void ZELCPC_STDCALL FakeCpc_SetNoInitParams(std::int32_t none) {
-  g.noInitParams = none != 0;
-}
-void ZELCPC_STDCALL FakeCpc_SetCANInitResult(std::int32_t result) {
-  g.canInitResult = result;
-}
-void ZELCPC_STDCALL FakeCpc_SetSendResult(std::int32_t result) {
-  g.sendResult = result;
-}
+void ZELCPC_STDCALL FakeCpc_Reset(void) { g = T_State{}; }
+void ZELCPC_STDCALL FakeCpc_SetInitLibraryResult(std::int32_t result) { g.initLibraryResult = result; }
+void ZELCPC_STDCALL FakeCpc_SetOpenResult(std::int32_t result) { g.openResult = result; }
+void ZELCPC_STDCALL FakeCpc_SetControllerType(std::uint8_t type) { g.controllerType = type; }
+void ZELCPC_STDCALL FakeCpc_SetNoInitParams(std::int32_t none) { g.noInitParams = none != 0; }
+void ZELCPC_STDCALL FakeCpc_SetCANInitResult(std::int32_t result) { g.canInitResult = result; }
+void ZELCPC_STDCALL FakeCpc_SetSendResult(std::int32_t result) { g.sendResult = result; }
 void ZELCPC_STDCALL FakeCpc_QueueMessage(std::uint8_t type, std::uint32_t id, std::uint8_t length,
                                          const std::uint8_t *data8) {
   T_Queued q{};
@@ -98,7 +82,8 @@ void ZELCPC_STDCALL FakeCpc_QueueMessage(std::uint8_t type, std::uint32_t id, st
 }
 std::int32_t ZELCPC_STDCALL FakeCpc_GetLog(char *buffer, std::int32_t size) {
   if (buffer != nullptr && size > 0) {
-    std::size_t n = g.log.size() < static_cast<std::size_t>(size - 1) ? g.log.size() : static_cast<std::size_t>(size - 1);
+    std::size_t n =
+        g.log.size() < static_cast<std::size_t>(size - 1) ? g.log.size() : static_cast<std::size_t>(size - 1);
     std::memcpy(buffer, g.log.data(), n);
     buffer[n] = '\0';
   }
@@ -107,12 +92,8 @@ std::int32_t ZELCPC_STDCALL FakeCpc_GetLog(char *buffer, std::int32_t size) {
 void ZELCPC_STDCALL FakeCpc_GetInitParams(std::uint8_t *out16) {
   std::memcpy(out16, g.paramsAtInit, sizeof g.paramsAtInit);
 }
-void ZELCPC_STDCALL FakeCpc_GetLastSend(std::uint8_t *out13) {
-  std::memcpy(out13, g.lastSend, sizeof g.lastSend);
-}
-std::int32_t ZELCPC_STDCALL FakeCpc_IsOpen(void) {
-  return g.open ? 1 : 0;
-}
+void ZELCPC_STDCALL FakeCpc_GetLastSend(std::uint8_t *out13) { std::memcpy(out13, g.lastSend, sizeof g.lastSend); }
+std::int32_t ZELCPC_STDCALL FakeCpc_IsOpen(void) { return g.open ? 1 : 0; }
 
 // The vendor's entry points.
 

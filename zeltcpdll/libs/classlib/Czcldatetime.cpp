@@ -35,9 +35,8 @@ C_ZCLString C_ZCLDateTime::DateToString() const {
 
 C_ZCLString C_ZCLDateTime::DateTimeToString() const {
   C_ZCLString text;
-  text.printf("%02u.%02u.%04u %02u:%02u:%02u", static_cast<unsigned>(mu16_Day),
-              static_cast<unsigned>(mu16_Month), static_cast<unsigned>(mu16_Year),
-              static_cast<unsigned>(mu16_Hour), static_cast<unsigned>(mu16_Minute),
+  text.printf("%02u.%02u.%04u %02u:%02u:%02u", static_cast<unsigned>(mu16_Day), static_cast<unsigned>(mu16_Month),
+              static_cast<unsigned>(mu16_Year), static_cast<unsigned>(mu16_Hour), static_cast<unsigned>(mu16_Minute),
               static_cast<unsigned>(mu16_Second));
   return text;
 }

@@ -209,8 +209,7 @@ std::uint8_t C_ZCLIniFile::ReadUint8(const C_ZCLString &section, const C_ZCLStri
   return (result < 0 || result > 255) ? defaultValue : static_cast<std::uint8_t>(result);
 }
 
-std::uint16_t C_ZCLIniFile::ReadUint16(const C_ZCLString &section, const C_ZCLString &key,
-                                       std::uint16_t defaultValue) {
+std::uint16_t C_ZCLIniFile::ReadUint16(const C_ZCLString &section, const C_ZCLString &key, std::uint16_t defaultValue) {
   const int result = ReadInteger(section, key, defaultValue);
   return (result < 0 || result > 65535) ? defaultValue : static_cast<std::uint16_t>(result);
 }

@@ -38,7 +38,8 @@ class C_ZCLIniFile {
   C_ZCLIniFile(const C_ZCLIniFile &) = delete;
   C_ZCLIniFile &operator=(const C_ZCLIniFile &) = delete;
 
-  ZCL_EXPORT C_ZCLString ReadString(const C_ZCLString &section, const C_ZCLString &key, const C_ZCLString &defaultValue);
+  ZCL_EXPORT C_ZCLString ReadString(const C_ZCLString &section, const C_ZCLString &key,
+                                    const C_ZCLString &defaultValue);
   ZCL_EXPORT int ReadInteger(const C_ZCLString &section, const C_ZCLString &key, int defaultValue);
   ZCL_EXPORT std::uint8_t ReadUint8(const C_ZCLString &section, const C_ZCLString &key, std::uint8_t defaultValue);
   ZCL_EXPORT std::uint16_t ReadUint16(const C_ZCLString &section, const C_ZCLString &key, std::uint16_t defaultValue);

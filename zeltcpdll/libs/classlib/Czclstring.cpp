@@ -157,9 +157,7 @@ int C_ZCLString::AnsiCompare(const C_ZCLString &other) const {
   return n < m ? -1 : 1;
 }
 
-int C_ZCLString::AnsiCompareIC(const C_ZCLString &other) const {
-  return UpperCase().AnsiCompare(other.UpperCase());
-}
+int C_ZCLString::AnsiCompareIC(const C_ZCLString &other) const { return UpperCase().AnsiCompare(other.UpperCase()); }
 
 bool C_ZCLString::operator==(const C_ZCLString &other) const { return AnsiCompare(other) == 0; }
 bool C_ZCLString::operator!=(const C_ZCLString &other) const { return AnsiCompare(other) != 0; }

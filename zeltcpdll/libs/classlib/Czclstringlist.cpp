@@ -85,15 +85,11 @@ void C_ZCLStringList::LoadFromFile(const C_ZCLString &fileName) {
   Clear();
   std::string buffer;
   switch (zelplat::ReadWholeFile(std::string(fileName.data(), fileName.Length()), buffer)) {
-    case zelplat::ReadStatus::kOk:
-      break;
-    case zelplat::ReadStatus::kMissing:
-      return;  // a missing file is an empty list
-    case zelplat::ReadStatus::kNoMemory:
-      throw kNoBuffer;
+    case zelplat::ReadStatus::kOk: break;
+    case zelplat::ReadStatus::kMissing: return;  // a missing file is an empty list
+    case zelplat::ReadStatus::kNoMemory: throw kNoBuffer;
     case zelplat::ReadStatus::kRefused:
-    case zelplat::ReadStatus::kFailed:
-      throw kNoRead;
+    case zelplat::ReadStatus::kFailed: throw kNoRead;
   }
 
   // CR or LF ends a line; an LF straight after that CR or LF belongs to the same line end.
@@ -127,12 +123,9 @@ void C_ZCLStringList::SaveToFile(const C_ZCLString &fileName) const {
   const C_ZCLString text = GetText();
   switch (zelplat::ReplaceFileContents(std::string(fileName.data(), fileName.Length()),
                                        std::string(text.data(), text.Length()))) {
-    case zelplat::ReplaceStatus::kOk:
-      return;
-    case zelplat::ReplaceStatus::kCreateFailed:
-      throw kNoCreate;
-    case zelplat::ReplaceStatus::kWriteFailed:
-      break;
+    case zelplat::ReplaceStatus::kOk: return;
+    case zelplat::ReplaceStatus::kCreateFailed: throw kNoCreate;
+    case zelplat::ReplaceStatus::kWriteFailed: break;
   }
   throw kNoWrite;
 }

@@ -37,9 +37,7 @@ const char kSetTimerFailed[] = "C_TGLTimer: SetTimer failed. Out of resources ?"
 constexpr std::uint32_t kWmTimer = 0x0113u;
 
 // The platform's timer procedure: on to the one of the timer class, in the Windows form.
-void TimerTick(void *, std::uint32_t identifier) {
-  C_TGLTimer::prv_TimerCallback(nullptr, kWmTimer, identifier, 0u);
-}
+void TimerTick(void *, std::uint32_t identifier) { C_TGLTimer::prv_TimerCallback(nullptr, kWmTimer, identifier, 0u); }
 
 }  // namespace
 

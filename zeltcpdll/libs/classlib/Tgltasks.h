@@ -60,7 +60,7 @@ class ZCL_EXPORT C_TGLTimer {
   // Called (through the platform's timer procedure) while the owning thread dispatches
   // WM_TIMER; returns 0.
   static std::uint32_t prv_TimerCallback(void *window, std::uint32_t message, std::uintptr_t identifier,
-                                                      std::uint32_t systemTime);
+                                         std::uint32_t systemTime);
 
  private:
   friend class C_TGLTimerFinaliser;     // stops what still runs at unload

@@ -26,10 +26,10 @@ class C_TGLClocks {
   static void ReportNoCounter();
 
   const zelplat::CounterSource &mc_Counter;
-  std::atomic<std::int64_t> ms64_UsFrequency{0}; // for the microsecond clock; 0: not set up
-  std::atomic<std::int64_t> ms64_Frequency{0};   // for the millisecond clock; 0: not set up
+  std::atomic<std::int64_t> ms64_UsFrequency{0};  // for the microsecond clock; 0: not set up
+  std::atomic<std::int64_t> ms64_Frequency{0};    // for the millisecond clock; 0: not set up
   std::once_flag mc_DelayOnce;
-  std::int64_t ms64_TicksPer100Us = 0;           // written once under mc_DelayOnce
+  std::int64_t ms64_TicksPer100Us = 0;  // written once under mc_DelayOnce
 };
 
 // The process-wide clocks on the system counter.

@@ -144,9 +144,7 @@ struct C_Text {
     AppendHex(s, value, digits);
     return *this;
   }
-  C_Text &DecOrHex(uint32_t value, unsigned hexDigits) {
-    return decimal ? Dec(value) : Hex(value, hexDigits);
-  }
+  C_Text &DecOrHex(uint32_t value, unsigned hexDigits) { return decimal ? Dec(value) : Hex(value, hexDigits); }
   C_Text &Index(uint16_t index) {
     AppendIndex(s, decimal, index);
     return *this;

@@ -27,7 +27,9 @@ const int32_t hs32_INI_FAILED = -7;
 // Raw columns with eight data bytes; the interpretation starts after them.
 const std::size_t hun_RAW_WIDTH = 73U;
 
-bool KindValid(const e_CMONL7Protocols oe_Mode) { return static_cast<uint8_t>(oe_Mode) < C_CMONProtocols::hu8_NUM_PROTOCOLS; }
+bool KindValid(const e_CMONL7Protocols oe_Mode) {
+  return static_cast<uint8_t>(oe_Mode) < C_CMONProtocols::hu8_NUM_PROTOCOLS;
+}
 
 T_ZELCAN_Msg_RX ToRx(const T_ZELCAN_Msg_TX &orc_Msg) {
   T_ZELCAN_Msg_RX t_Rx;

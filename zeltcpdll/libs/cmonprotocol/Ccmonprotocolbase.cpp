@@ -32,9 +32,7 @@ uint32_t C_CMONProtocolBase::prv_BytesToDwordHighLow(const uint8_t *bytes) {
          (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]);
 }
 
-uint64_t C_CMONProtocolBase::prv_BytesToInt64LowHigh(const uint8_t *bytes) {
-  return prv_BytesToDwordLowHigh(bytes);
-}
+uint64_t C_CMONProtocolBase::prv_BytesToInt64LowHigh(const uint8_t *bytes) { return prv_BytesToDwordLowHigh(bytes); }
 
 C_ZCLString C_CMONProtocolBase::prv_GetValueDecHex(uint32_t value) const {
   C_ZCLString text;

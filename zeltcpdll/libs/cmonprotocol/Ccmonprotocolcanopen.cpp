@@ -20,32 +20,62 @@ struct CodeText {
 };
 
 const CodeText kEmcyClasses[] = {
-    {0x00, "(err reset)"},          {0x10, "(generic err)"},         {0x20, "(current)"},
-    {0x21, "(current input side)"}, {0x22, "(current inside)"},      {0x23, "(current output side)"},
-    {0x30, "(voltage)"},            {0x31, "(mains voltage)"},       {0x32, "(voltage inside)"},
-    {0x33, "(output voltage)"},     {0x40, "(temperature)"},         {0x41, "(ambient temperature)"},
-    {0x42, "(device temperature)"}, {0x50, "(device hardware)"},     {0x60, "(device software)"},
-    {0x61, "(internal software)"},  {0x62, "(user software)"},       {0x63, "(data set)"},
-    {0x70, "(additional modules)"}, {0x80, "(monitoring)"},          {0x81, "(communication)"},
-    {0x82, "(protocol error)"},     {0x90, "(external error)"},      {0xF0, "(additional functions)"},
+    {0x00, "(err reset)"},
+    {0x10, "(generic err)"},
+    {0x20, "(current)"},
+    {0x21, "(current input side)"},
+    {0x22, "(current inside)"},
+    {0x23, "(current output side)"},
+    {0x30, "(voltage)"},
+    {0x31, "(mains voltage)"},
+    {0x32, "(voltage inside)"},
+    {0x33, "(output voltage)"},
+    {0x40, "(temperature)"},
+    {0x41, "(ambient temperature)"},
+    {0x42, "(device temperature)"},
+    {0x50, "(device hardware)"},
+    {0x60, "(device software)"},
+    {0x61, "(internal software)"},
+    {0x62, "(user software)"},
+    {0x63, "(data set)"},
+    {0x70, "(additional modules)"},
+    {0x80, "(monitoring)"},
+    {0x81, "(communication)"},
+    {0x82, "(protocol error)"},
+    {0x90, "(external error)"},
+    {0xF0, "(additional functions)"},
     {0xFF, "(device specific)"},
 };
 
 const CodeText kAbortCodes[] = {
-    {0x05030000, "(toggle bit not alternated)"}, {0x05040000, "(SDO timed out)"},
-    {0x05040001, "(command specifier invalid)"}, {0x05040002, "(invalid block size)"},
-    {0x05040003, "(invalid sequence number)"},   {0x05040004, "(CRC error)"},
-    {0x05040005, "(out of memory)"},             {0x06010000, "(unsupported access)"},
-    {0x06010001, "(reading a WO object)"},       {0x06010002, "(writing an RO object)"},
-    {0x06020000, "(object does not exist)"},     {0x06040041, "(object cannot be mapped)"},
-    {0x06040042, "(mapping overflow)"},          {0x06040043, "(parameter incompatible)"},
-    {0x06040047, "(internal incompatibility)"},  {0x06060000, "(hardware error)"},
-    {0x06070010, "(data length does not match)"}, {0x06070012, "(data length too high)"},
-    {0x06070013, "(data length too low)"},       {0x06090011, "(subindex does not exist)"},
-    {0x06090030, "(value range exceeded)"},      {0x06090031, "(value too high)"},
-    {0x06090032, "(value too low)"},             {0x06090036, "(min is greater than max)"},
-    {0x08000000, "(general error)"},             {0x08000020, "(application storage)"},
-    {0x08000021, "(local control)"},             {0x08000022, "(present device state)"},
+    {0x05030000, "(toggle bit not alternated)"},
+    {0x05040000, "(SDO timed out)"},
+    {0x05040001, "(command specifier invalid)"},
+    {0x05040002, "(invalid block size)"},
+    {0x05040003, "(invalid sequence number)"},
+    {0x05040004, "(CRC error)"},
+    {0x05040005, "(out of memory)"},
+    {0x06010000, "(unsupported access)"},
+    {0x06010001, "(reading a WO object)"},
+    {0x06010002, "(writing an RO object)"},
+    {0x06020000, "(object does not exist)"},
+    {0x06040041, "(object cannot be mapped)"},
+    {0x06040042, "(mapping overflow)"},
+    {0x06040043, "(parameter incompatible)"},
+    {0x06040047, "(internal incompatibility)"},
+    {0x06060000, "(hardware error)"},
+    {0x06070010, "(data length does not match)"},
+    {0x06070012, "(data length too high)"},
+    {0x06070013, "(data length too low)"},
+    {0x06090011, "(subindex does not exist)"},
+    {0x06090030, "(value range exceeded)"},
+    {0x06090031, "(value too high)"},
+    {0x06090032, "(value too low)"},
+    {0x06090036, "(min is greater than max)"},
+    {0x08000000, "(general error)"},
+    {0x08000020, "(application storage)"},
+    {0x08000021, "(local control)"},
+    {0x08000022, "(present device state)"},
     {0x08000023, "(dynamic OD error)"},
 };
 
@@ -206,9 +236,7 @@ C_ZCLString C_CMONProtocolCANopen::MessageToString(const T_ZELCAN_Msg_RX &messag
         s.append("UPLOAD SEG RES ");
         appendSegment();
         break;
-      case 0x20:
-        s.append("DOWNLOAD SEG RES ");
-        break;
+      case 0x20: s.append("DOWNLOAD SEG RES "); break;
       case 0x40:
         if (expedited) {
           s.append("INIT UPLOAD EXP RES ");
@@ -273,9 +301,7 @@ C_ZCLString C_CMONProtocolCANopen::MessageToString(const T_ZELCAN_Msg_RX &messag
         AppendMultiplexer(s, data);
         s.append("  ");
         break;
-      case 0x60:
-        s.append("UPLOAD SEG REQ ");
-        break;
+      case 0x60: s.append("UPLOAD SEG REQ "); break;
       default:  // 0x80
         appendAbort();
         break;

@@ -131,12 +131,8 @@ C_ZCLString C_CMONProtocolGD::MessageToString(const T_ZELCAN_Msg_RX &message) co
   };
 
   switch (data[3]) {
-    case 0xB3:
-      head(", HS on SRR IDX: ");
-      break;
-    case 0xBB:
-      head(", HS on ECRR IDX: ");
-      break;
+    case 0xB3: head(", HS on SRR IDX: "); break;
+    case 0xBB: head(", HS on ECRR IDX: "); break;
     case 0xC0:
       if (data[0] == 0xFF) {
         sender();
@@ -239,15 +235,9 @@ C_ZCLString C_CMONProtocolGD::MessageToString(const T_ZELCAN_Msg_RX &message) co
       head(request ? ", BLOCK TRANSFER WRITE DATA IDX: " : ", BLOCK TRANSFER READ DATA IDX: ");
       dataBytes();
       break;
-    case 0xF0:
-      systime(", LOGON (SYSTIME: ");
-      break;
-    case 0xFA:
-      systime(", LIFE (SYSTIME: ");
-      break;
-    case 0xFF:
-      systime(", LOGOFF (SYSTIME: ");
-      break;
+    case 0xF0: systime(", LOGON (SYSTIME: "); break;
+    case 0xFA: systime(", LIFE (SYSTIME: "); break;
+    case 0xFF: systime(", LOGOFF (SYSTIME: "); break;
     default: {
       s.append(" unknown service (ID: ");
       value(id);

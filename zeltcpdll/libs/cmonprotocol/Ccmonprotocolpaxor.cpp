@@ -14,7 +14,6 @@ namespace {
 
 const char kDlcError[] = "   (*DLC Error*)";
 
-
 // Hysteresis percentage of a 7-bit raw value, as FloatToStr writes it ("%f").
 void AppendPercentage(std::string &s, uint32_t raw) {
   const double percent = raw < 30 ? static_cast<double>(raw) * 0.1 : static_cast<double>(raw) - 27.0;
@@ -124,12 +123,8 @@ void AppendRequest(fmt::C_Text &t, const uint8_t *d, uint8_t dlc) {
         t.TextAndIndex(" AIR HS REQ  ", index);
       }
       break;
-    case 0x0C:
-      t.Text(" AAR REQ");
-      break;
-    case 0x0D:
-      t.Text(" AAR HS REQ");
-      break;
+    case 0x0C: t.Text(" AAR REQ"); break;
+    case 0x0D: t.Text(" AAR HS REQ"); break;
     case 0x0E:
       if (!shortOf(8, " IMM REQ   (*DLC Error*)")) {
         t.Text(" IMM REQ  ").Index(index).Text("  VALUE ").Value(fmt::LittleEndian(&d[4], 4));
@@ -146,9 +141,7 @@ void AppendRequest(fmt::C_Text &t, const uint8_t *d, uint8_t dlc) {
         t.Text("  NUM ").Value(fmt::LittleEndian(&d[6], 2));
       }
       break;
-    case 0x15:
-      t.Text(" LOGOFF HS REQ");
-      break;
+    case 0x15: t.Text(" LOGOFF HS REQ"); break;
     case 0x16:
       if (!shortOf(4, " ServiceRead REQ  (*DLC Error*)")) {
         t.TextAndValue(" ServiceRead REQ  INDEX ", index);
@@ -219,9 +212,7 @@ void AppendRequest(fmt::C_Text &t, const uint8_t *d, uint8_t dlc) {
         }
       }
       break;
-    default:
-      t.Text("???");
-      break;
+    default: t.Text("???"); break;
   }
 }
 
@@ -279,9 +270,7 @@ bool AppendResponse(fmt::C_Text &t, const uint8_t *d, uint8_t dlc) {
         t.TextAndValue(" AIR HS  ", index);
       }
       break;
-    case 0x0D:
-      t.Text(" AAR HS RES");
-      break;
+    case 0x0D: t.Text(" AAR HS RES"); break;
     case 0x0F:
       if (!shortOf(3, " IMM RES   (*DLC Error*)")) {
         if (error) {
@@ -307,9 +296,7 @@ bool AppendResponse(fmt::C_Text &t, const uint8_t *d, uint8_t dlc) {
         }
       }
       break;
-    case 0x1A:
-      t.Text(" STARTUP");
-      break;
+    case 0x1A: t.Text(" STARTUP"); break;
     case 0x20:
     case 0x21:
     case 0x22:
@@ -322,7 +309,11 @@ bool AppendResponse(fmt::C_Text &t, const uint8_t *d, uint8_t dlc) {
         if (error) {
           t.TextAndValue("  ERROR", errorCode);
         } else if (d[1] == 0) {
-          t.Text(" WORD ").Text(" ADD: ").Value(fmt::LittleEndian(&d[2], 3)).Text("  VAL:").Word(static_cast<uint16_t>(fmt::LittleEndian(&d[5], 2)));
+          t.Text(" WORD ")
+              .Text(" ADD: ")
+              .Value(fmt::LittleEndian(&d[2], 3))
+              .Text("  VAL:")
+              .Word(static_cast<uint16_t>(fmt::LittleEndian(&d[5], 2)));
         } else {
           t.Text(" BYTE ").Text(" ADD: ").Value(fmt::LittleEndian(&d[2], 3)).Text("  VAL:").Byte(d[5]);
         }
@@ -352,7 +343,12 @@ bool AppendResponse(fmt::C_Text &t, const uint8_t *d, uint8_t dlc) {
         if (error) {
           t.IndexAndError("SRR SEG FF RES", index, errorCode);
         } else {
-          t.Text(" SRR SEG FF RES  ").Index(index).Text("  NUM ").Value(fmt::LittleEndian(&d[3], 3)).Text("  PAR ").Value(d[6]);
+          t.Text(" SRR SEG FF RES  ")
+              .Index(index)
+              .Text("  NUM ")
+              .Value(fmt::LittleEndian(&d[3], 3))
+              .Text("  PAR ")
+              .Value(d[6]);
           t.Text("  DATA [").Value(d[7]).Text("]");
         }
       }
@@ -371,8 +367,7 @@ bool AppendResponse(fmt::C_Text &t, const uint8_t *d, uint8_t dlc) {
         }
       }
       break;
-    default:
-      return false;
+    default: return false;
   }
   return true;
 }

@@ -35,9 +35,9 @@ struct C_QVBText : fmt::C_Text {
 
 // Name tables of get_implementation_information and get_finger_print, by the index byte D3.
 void AddImplementationItem(C_QVBText &t) {
-  static const char *const kItems[] = {nullptr,           "protocol_version", "special_services",
-                                       "get_services",    "set_services",     "flash_services",
-                                       "target_specific_services", "hex_record_config"};
+  static const char *const kItems[] = {
+      nullptr,        "protocol_version", "special_services",         "get_services",
+      "set_services", "flash_services",   "target_specific_services", "hex_record_config"};
   const uint32_t index = t.D(3);
   if (index >= 1 && index <= 7) {
     t.Text(kItems[index]);
@@ -47,9 +47,8 @@ void AddImplementationItem(C_QVBText &t) {
 }
 
 void AddFingerPrintItem(C_QVBText &t) {
-  static const char *const kItems[] = {"supported_indexes", "programming_time", "programming_date",
-                                       "checksum",          "username1",        "username2",
-                                       "username3",         "username4"};
+  static const char *const kItems[] = {"supported_indexes", "programming_time", "programming_date", "checksum",
+                                       "username1",         "username2",        "username3",        "username4"};
   const uint32_t index = t.D(3);
   if (index <= 7) {
     t.Text(kItems[index]);
@@ -97,16 +96,16 @@ bool AddEepromService(C_QVBText &t, bool request) {
       t.Text("ee_write_word ADD: ").DecOrHex(t.W(2), 4).Text(" DATA: [").DecOrHex(t.W(4), 4).Char(',');
       t.DecOrHex(t.W(6), 4).Char(']');
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
 // Flash information item of a request: the index D3, then its fields or the parameter part.
 void AddFlashInformationRequest(C_QVBText &t) {
-  static const char *const kItems[] = {nullptr,             "number_of_ics",      "total_size",
-                                       "protected_sectors", "sector_0_offset",    "number_of_regions",
-                                       "region_information", "max_erase_time",    "max_program_time"};
+  static const char *const kItems[] = {
+      nullptr,           "number_of_ics",     "total_size",         "protected_sectors",
+      "sector_0_offset", "number_of_regions", "region_information", "max_erase_time",
+      "max_program_time"};
   const uint32_t index = t.D(3);
   if (index >= 2 && index <= 8) {
     t.Text(kItems[index]).Text(index == 3 ? " IDX: " : " IC: ").Value(t.D(4));
@@ -212,39 +211,26 @@ bool AddGetRequest(C_QVBText &t) {
       if (dlc != 4) return false;
       t.Text("get_block_compare_mode BLK:").Value(t.D(3));
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
 // Flash information item of a response: the index D3 and its fields.
 void AddFlashInformationResponse(C_QVBText &t) {
   switch (t.D(3)) {
-    case 1:
-      t.Text("number_of_ics ICS: ").Value(t.D(4));
-      break;
-    case 2:
-      t.Text("total_size SIZE: ").Value(t.DW(4)).Text("bytes");
-      break;
+    case 1: t.Text("number_of_ics ICS: ").Value(t.D(4)); break;
+    case 2: t.Text("total_size SIZE: ").Value(t.DW(4)).Text("bytes"); break;
     case 3:
       t.Text("protected_sectors SEC: ").Value(t.W(4)).Text(" IC: ").Value(t.D(6)).Text(" STAT: ").Value(t.D(7));
       break;
-    case 4:
-      t.Text("sector_0_offset OFFS: ").Value(t.DW(4)).Text("bytes");
-      break;
-    case 5:
-      t.Text("number_of_regions REGS: ").Value(t.D(4) + 1);
-      break;
+    case 4: t.Text("sector_0_offset OFFS: ").Value(t.DW(4)).Text("bytes"); break;
+    case 5: t.Text("number_of_regions REGS: ").Value(t.D(4) + 1); break;
     case 6:
       // The size is counted in units of 256 bytes (0 stays 0).
       t.Text("region_information SIZE: ").Value(256U * t.W(4)).Text("bytes NUMSECS: ").Value(t.W(6));
       break;
-    case 7:
-      t.Text("max_erase_time TIME: ").Value(t.DW(4)).Text("ms");
-      break;
-    case 8:
-      t.Text("max_program_time TIME: ").Value(t.DW(4)).Text("ms");
-      break;
+    case 7: t.Text("max_erase_time TIME: ").Value(t.DW(4)).Text("ms"); break;
+    case 8: t.Text("max_program_time TIME: ").Value(t.DW(4)).Text("ms"); break;
     default:
       t.Text("undefined_index:").Dec(t.D(3));
       AddDataBlock(t);
@@ -374,8 +360,7 @@ bool AddGetResponse(C_QVBText &t) {
       if (dlc != 5) return false;
       t.Text("get_block_compare_mode BLK:").Value(t.D(3)).Text(" MOD: ").Value(t.D(4));
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -475,8 +460,7 @@ bool AddSetService(C_QVBText &t, bool request) {
       if (dlc != 5) return false;
       t.Text("set_block_compare_mode BLK:").Value(t.D(3)).Text(" MOD:").Value(t.D(4));
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -530,8 +514,7 @@ bool AddFlashService(C_QVBText &t) {
       if (dlc != 8) return false;
       t.Text("read_flash_word NUM: ").Value(t.D(3)).Text(" ADD: ").Value(t.DW(4));
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -569,18 +552,14 @@ bool AddRequest(C_QVBText &t) {
     case 0x10:
     case 0x11:
     case 0x12:
-    case 0x13:
-      return AddEepromService(t, true);
-    case 0x20:
-      return AddGetRequest(t);
+    case 0x13: return AddEepromService(t, true);
+    case 0x20: return AddGetRequest(t);
     case 0x21:
       if (t.dlc != 2) return false;
       t.Text("get_snr ");
       return true;
-    case 0x30:
-      return AddSetService(t, true);
-    case 0x40:
-      return AddFlashService(t);
+    case 0x30: return AddSetService(t, true);
+    case 0x40: return AddFlashService(t);
     case 0x41:
       if (t.dlc == 2) {
         t.Text("node_wakeup LID");
@@ -602,8 +581,7 @@ bool AddRequest(C_QVBText &t) {
         return false;
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -612,19 +590,15 @@ bool AddResponse(C_QVBText &t) {
     case 0x10:
     case 0x11:
     case 0x12:
-    case 0x13:
-      return AddEepromService(t, false);
-    case 0x20:
-      return AddGetResponse(t);
+    case 0x13: return AddEepromService(t, false);
+    case 0x20: return AddGetResponse(t);
     case 0x21:
       if (t.dlc != 8) return false;
       t.Text("get_snr ");
       AddSerialNumber(t);
       return true;
-    case 0x30:
-      return AddSetService(t, false);
-    case 0x40:
-      return AddFlashService(t);
+    case 0x30: return AddSetService(t, false);
+    case 0x40: return AddFlashService(t);
     case 0x41:
       if (t.dlc == 2) {
         t.Text("node_wakeup LID");
@@ -644,8 +618,7 @@ bool AddResponse(C_QVBText &t) {
         return false;
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -669,8 +642,7 @@ C_ZCLString C_CMONProtocolQVB::MessageToString(const T_ZELCAN_Msg_RX &message) c
   }
   std::string &s = text.AsStdString();
   const uint8_t *const d = message.au8_Data;
-  if (request && message.u8_DLC == 5 && d[0] == 'F' && d[1] == 'L' && d[2] == 'A' && d[3] == 'S' &&
-      d[4] == 'H') {
+  if (request && message.u8_DLC == 5 && d[0] == 'F' && d[1] == 'L' && d[2] == 'A' && d[3] == 'S' && d[4] == 'H') {
     s = "REQ \"FLASH\"";
     return text;
   }

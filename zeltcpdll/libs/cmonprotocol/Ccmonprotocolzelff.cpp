@@ -64,9 +64,7 @@ C_ZCLString C_CMONProtocolZELFF::MessageToString(const T_ZELCAN_Msg_RX &message)
     case kDownload: s.append(" DOWNLOAD"); break;
     case kResponseReady: s.append("  RESPONSE_READY"); break;
     case kError: s.append(" ERROR"); break;
-    default:
-      s.append(" unknown service");
-      return text;
+    default: s.append(" unknown service"); return text;
   }
   const bool last = (data[0] & 0x80U) != 0;
   const uint8_t block = data[1];
@@ -92,9 +90,7 @@ C_ZCLString C_CMONProtocolZELFF::MessageToString(const T_ZELCAN_Msg_RX &message)
         appendData(2);
       }
       break;
-    case kGetCfg:
-      appendData(2);
-      break;
+    case kGetCfg: appendData(2); break;
     case kSetCfg:
       if (dlc < 3) {
         s.append(kWrongDlc);
@@ -114,8 +110,7 @@ C_ZCLString C_CMONProtocolZELFF::MessageToString(const T_ZELCAN_Msg_RX &message)
         appendData(2);
       }
       break;
-    case kHandshake:
-      break;
+    case kHandshake: break;
     case kDownload:
       if (block == 0) {
         if (dlc < 6) {

@@ -12,7 +12,6 @@ namespace {
 const char kAppTooLittle[] = " (*APP error: data size too little*)";
 const char kAppWrongSize[] = " (*APP error: wrong data size*)";
 
-
 // The data bytes of a record that hold data: the data length, at most 8.
 unsigned StoredBytes(const T_ZELCAN_Msg_RX &message) { return message.u8_DLC < 8U ? message.u8_DLC : 8U; }
 
@@ -41,8 +40,7 @@ void AppendAppError(fmt::C_Text &t, uint8_t code) {
 }
 
 void AppendTPError(fmt::C_Text &t, uint8_t code) {
-  static const char *const kErrors[] = {"NO_ERROR", "INVALID_DATA_SIZE", "STATE",
-                                        "DLC",      "BLOCK_COUNTER",     "FRAME_TYPE"};
+  static const char *const kErrors[] = {"NO_ERROR", "INVALID_DATA_SIZE", "STATE", "DLC", "BLOCK_COUNTER", "FRAME_TYPE"};
   if (code < sizeof kErrors / sizeof kErrors[0]) {
     t.Text(kErrors[code]);
   } else {
@@ -214,9 +212,7 @@ bool AppendEkuRequest(fmt::C_Text &t, const T_ZELCAN_Msg_RX &message) {
         t.Text(" LOGON REQ   (*DLC Error*)");
       }
       break;
-    case 0x02:
-      t.Text(dlc == 2 ? " LOGOFF REQ" : " LOGOFF REQ   (*DLC Error*)");
-      break;
+    case 0x02: t.Text(dlc == 2 ? " LOGOFF REQ" : " LOGOFF REQ   (*DLC Error*)"); break;
     case 0x03:
       if (dlc == 4) {
         t.Text(" SERVICE_READ REQ  INDEX ");
@@ -311,7 +307,10 @@ bool AppendEkuRequest(fmt::C_Text &t, const T_ZELCAN_Msg_RX &message) {
       break;
     case 0x24:
       if (dlc == 8) {
-        t.Text(" WRITE_EEP_SEG_STA REQ  ADDRESS ").Value(address).Text("  NUMBYTES ").Value(fmt::LittleEndian(&d[6], 2));
+        t.Text(" WRITE_EEP_SEG_STA REQ  ADDRESS ")
+            .Value(address)
+            .Text("  NUMBYTES ")
+            .Value(fmt::LittleEndian(&d[6], 2));
       } else {
         t.Text(" WRITE_EEP_SEG_STA REQ  (*DLC Error*)");
       }
@@ -336,9 +335,7 @@ bool AppendEkuRequest(fmt::C_Text &t, const T_ZELCAN_Msg_RX &message) {
         t.Byte(d[2]);
       }
       break;
-    default:
-      t.Text(" unknown service");
-      break;
+    default: t.Text(" unknown service"); break;
   }
   return true;
 }
@@ -504,7 +501,10 @@ bool AppendEkuResponse(fmt::C_Text &t, const T_ZELCAN_Msg_RX &message) {
       if (dlc == 4 && error) {
         errorText(" WRITE_EEP_SEG_FIN RSP");
       } else if (dlc == 8 && !error) {
-        t.Text(" WRITE_EEP_SEG_FIN RSP  ADDRESS ").Value(address).Text("  NUMTOTAL ").Value(fmt::LittleEndian(&d[6], 2));
+        t.Text(" WRITE_EEP_SEG_FIN RSP  ADDRESS ")
+            .Value(address)
+            .Text("  NUMTOTAL ")
+            .Value(fmt::LittleEndian(&d[6], 2));
       } else {
         t.Text(" WRITE_EEP_SEG_FIN RSP  (*DLC Error*)");
       }

@@ -10,12 +10,12 @@
 
 // Sent message, 16 bytes.
 struct T_ZELCAN_Msg_TX {
-  uint32_t u32_ID;       // identifier
-  uint8_t u8_XTD;        // exactly 1: 29-bit frame; any other value: 11-bit frame
-  uint8_t u8_DLC;        // data length code, 0 to 255 (only 8 data bytes are held)
-  uint8_t u8_RTR;        // exactly 1: remote frame; any other value: data frame
-  uint8_t u8_Reserved;   // ignored
-  uint8_t au8_Data[8];   // data bytes
+  uint32_t u32_ID;      // identifier
+  uint8_t u8_XTD;       // exactly 1: 29-bit frame; any other value: 11-bit frame
+  uint8_t u8_DLC;       // data length code, 0 to 255 (only 8 data bytes are held)
+  uint8_t u8_RTR;       // exactly 1: remote frame; any other value: data frame
+  uint8_t u8_Reserved;  // ignored
+  uint8_t au8_Data[8];  // data bytes
 };
 
 // Received message, 24 bytes: the fields of T_ZELCAN_Msg_TX and the microsecond time stamp.
@@ -24,7 +24,7 @@ struct T_ZELCAN_Msg_RX {
   uint8_t u8_XTD;
   uint8_t u8_DLC;
   uint8_t u8_RTR;
-  uint8_t u8_Reserved;   // written 0
+  uint8_t u8_Reserved;  // written 0
   uint8_t au8_Data[8];
   uint64_t u64_TimeStamp;  // TGL_GetTickCountUS when the read handed the message over
 };

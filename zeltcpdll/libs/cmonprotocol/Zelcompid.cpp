@@ -53,8 +53,7 @@ int32_t CompanyIdFromString(const char *text, uint8_t *destination, uint8_t *len
     if (!valid) {
       return kRejected;
     }
-    const unsigned value =
-        0x8000u + PackedCode(chars[0]) * 1024u + PackedCode(chars[1]) * 32u + PackedCode(chars[2]);
+    const unsigned value = 0x8000u + PackedCode(chars[0]) * 1024u + PackedCode(chars[1]) * 32u + PackedCode(chars[2]);
     destination[0] = static_cast<uint8_t>(value & 0xFFu);
     destination[1] = static_cast<uint8_t>(value >> 8);
     if (length != nullptr) {

@@ -142,7 +142,8 @@ class C_FakeGateway {
       return 0;
     }
     if (orc_Command == "expect-close") {
-      return prv_ExpectClose(orc_Argument.empty() ? hu32_STEP_LIMIT_MS : std::strtoul(orc_Argument.c_str(), nullptr, 10));
+      return prv_ExpectClose(orc_Argument.empty() ? hu32_STEP_LIMIT_MS
+                                                  : std::strtoul(orc_Argument.c_str(), nullptr, 10));
     }
     if (orc_Command == "frames") {
       std::istringstream c_Args(orc_Argument);
@@ -290,7 +291,8 @@ class C_FakeGateway {
     const std::string c_Host = mc_LastConsumed.substr(u32_At + 8U, u32_Colon - u32_At - 8U);
     const unsigned long u32_Port = std::strtoul(mc_LastConsumed.substr(u32_Colon + 1U).c_str(), nullptr, 10);
     zelplat::TcpConnection c_Server;
-    if ((c_Host.compare(0U, 4U, "127.") != 0) || !c_Server.Connect(c_Host, static_cast<std::uint16_t>(u32_Port), 2000U)) {
+    if ((c_Host.compare(0U, 4U, "127.") != 0) ||
+        !c_Server.Connect(c_Host, static_cast<std::uint16_t>(u32_Port), 2000U)) {
       prv_Event("tunnel-refused " + Printable(c_Host));
       prv_Close();
       return 0;
@@ -365,7 +367,8 @@ int main(int argc, char **argv) {
   }
   std::ifstream c_In(c_Script, std::ios::binary);
   if (c_Script.empty() || c_PortFile.empty() || !c_In) {
-    std::fprintf(stderr, "usage: fakegateway --script <file> --port-file <file> [--received <file>] [--events <file>]\n");
+    std::fprintf(stderr,
+                 "usage: fakegateway --script <file> --port-file <file> [--received <file>] [--events <file>]\n");
     return 2;
   }
   std::vector<std::pair<std::string, std::string>> c_Steps;

@@ -95,10 +95,9 @@ class TravikClientTest : public ::testing::Test {
 TEST_F(TravikClientTest, LinkCarriesFramesBothWaysThenDisconnectsWithExitFrameAndLogout) {
   FakeGateway c_Gw(mc_Dir.Path(), "gw");
   const std::string c_First = FrameBytes(0x123U, 0x11U);
-  c_Gw.Start(Script(Join(Join(LoginSteps(),
-                              {"await send 17 connection_request\\r\\n", "send OK\\r\\n->\\s",
-                               // the first frame comes in the same write as the link answer
-                               "send connected_to 17\\r\\n" + Escaped(c_First), "frames echo"}),
+  c_Gw.Start(Script(Join(Join(LoginSteps(), {"await send 17 connection_request\\r\\n", "send OK\\r\\n->\\s",
+                                             // the first frame comes in the same write as the link answer
+                                             "send connected_to 17\\r\\n" + Escaped(c_First), "frames echo"}),
                          LogoutSteps())));
   {
     C_TravikClient c_Client(&mc_Errors);
@@ -141,7 +140,11 @@ TEST_F(TravikClientTest, DeviceList) {
     std::vector<std::string> list;
     const char *box;  // "" none
   } cases[] = {
-      {"two devices", {"send 17 Remote one\\r\\n\\s\\s23 Second\\s\\t\\r\\n\\r\\n->\\s"}, 0, {"17 Remote one", "23 Second"}, ""},
+      {"two devices",
+       {"send 17 Remote one\\r\\n\\s\\s23 Second\\s\\t\\r\\n\\r\\n->\\s"},
+       0,
+       {"17 Remote one", "23 Second"},
+       ""},
       {"empty list", {"send \\r\\n->\\s"}, 0, {}, ""},
       {"error line",
        {"send 17 A\\r\\nERROR: no access\\r\\n"},
@@ -149,7 +152,11 @@ TEST_F(TravikClientTest, DeviceList) {
        {"17 A"},
        "|GetDeviceListFromServer: Server response: ERROR: no access"},
       {"no closing prompt", {"send 17 A\\r\\n\\r\\n"}, -1, {"17 A"}, ""},
-      {"closed in the list", {"send 17 A\\r\\n", "close"}, -1, {"17 A"}, "|GetDeviceListFromServer: Could not read device list!"},
+      {"closed in the list",
+       {"send 17 A\\r\\n", "close"},
+       -1,
+       {"17 A"},
+       "|GetDeviceListFromServer: Could not read device list!"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -292,7 +299,8 @@ TEST_F(TravikClientTest, LineBreaksInTextsAreRefusedBeforeConnecting) {
       {"remote id", [](TTravikParameter &, std::string &id) { id = "1\n7"; },
        "|InitClient: The remote client id must not contain CR, LF or NUL characters!"},
       {"empty remote id", [](TTravikParameter &, std::string &id) { id = " \t "; },
-       "|InitClient: Could not init connection to remote client (Client not available any more?" "?)!"},
+       "|InitClient: Could not init connection to remote client (Client not available any more?"
+       "?)!"},
   };
   looppeers::TcpHostPeer c_Server;
   for (const Case &c : cases) {
@@ -335,7 +343,8 @@ TEST_F(TravikClientTest, LinkRequestFailures) {
     const std::vector<std::string> c_Boxes = mc_Boxes.Boxes();
     ASSERT_EQ(c_Boxes.size(), u32_BoxesBefore + 1U);
     EXPECT_EQ(c_Boxes.back(),
-              "zeltcp|InitClient: Could not init connection to remote client (Client not available any more?" "?)!");
+              "zeltcp|InitClient: Could not init connection to remote client (Client not available any more?"
+              "?)!");
     EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
     const std::string c_Wire = c_Gw.Received();
     EXPECT_EQ(c_Wire.substr(c_Wire.size() - 8U), "logout\r\n");
@@ -426,7 +435,8 @@ TEST_F(TravikClientTest, Proxy) {
   } cases[] = {
       {"established", "HTTP/1.0 200 Connection established\\r\\n\\r\\n", true, ""},
       {"2xx status", "HTTP/1.1 200 OK\\r\\nProxy-agent: fake\\r\\n\\r\\n", true, ""},
-      {"refused", "HTTP/1.0 403 Forbidden\\r\\n\\r\\n", false, "|ConnectToServer: Proxy denied acces to TRAVIK server!"},
+      {"refused", "HTTP/1.0 403 Forbidden\\r\\n\\r\\n", false,
+       "|ConnectToServer: Proxy denied acces to TRAVIK server!"},
       {"silent", "", false, "|ConnectToServer: Could not connect to proxy!"},
   };
   for (const Case &c : cases) {
@@ -503,8 +513,8 @@ TEST(TravikTextTest, Answers) {
     const char *text;
     bool ok;
   } oks[] = {
-      {"OK", true}, {" OK\r\n", true}, {"\r\n[OK] done", true}, {"OK!", true}, {"NOK", false}, {"TOKEN", false},
-      {"OKAY", false}, {"", false}, {"ok", false}, {"ERROR", false},
+      {"OK", true},    {" OK\r\n", true}, {"\r\n[OK] done", true}, {"OK!", true},    {"NOK", false}, {"TOKEN", false},
+      {"OKAY", false}, {"", false},       {"ok", false},           {"ERROR", false},
   };
   for (const Case &c : oks) {
     EXPECT_EQ(ZELTRAVIK::IsOkAnswer(c.text), c.ok) << c.text;
@@ -514,8 +524,8 @@ TEST(TravikTextTest, Answers) {
     const char *id;
     bool ok;
   } links[] = {
-      {"connected_to 17", "17", true},  {"connected_to 17", "1", false}, {"connected_to\t17 ", "17", true},
-      {"connected_to 177", "17", false}, {"17 connected_to", "17", true}, {"connected 17", "17", false},
+      {"connected_to 17", "17", true},     {"connected_to 17", "1", false}, {"connected_to\t17 ", "17", true},
+      {"connected_to 177", "17", false},   {"17 connected_to", "17", true}, {"connected 17", "17", false},
       {"connected_to PC_1", "PC_1", true}, {"connected_to", "", false},
   };
   for (const Link &c : links) {
@@ -525,9 +535,15 @@ TEST(TravikTextTest, Answers) {
     const char *line;
     bool ok;
   } proxies[] = {
-      {"HTTP/1.0 200 Connection established", true}, {"HTTP/1.1 200 OK", true}, {"HTTP/1.1 204", true},
-      {"HTTP/1.0 403 Forbidden", false}, {"HTTP/1.0 2000 x", false}, {"HTTP/1.0 20", false},
-      {"FTP/1.0 200 OK", false}, {"Connection established", true}, {"", false},
+      {"HTTP/1.0 200 Connection established", true},
+      {"HTTP/1.1 200 OK", true},
+      {"HTTP/1.1 204", true},
+      {"HTTP/1.0 403 Forbidden", false},
+      {"HTTP/1.0 2000 x", false},
+      {"HTTP/1.0 20", false},
+      {"FTP/1.0 200 OK", false},
+      {"Connection established", true},
+      {"", false},
   };
   for (const Proxy &c : proxies) {
     EXPECT_EQ(ZELTRAVIK::IsProxyAccepted(c.line), c.ok) << c.line;

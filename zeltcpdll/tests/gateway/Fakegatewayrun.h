@@ -60,7 +60,9 @@ inline std::vector<std::string> LoginSteps() {
 }
 
 // The logout at the end of an exchange, and the client's close.
-inline std::vector<std::string> LogoutSteps() { return {"await logout\\r\\n", "send OK\\r\\n->\\s", "expect-close 10000"}; }
+inline std::vector<std::string> LogoutSteps() {
+  return {"await logout\\r\\n", "send OK\\r\\n->\\s", "expect-close 10000"};
+}
 
 inline std::vector<std::string> Join(std::vector<std::string> c_A, const std::vector<std::string> &orc_B) {
   c_A.insert(c_A.end(), orc_B.begin(), orc_B.end());
@@ -83,9 +85,15 @@ class FakeGateway {
 
   void Start(const std::string &orc_Script) {
     std::ofstream(Path("script"), std::ios::binary) << orc_Script;
-    const std::vector<std::string> c_Args = {
-        zelcanhosttest::SystemPath(ZELTCP_FAKEGATEWAY_PATH), "--script", Path("script"), "--port-file", Path("port"),
-        "--received", Path("received"), "--events", Path("events")};
+    const std::vector<std::string> c_Args = {zelcanhosttest::SystemPath(ZELTCP_FAKEGATEWAY_PATH),
+                                             "--script",
+                                             Path("script"),
+                                             "--port-file",
+                                             Path("port"),
+                                             "--received",
+                                             Path("received"),
+                                             "--events",
+                                             Path("events")};
     ASSERT_TRUE(mc_Child.Start(c_Args, mc_Base.parent_path().string(), Path("out"), Path("err")));
     const auto c_End = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (mu16_Port == 0U) {

@@ -38,9 +38,11 @@ using gatewaytest::kAlive;
 using gatewaytest::kExit;
 
 std::string GatewayIni(std::uint16_t ou16_Port, const std::string &orc_Extra = "", const std::string &orc_Driver = "") {
-  return "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=1\n" + orc_Driver + "[CHANNEL_0]\nTCP_MODE=1\nNUM_ID_RANGES=0\n"
+  return "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=1\n" + orc_Driver +
+         "[CHANNEL_0]\nTCP_MODE=1\nNUM_ID_RANGES=0\n"
          "TCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" +
-         std::to_string(ou16_Port) + "\nSELECTED_REMOTE_CLIENT_ID=17\nTRAVIK_USER=anna\nTRAVIK_PSWD=s3cret\n" + orc_Extra;
+         std::to_string(ou16_Port) + "\nSELECTED_REMOTE_CLIENT_ID=17\nTRAVIK_USER=anna\nTRAVIK_PSWD=s3cret\n" +
+         orc_Extra;
 }
 
 std::vector<std::string> LinkSteps() {
@@ -114,7 +116,8 @@ TEST_F(ZeltcpGatewayTest, OpenSendReceiveAndCloseWhileLinked) {
 }
 
 TEST_F(ZeltcpGatewayTest, ReceiveTimeOutBreaksTheLinkAndTheTickSetsLost) {
-  ASSERT_NO_FATAL_FAILURE(Load(Join(Join(LinkSteps(), {"frames drain 20000"}), LogoutSteps()), "TRAVIK_RX_TIMEOUT=700\n", "DEBUG_FILE_CREATE=1\n"));
+  ASSERT_NO_FATAL_FAILURE(Load(Join(Join(LinkSteps(), {"frames drain 20000"}), LogoutSteps()),
+                               "TRAVIK_RX_TIMEOUT=700\n", "DEBUG_FILE_CREATE=1\n"));
   ZeltcpDll &c_Dll = *pc_Dll;
   ASSERT_EQ(c_Dll.CANext_Init(0U), 0);
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();  // exit frame, logout, close
@@ -133,21 +136,27 @@ TEST_F(ZeltcpGatewayTest, ReceiveTimeOutBreaksTheLinkAndTheTickSetsLost) {
   // The break in the protocol file; the password in no line. (Windows: the box keeps the library
   // and so its protocol file open a little after it was answered.)
   std::string c_Protocol;
-  EXPECT_TRUE(WaitUntil([&] {
-    c_Protocol = c_Dir.Read("zeltcp.txt");
-    return c_Protocol.find("Additional log message: Travik alive: Connection broken (rx timeout)!") != std::string::npos;
-  }, 10000)) << c_Protocol;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        c_Protocol = c_Dir.Read("zeltcp.txt");
+        return c_Protocol.find("Additional log message: Travik alive: Connection broken (rx timeout)!") !=
+               std::string::npos;
+      },
+      10000))
+      << c_Protocol;
   EXPECT_EQ(c_Protocol.find("s3cret"), std::string::npos);
 }
 
 TEST_F(ZeltcpGatewayTest, OpeningFailsWhenTheLinkIsRefused) {
-  ASSERT_NO_FATAL_FAILURE(Load(Join(Join(LoginSteps(), {"await connection_request\\r\\n", "send NOK\\r\\n->\\s"}), LogoutSteps())));
+  ASSERT_NO_FATAL_FAILURE(
+      Load(Join(Join(LoginSteps(), {"await connection_request\\r\\n", "send NOK\\r\\n->\\s"}), LogoutSteps())));
   ZeltcpDll &c_Dll = *pc_Dll;
   EXPECT_EQ(c_Dll.CANext_Init(0U), -1);
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
   EXPECT_EQ(c_Boxes.Boxes(),
             std::vector<std::string>{"zeltcp: InitClient: Could not init connection to remote client (Client not "
-                                     "available any more?" "?)!"});
+                                     "available any more?"
+                                     "?)!"});
   // The client stays until the next closing; a send goes nowhere and fails in the transport.
   T_ZELCAN_Msg_TX t_Tx = TxMsg(0x1U, 0U);
   EXPECT_EQ(c_Dll.CANext_Send_Msg(0U, &t_Tx), 0);
@@ -155,11 +164,12 @@ TEST_F(ZeltcpGatewayTest, OpeningFailsWhenTheLinkIsRefused) {
 }
 
 TEST_F(ZeltcpGatewayTest, DeviceListCalls) {
-  ASSERT_NO_FATAL_FAILURE(Load(Join(
-      Join(Join(LoginSteps(), {"await listName\\r\\n", "send 17 Remote one\\r\\n9 B\\r\\n\\r\\n->\\s"}), LogoutSteps()),
-      // the second call: the server goes away in the middle
-      Join(LoginSteps(), {"await listName\\r\\n", "send 1 A\\r\\n", "close"})), "[CHANNEL_1]\nTCP_MODE=0\n",
-      "DEBUG_FILE_CREATE=1\n"));
+  ASSERT_NO_FATAL_FAILURE(
+      Load(Join(Join(Join(LoginSteps(), {"await listName\\r\\n", "send 17 Remote one\\r\\n9 B\\r\\n\\r\\n->\\s"}),
+                     LogoutSteps()),
+                // the second call: the server goes away in the middle
+                Join(LoginSteps(), {"await listName\\r\\n", "send 1 A\\r\\n", "close"})),
+           "[CHANNEL_1]\nTCP_MODE=0\n", "DEBUG_FILE_CREATE=1\n"));
   ZeltcpDll &c_Dll = *pc_Dll;
   std::int32_t s32_Count = -5;
   std::int32_t s32_Length = -5;
@@ -254,8 +264,7 @@ HWND OwnBox(const char *pc_Caption) {
         char acn_Caption[64] = {};
         (void)GetWindowThreadProcessId(opc_Window, &u32_Process);
         if (u32_Process == GetCurrentProcessId() && GetClassNameA(opc_Window, acn_Class, sizeof acn_Class) > 0 &&
-            std::strcmp(acn_Class, "#32770") == 0 &&
-            GetWindowTextA(opc_Window, acn_Caption, sizeof acn_Caption) >= 0 &&
+            std::strcmp(acn_Class, "#32770") == 0 && GetWindowTextA(opc_Window, acn_Caption, sizeof acn_Caption) >= 0 &&
             std::strcmp(acn_Caption, rt_Search.pc_Caption) == 0) {
           rt_Search.pc_Found = opc_Window;
           return FALSE;

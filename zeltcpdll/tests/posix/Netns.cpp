@@ -92,8 +92,8 @@ void RemoveLeftovers() {
 }
 
 bool SameFile(const std::string &orc_A, const std::string &orc_B) {
-  struct stat t_A{};
-  struct stat t_B{};
+  struct stat t_A {};
+  struct stat t_B {};
   return (stat(orc_A.c_str(), &t_A) == 0) && (stat(orc_B.c_str(), &t_B) == 0) && (t_A.st_dev == t_B.st_dev) &&
          (t_A.st_ino == t_B.st_ino);
 }

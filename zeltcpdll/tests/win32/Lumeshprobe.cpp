@@ -83,7 +83,8 @@ int main(int argc, char **argv) {
   C_Lumesh lumesh;
   std::int32_t count = -1;
   const auto start = std::chrono::steady_clock::now();
-  const std::int32_t result = lumesh.Search(static_cast<std::uint16_t>(port), static_cast<std::int32_t>(timeout_ms), &count);
+  const std::int32_t result =
+      lumesh.Search(static_cast<std::uint16_t>(port), static_cast<std::int32_t>(timeout_ms), &count);
   const long long elapsed =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   std::printf("result %d count %d ms %lld\n", static_cast<int>(result), static_cast<int>(count), elapsed);

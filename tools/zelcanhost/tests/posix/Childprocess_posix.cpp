@@ -80,8 +80,8 @@ bool C_ChildProcess::Wait(std::uint32_t ou32_Ms, int &orsn_ExitCode) {
     }
     struct timespec t_Now;
     (void)clock_gettime(CLOCK_MONOTONIC, &t_Now);
-    const long long s64_Elapsed =
-        (static_cast<long long>(t_Now.tv_sec - t_Start.tv_sec) * 1000LL) + ((t_Now.tv_nsec - t_Start.tv_nsec) / 1000000L);
+    const long long s64_Elapsed = (static_cast<long long>(t_Now.tv_sec - t_Start.tv_sec) * 1000LL) +
+                                  ((t_Now.tv_nsec - t_Start.tv_nsec) / 1000000L);
     if ((t_Done < 0) || (s64_Elapsed >= static_cast<long long>(ou32_Ms))) {
       return false;
     }
@@ -121,7 +121,8 @@ std::string SystemPath(const std::string &orc_Path) { return orc_Path; }
 
 std::string ForeignLibraryPath() {
   Dl_info t_Info{};
-  if ((dladdr(reinterpret_cast<void *>(static_cast<double (*)(double)>(&::cosh)), &t_Info) != 0) && (t_Info.dli_fname != nullptr)) {
+  if ((dladdr(reinterpret_cast<void *>(static_cast<double (*)(double)>(&::cosh)), &t_Info) != 0) &&
+      (t_Info.dli_fname != nullptr)) {
     return t_Info.dli_fname;
   }
   return "/lib/x86_64-linux-gnu/libm.so.6";

@@ -52,8 +52,8 @@ TEST(ZclIniFile, TypedReads) {
   const struct {
     const char *key;
     int expected;
-  } ints[] = {{"x", 1},    {"X", 1},    {"hex", 16}, {"T", 1},    {"t2", 1},   {"f", 0},     {"bad", 42},
-              {"empty", 42}, {"missing", 42}, {"big", 300}, {"neg", -1}, {"two", 2}};
+  } ints[] = {{"x", 1},    {"X", 1},      {"hex", 16},     {"T", 1},     {"t2", 1},   {"f", 0},
+              {"bad", 42}, {"empty", 42}, {"missing", 42}, {"big", 300}, {"neg", -1}, {"two", 2}};
   for (const auto &c : ints) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(ini.ReadInteger("a", c.key, 42), c.expected);
@@ -118,8 +118,7 @@ TEST(ZclIniFile, ByteExactRewrites) {
     std::string in;
     std::string out;
   } cases[] = {
-      {"comments", ";c\r\n[A]\r\nx=1\r\n\r\n[B]\r\n;d\r\ny=2\r\n",
-       ";c\r\n[A]\r\nx=1\r\n\r\n[B]\r\n\r\n;d\r\ny=2\r\n"},
+      {"comments", ";c\r\n[A]\r\nx=1\r\n\r\n[B]\r\n;d\r\ny=2\r\n", ";c\r\n[A]\r\nx=1\r\n\r\n[B]\r\n\r\n;d\r\ny=2\r\n"},
       {"comment lines join", "  ;c1 \r\n;c2\r\n[A]\r\n;k1\n;k2\nk = v \r\n; dropped at the end\r\n",
        ";c1\r\n;c2\r\n[A]\r\n\r\n;k1\r\n;k2\r\nk=v\r\n"},
       {"ignored lines", "[A]\r\nnoequals\r\n=x\r\n\r\n   \r\nk=v", "[A]\r\nk=v\r\n"},
@@ -153,7 +152,7 @@ TEST(ZclIniFile, WritesAndWriteBack) {
   WriteBytes(file, "[A]\r\n;about x\r\nx=1\r\n");
   {
     C_ZCLIniFile ini(file.c_str());
-    ini.WriteInteger("b", "y", 5);  // new section at the end
+    ini.WriteInteger("b", "y", 5);               // new section at the end
     ini.WriteString("a", "X", "  two words  ");  // keeps stored name, drops comment
     ini.WriteBool("b", "flag", true);
     ini.WriteFloat("b", "f", 1.5);
@@ -195,8 +194,14 @@ TEST(ZclIniFile, RefusesTextThatAddsLines) {
       const char *key;
       const char *value;
     } bad[] = {
-        {"A", "k", "v\r\n[Evil]\r\nz=1"}, {"A", "k", "a\nb"},  {"A", "k", "a\rb"}, {"A", "k\n[Evil]", "v"},
-        {"A", "k=v", "w"},                {"A", ";k", "v"},     {"A", " [k", "v"},  {"A\n[B", "k", "v"},
+        {"A", "k", "v\r\n[Evil]\r\nz=1"},
+        {"A", "k", "a\nb"},
+        {"A", "k", "a\rb"},
+        {"A", "k\n[Evil]", "v"},
+        {"A", "k=v", "w"},
+        {"A", ";k", "v"},
+        {"A", " [k", "v"},
+        {"A\n[B", "k", "v"},
     };
     for (const auto &c : bad) {
       SCOPED_TRACE(c.key);

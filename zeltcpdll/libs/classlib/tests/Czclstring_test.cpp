@@ -25,12 +25,28 @@ struct IntCase {
 
 TEST(ZclStringConvert, ToIntTable) {
   const IntCase cases[] = {
-      {"", true, 0},          {"0x1f", false, 31},  {"0X1F", false, 31},       {"1x1F", false, 31},
-      {"-15", false, -15},    {"0-5", false, -5},   {"+5", true, 0},           {"1A", true, 0},
-      {"0x", true, 0},        {" 5", true, 0},      {"5 ", true, 0},           {"4294967295", false, -1},
-      {"0xFFFFFFFF", false, -1}, {"000", false, 0}, {"0", false, 0},           {"007", false, 7},
-      {"2147483647", false, 2147483647}, {"-2147483648", false, -2147483647 - 1}, {"12\xB0", true, 0},
-      {"0x-1", true, 0},      {"0xg", true, 0},     {"--1", true, 0},
+      {"", true, 0},
+      {"0x1f", false, 31},
+      {"0X1F", false, 31},
+      {"1x1F", false, 31},
+      {"-15", false, -15},
+      {"0-5", false, -5},
+      {"+5", true, 0},
+      {"1A", true, 0},
+      {"0x", true, 0},
+      {" 5", true, 0},
+      {"5 ", true, 0},
+      {"4294967295", false, -1},
+      {"0xFFFFFFFF", false, -1},
+      {"000", false, 0},
+      {"0", false, 0},
+      {"007", false, 7},
+      {"2147483647", false, 2147483647},
+      {"-2147483648", false, -2147483647 - 1},
+      {"12\xB0", true, 0},
+      {"0x-1", true, 0},
+      {"0xg", true, 0},
+      {"--1", true, 0},
   };
   for (const IntCase &c : cases) {
     SCOPED_TRACE(c.text);
@@ -64,12 +80,29 @@ TEST(ZclStringConvert, ToDoubleTable) {
     bool throws;
     double value;
   } cases[] = {
-      {"12abc", false, 12.0}, {"3,5", false, 3.5}, {"  2.25", false, 2.25}, {"0", false, 0.0},
-      {"-1e3", false, -1000.0}, {"abc", true, 0}, {"", true, 0}, {",", true, 0}, {"0,0,1", false, 0.0},
+      {"12abc", false, 12.0},
+      {"3,5", false, 3.5},
+      {"  2.25", false, 2.25},
+      {"0", false, 0.0},
+      {"-1e3", false, -1000.0},
+      {"abc", true, 0},
+      {"", true, 0},
+      {",", true, 0},
+      {"0,0,1", false, 0.0},
       // Decimal numbers only, alike on every run time.
-      {"0x10", false, 0.0}, {"0x1p3", false, 0.0}, {"inf", true, 0}, {"-nan", true, 0}, {"infinity", true, 0},
-      {"+.5", false, 0.5}, {".", true, 0}, {"-", true, 0}, {"1e", false, 1.0}, {"2e+", false, 2.0},
-      {"1.5E2x", false, 150.0}, {"5.", false, 5.0}, {" \t-0", false, 0.0},
+      {"0x10", false, 0.0},
+      {"0x1p3", false, 0.0},
+      {"inf", true, 0},
+      {"-nan", true, 0},
+      {"infinity", true, 0},
+      {"+.5", false, 0.5},
+      {".", true, 0},
+      {"-", true, 0},
+      {"1e", false, 1.0},
+      {"2e+", false, 2.0},
+      {"1.5E2x", false, 150.0},
+      {"5.", false, 5.0},
+      {" \t-0", false, 0.0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
@@ -142,8 +175,10 @@ TEST(ZclStringFormat, PrintfFamily) {
     int length;
     const char *after;
   } nul_cases[] = {
-      {"xyz", false, "a%cb", 1, "a"}, {"xyz", false, "%cb", 0, "xyz"},
-      {"a", true, "b%cz", 1, "ab"},   {"a", true, "%cz", 0, "a"},
+      {"xyz", false, "a%cb", 1, "a"},
+      {"xyz", false, "%cb", 0, "xyz"},
+      {"a", true, "b%cz", 1, "ab"},
+      {"a", true, "%cz", 0, "a"},
   };
   for (const auto &c : nul_cases) {
     SCOPED_TRACE(c.format);

@@ -130,11 +130,9 @@ TEST(TglClocks, DelayCountsGridSteps) {
     int minReads;
     int maxReads;
   } cases[] = {
-      {0, 0, 0, 0},
-      {99, 0, 0, 0},
-      {100, 500, 50, 52},    // ends at the next boundary: 50 us
-      {250, 0, 200, 202},    // two steps
-      {100, 999, 1, 3},      // right before a boundary
+      {0, 0, 0, 0},       {99, 0, 0, 0}, {100, 500, 50, 52},  // ends at the next boundary: 50 us
+      {250, 0, 200, 202},                                     // two steps
+      {100, 999, 1, 3},                                       // right before a boundary
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.us);

@@ -27,8 +27,8 @@ struct Box {
 
 TEST(TglUtils, AssertionBoxText) {
   std::vector<Box> boxes;
-  zelplat::MessageBoxHook previous = zelplat::SetMessageBoxHook(
-      [&](const std::string &text, const std::string &caption, unsigned flags) {
+  zelplat::MessageBoxHook previous =
+      zelplat::SetMessageBoxHook([&](const std::string &text, const std::string &caption, unsigned flags) {
         boxes.push_back({text, caption, flags});
         return zelplat::kIdOk;
       });

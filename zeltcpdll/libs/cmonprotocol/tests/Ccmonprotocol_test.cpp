@@ -168,10 +168,14 @@ TEST(CmonDispatcher, TimeStampTexts) {
     bool blanks;
     const char *text;
   } const cases[] = {
-      {0, false, "0000000000.000"},       {5, false, "0000000000.005"},
-      {1234567, false, "0000001234.567"}, {9999999999999ULL, false, "9999999999.999"},
-      {5, true, "         0.005"},        {999, true, "         0.999"},
-      {1000, true, "         1.000"},     {1234567, true, "      1234.567"},
+      {0, false, "0000000000.000"},
+      {5, false, "0000000000.005"},
+      {1234567, false, "0000001234.567"},
+      {9999999999999ULL, false, "9999999999.999"},
+      {5, true, "         0.005"},
+      {999, true, "         0.999"},
+      {1000, true, "         1.000"},
+      {1234567, true, "      1234.567"},
       {10000000000000ULL, false, "1000000000.0000"},
       {18446744073709551615ULL, true, "1844674407.3709551615"},
   };
@@ -232,7 +236,9 @@ TEST_F(CmonDispatcherIni, AnUnreadableFileGivesMinus7AndKeepsTheParameters) {
 // reports the failed check with its own function name and line, and touches nothing.
 class SwappedDispatcher : public C_CMONProtocols {
  public:
-  SwappedDispatcher() { std::swap(mapc_Protocols[ZELCMONPROTOCOL::eCMONL7_PAXOR], mapc_Protocols[ZELCMONPROTOCOL::eCMONL7_QVB]); }
+  SwappedDispatcher() {
+    std::swap(mapc_Protocols[ZELCMONPROTOCOL::eCMONL7_PAXOR], mapc_Protocols[ZELCMONPROTOCOL::eCMONL7_QVB]);
+  }
   ZELCMONPROTOCOL::C_CMONProtocolBase *At(int kind) { return mapc_Protocols[kind]; }
 };
 
@@ -249,7 +255,8 @@ TEST(CmonDispatcher, AccessorsReportAFailedDowncast) {
   EXPECT_EQ(p.QVBGetSendID(), 0U);
   p.QVBSetSendID(0x456);
   zelplat::SetMessageBoxHook(previous);
-  const std::string head = "Error|Extremely nasty error\n (assertion in module libs\\cmonprotocol\\CCMONProtocol, function ";
+  const std::string head =
+      "Error|Extremely nasty error\n (assertion in module libs\\cmonprotocol\\CCMONProtocol, function ";
   EXPECT_EQ(boxes, (std::vector<std::string>{head + "C_CMONProtocols::PXOGetBaseID, line 427) !",
                                              head + "C_CMONProtocols::PXOSetBaseID, line 438) !",
                                              head + "C_CMONProtocols::QVBGetSendID, line 449) !",

@@ -99,8 +99,8 @@ TEST(CmonBase, NumberTextsFollowTheFlag) {
 // The in-place forms against the C library's printf for the formats they stand for
 // (run natively and under mingw: the texts must not depend on the platform).
 TEST(CmonBase, FormsMatchPrintf) {
-  const uint32_t values[] = {0, 1, 9, 10, 99, 100, 255, 999, 1000, 65535, 99999, 100000, 12345678, 123456789,
-                             0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
+  const uint32_t values[] = {0,     1,     9,      10,       99,        100,        255,        999,        1000,
+                             65535, 99999, 100000, 12345678, 123456789, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
   for (uint32_t v : values) {
     char buffer[32];
     std::string s;
@@ -135,10 +135,14 @@ TEST(CmonBase, FormsMatchPrintf) {
 // heap with its time stamp poisoned, so that ASan reports any read past the eight data bytes.
 TEST(CmonBase, EveryInterpreterStaysInsideTheDataBytes) {
   const T_ZELCAN_Msg_RX samples[] = {
-      cmontest::Msg(0x000, {0x01, 0x05}),       cmontest::Msg(0x085, {1, 2, 3, 4, 5, 6, 7, 8}),
-      cmontest::Msg(0x585, {0x00, 1, 2, 3}),    cmontest::Msg(0x605, {0x23, 0x00, 0x10, 0x00, 1, 2, 3, 4}),
-      cmontest::Msg(0x483, {0x00, 0x00, 0x10}), cmontest::Msg(0x482, {0x8F, 0x01}),
-      cmontest::Msg(0x612, {0x35, 0x05, 0x80, 0xC7, 0, 0, 0x2D, 0x05}), cmontest::Msg(0x6FF, {0, 0, 0, 0x01}),
+      cmontest::Msg(0x000, {0x01, 0x05}),
+      cmontest::Msg(0x085, {1, 2, 3, 4, 5, 6, 7, 8}),
+      cmontest::Msg(0x585, {0x00, 1, 2, 3}),
+      cmontest::Msg(0x605, {0x23, 0x00, 0x10, 0x00, 1, 2, 3, 4}),
+      cmontest::Msg(0x483, {0x00, 0x00, 0x10}),
+      cmontest::Msg(0x482, {0x8F, 0x01}),
+      cmontest::Msg(0x612, {0x35, 0x05, 0x80, 0xC7, 0, 0, 0x2D, 0x05}),
+      cmontest::Msg(0x6FF, {0, 0, 0, 0x01}),
   };
   for (const cmontest::InterpreterEntry &entry : cmontest::Interpreters()) {
     SCOPED_TRACE(entry.name);

@@ -30,7 +30,8 @@ TEST(CmonGD, RangeRoutesAndSimpleServices) {
        "000/000,·LOGOFF·(SYSTIME:·1ms)"},
       {Msg(0x612, {0x35, 0xFF, 0xFF, 0xC5}), "·01/·02·->··03/·05,·SRR·REQ·IDX:·7FFF",
        "001/002·->·003/005,·SRR·REQ·IDX:·32767"},
-      {Msg(0x612, {0x35, 0x05, 0x00, 0xB3}), "·01/·02·->··03/·05,·HS·on·SRR·IDX:·5", "001/002·->·003/005,·HS·on·SRR·IDX:·5"},
+      {Msg(0x612, {0x35, 0x05, 0x00, 0xB3}), "·01/·02·->··03/·05,·HS·on·SRR·IDX:·5",
+       "001/002·->·003/005,·HS·on·SRR·IDX:·5"},
       {Msg(0x612, {0x35, 0x05, 0x80, 0xBB}), "·01/·02·->··03/·05,·HS·on·ECRR·IDX:·5",
        "001/002·->·003/005,·HS·on·ECRR·IDX:·5"},
       {Msg(0x612, {0x35, 0x05, 0x80, 0xC3}), "·01/·02·->··03/·05,·SRR·REQ·HS·IDX:·5",
@@ -140,7 +141,8 @@ TEST(CmonGD, UnknownServiceListsEveryByte) {
        "·unknown·service·(ID:·6FF,·XTD:·29Bit,·DLC:·C8,·DB0:·1,·DB1:·2,·DB2:·3,·DB3:·12,·DB4:·5,·DB5:·6,·DB6:·7,·DB7:·8)",
        "·unknown·service·(ID:·1791,·XTD:·29Bit,·DLC:·200,·DB0:·1,·DB1:·2,·DB2:·3,·DB3:·18,·DB4:·5,·DB5:·6,·DB6:·7,·DB7:·"
        "8)"},
-      {Msg(0x600, {}, 0, 2), "·unknown·service·(ID:·600,·XTD:·11Bit,·DLC:·0,·DB0:·0,·DB1:·0,·DB2:·0,·DB3:·0,·DB4:·0,·DB5:·0,·DB6:·0,·DB7:·0)",
+      {Msg(0x600, {}, 0, 2),
+       "·unknown·service·(ID:·600,·XTD:·11Bit,·DLC:·0,·DB0:·0,·DB1:·0,·DB2:·0,·DB3:·0,·DB4:·0,·DB5:·0,·DB6:·0,·DB7:·0)",
        "·unknown·service·(ID:·1536,·XTD:·11Bit,·DLC:·0,·DB0:·0,·DB1:·0,·DB2:·0,·DB3:·0,·DB4:·0,·DB5:·0,·DB6:·0,·DB7:·0)"},
   };
   cmontest::CheckTexts<C_CMONProtocolGD>(cases);

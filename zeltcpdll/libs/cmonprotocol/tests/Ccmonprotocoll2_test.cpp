@@ -46,8 +46,7 @@ TEST(CmonL2, TextTable) {
 TEST(CmonL2, HexLineIs45CharactersForEveryOneDigitLength) {
   C_CMONProtocolL2 l2;
   for (int dlc = 0; dlc <= 9; ++dlc) {
-    EXPECT_EQ(l2.MessageToString(Msg(0x7FF, {1, 2, 3, 4, 5, 6, 7, 8}, dlc)).Length(), 45U)
-        << dlc;
+    EXPECT_EQ(l2.MessageToString(Msg(0x7FF, {1, 2, 3, 4, 5, 6, 7, 8}, dlc)).Length(), 45U) << dlc;
   }
   EXPECT_EQ(l2.MessageToString(Msg(0x7FF, {}, 10)).Length(), 46U);
 }

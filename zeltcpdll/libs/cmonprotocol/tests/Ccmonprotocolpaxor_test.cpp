@@ -28,8 +28,6 @@ namespace {
 T_ZELCAN_Msg_RX Req(std::initializer_list<uint8_t> data, int dlc = -1) { return Msg(0x60A, data, dlc); }
 T_ZELCAN_Msg_RX Res(std::initializer_list<uint8_t> data, int dlc = -1) { return Msg(0x60B, data, dlc); }
 
-
-
 TEST(CmonPaxor, NameAndDefaults) {
   C_CMONProtocolPAXOR pxo;
   EXPECT_EQ("ZEL PAXOR", Text(pxo.GetProtocolName()));
@@ -145,7 +143,8 @@ TEST(CmonPaxor, MemoryRequests) {
       {Req({0x07, 0x20, 0x00, 0x56, 0x34}), "·05·->··07·READ·EEPROM·REQ···(*DLC·Error*)",
        "005·->·007·READ·EEPROM·REQ···(*DLC·Error*)"},
       {Req({0x07, 0x23}), "·05·->··07·READ·EPROM·REQ···(*DLC·Error*)", nullptr},
-      {Req({0x07, 0x26, 0x00, 0x56, 0x34, 0x12, 0xCD, 0xAB}), "·05·->··07·WRITE·EEPROM·REQ·WORD··ADD:·123456··VAL:·ABCD",
+      {Req({0x07, 0x26, 0x00, 0x56, 0x34, 0x12, 0xCD, 0xAB}),
+       "·05·->··07·WRITE·EEPROM·REQ·WORD··ADD:·123456··VAL:·ABCD",
        "005·->·007·WRITE·EEPROM·REQ·WORD··ADD:·1193046··VAL:·43981"},
       // data length 6: the value is still read from the record's bytes 6 and 7
       {Req({0x07, 0x27, 0x01, 0x56, 0x34, 0x12, 0xCD, 0xAB}, 6),
@@ -154,7 +153,8 @@ TEST(CmonPaxor, MemoryRequests) {
        nullptr},
       {Req({0x07, 0x29, 0x00, 0x01, 0x00, 0x00, 0x02, 0x00}),
        "·05·->··07·WRITE·FLASH·EEPROM·HS·REQ·WORD··ADD:·1··VAL:·2", nullptr},
-      {Req({0x07, 0x2A, 0x00, 0x01, 0x00, 0x00, 0x02, 0x00}), "·05·->··07·WRITE·SRAM·REQ·WORD··ADD:·1··VAL:·2", nullptr},
+      {Req({0x07, 0x2A, 0x00, 0x01, 0x00, 0x00, 0x02, 0x00}), "·05·->··07·WRITE·SRAM·REQ·WORD··ADD:·1··VAL:·2",
+       nullptr},
       {Req({0x07, 0x2B, 0x00, 0x01, 0x00, 0x00, 0x02, 0x00}), "·05·->··07·WRITE·SRAM·HS·REQ·WORD··ADD:·1··VAL:·2",
        nullptr},
       {Req({0x07, 0x2B, 0x00, 0x01, 0x00}), "·05·->··07·WRITE·SRAM·HS·REQ···(*DLC·Error*)", nullptr},
@@ -172,7 +172,8 @@ TEST(CmonPaxor, SegmentedRequests) {
       {Req({0x07, 0x40, 0x1F, 0x00, 0x03, 0x02, 0x01}), "·05·->··07·IMM·SEG·FF·REQ···(*DLC·Error*)",
        "005·->·007·IMM·SEG·FF·REQ···(*DLC·Error*)"},
       // consecutive frame; bit 7 of D0 (the second node) is no error flag
-      {Req({0x87, 0x41, 0x02, 0x0A, 0x0B, 0x0C, 0x0D, 0xEE}), "·05·->··87·IMM·SEG·CF·REQ··BLK·02··DATA·[0A,0B,0C,0D,EE]",
+      {Req({0x87, 0x41, 0x02, 0x0A, 0x0B, 0x0C, 0x0D, 0xEE}),
+       "·05·->··87·IMM·SEG·CF·REQ··BLK·02··DATA·[0A,0B,0C,0D,EE]",
        "005·->·135·IMM·SEG·CF·REQ··BLK·2··DATA·[10,11,12,13,238]"},
       {Req({0x07, 0xC1, 0x02, 0x0A, 0x34, 0x12, 0x00, 0x00}), "·05·->··07·IMM·SEG·CF·REQ··BLK·2··ERROR·1234",
        "005·->·007·IMM·SEG·CF·REQ··BLK·2··ERROR·4660"},
@@ -279,7 +280,8 @@ TEST(CmonPaxor, SegmentedResponses) {
       {Res({0x42, 0x1F, 0x00, 0x03, 0x02, 0x01, 0x09, 0xAA}),
        "·05·->·XXX·SRR·SEG·FF·RES··INDEX·1F··NUM·10203··PAR·9··DATA·[AA]",
        "005·->·XXX·SRR·SEG·FF·RES··INDEX·31··NUM·66051··PAR·9··DATA·[170]"},
-      {Res({0xC2, 0x1F, 0x00, 0x03, 0x02, 0x01, 0x09, 0xAA}), "·05·->·XXX·SRR·SEG·FF·RES··INDEX·1F··ERROR·203", nullptr},
+      {Res({0xC2, 0x1F, 0x00, 0x03, 0x02, 0x01, 0x09, 0xAA}), "·05·->·XXX·SRR·SEG·FF·RES··INDEX·1F··ERROR·203",
+       nullptr},
       {Res({0x42, 0x1F, 0x00, 0x03, 0x02, 0x01, 0x09}), "·05·->·XXX·SRR·SEG·FF·RES···(*DLC·Error*)", nullptr},
       {Res({0x43, 0x02, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0xFF}),
        "·05·->·XXX·SRR·SEG·CF·RES··BLK·02··DATA·[0A,0B,0C,0D,0E,FF]",

@@ -29,11 +29,8 @@ TEST(CmonPaxorEku, IndexTexts) {
     const char *dec;
   };
   const IndexCase cases[] = {
-      {0, "INDEX·0", "INDEX·0"},
-      {10, "INDEX·A", "INDEX·10"},
-      {0x1F, "INDEX·1F", "INDEX·31"},
-      {0xABC, "INDEX·ABC", "INDEX·2748"},
-      {0xFFFF, "INDEX·FFFF", "INDEX·65535"},
+      {0, "INDEX·0", "INDEX·0"},          {10, "INDEX·A", "INDEX·10"},           {0x1F, "INDEX·1F", "INDEX·31"},
+      {0xABC, "INDEX·ABC", "INDEX·2748"}, {0xFFFF, "INDEX·FFFF", "INDEX·65535"},
   };
   PaxorEku pe;
   for (const IndexCase &c : cases) {

@@ -30,9 +30,6 @@ const uint32_t kRes = 0x52;
 T_ZELCAN_Msg_RX Req(std::initializer_list<uint8_t> data, int dlc = -1) { return Msg(kReq, data, dlc); }
 T_ZELCAN_Msg_RX Res(std::initializer_list<uint8_t> data, int dlc = -1) { return Msg(kRes, data, dlc); }
 
-
-
-
 TEST(CmonQvb, Recognition) {
   const TextCase cases[] = {
       {Msg(0x51, {0x0C, 0x40, 0x01}), "REQ Node  0C prog_flash ", "REQ Node 012 prog_flash "},
@@ -70,10 +67,10 @@ TEST(CmonQvb, EepromRequests) {
       {Req({0x01, 0x11, 0x34, 0x12, 0x01, 0x02, 0x03, 0xFF}), "REQ Node  01 ee_write ADD: 1234 DATA: [1,2,3,FF]",
        "REQ Node 001 ee_write ADD: 4660 DATA: [1,2,3,255]"},
       // A data length beyond the record: the list stops at D7.
-      {Req({0x01, 0x11, 0x34, 0x12, 0x01, 0x02, 0x03, 0xFF}, 12),
-       "REQ Node  01 ee_write ADD: 1234 DATA: [1,2,3,FF]", "REQ Node 001 ee_write ADD: 4660 DATA: [1,2,3,255]"},
-      {Req({0x01, 0x11, 0x34, 0x12, 0x01, 0x02, 0x03, 0xFF}, 255),
-       "REQ Node  01 ee_write ADD: 1234 DATA: [1,2,3,FF]", "REQ Node 001 ee_write ADD: 4660 DATA: [1,2,3,255]"},
+      {Req({0x01, 0x11, 0x34, 0x12, 0x01, 0x02, 0x03, 0xFF}, 12), "REQ Node  01 ee_write ADD: 1234 DATA: [1,2,3,FF]",
+       "REQ Node 001 ee_write ADD: 4660 DATA: [1,2,3,255]"},
+      {Req({0x01, 0x11, 0x34, 0x12, 0x01, 0x02, 0x03, 0xFF}, 255), "REQ Node  01 ee_write ADD: 1234 DATA: [1,2,3,FF]",
+       "REQ Node 001 ee_write ADD: 4660 DATA: [1,2,3,255]"},
       {Req({0x01, 0x11, 0x34, 0x12}), "", ""},
       {Req({0x0C, 0x12, 0x00, 0x08, 0x00, 0x01}), "REQ Node  0C ee_read_word NUM: 8 ADD: 100",
        "REQ Node 012 ee_read_word NUM: 8 ADD: 256"},
@@ -145,7 +142,8 @@ TEST(CmonQvb, FlashInformationRequests) {
        "REQ Node 002 get_flash_information sector_0_offset IC: 26"},
       {Req({0x02, 0x20, 0x0A, 0x05, 0x1A}), "REQ Node  02 get_flash_information number_of_regions IC: 1A",
        "REQ Node 002 get_flash_information number_of_regions IC: 26"},
-      {Req({0x02, 0x20, 0x0A, 0x06, 0x1A, 0x1B}), "REQ Node  02 get_flash_information region_information IC: 1A REG: 1B",
+      {Req({0x02, 0x20, 0x0A, 0x06, 0x1A, 0x1B}),
+       "REQ Node  02 get_flash_information region_information IC: 1A REG: 1B",
        "REQ Node 002 get_flash_information region_information IC: 26 REG: 27"},
       {Req({0x02, 0x20, 0x0A, 0x06, 0x1A, 0x1B}, 4),
        "REQ Node  02 get_flash_information region_information IC: 1A REG: 1B",
@@ -167,13 +165,12 @@ TEST(CmonQvb, FlashInformationRequests) {
 }
 
 TEST(CmonQvb, NameTablesInRequests) {
-  const char *const implementation[] = {"undefined_index:0", "protocol_version", "special_services",
-                                        "get_services",      "set_services",     "flash_services",
-                                        "target_specific_services", "hex_record_config", "undefined_index:8"};
-  const char *const fingerPrint[] = {"supported_indexes", "programming_time", "programming_date",
-                                     "checksum",          "username1",        "username2",
-                                     "username3",         "username4",        "undefined_index:8",
-                                     "undefined_index:9"};
+  const char *const implementation[] = {
+      "undefined_index:0", "protocol_version",         "special_services",  "get_services",     "set_services",
+      "flash_services",    "target_specific_services", "hex_record_config", "undefined_index:8"};
+  const char *const fingerPrint[] = {"supported_indexes", "programming_time", "programming_date", "checksum",
+                                     "username1",         "username2",        "username3",        "username4",
+                                     "undefined_index:8", "undefined_index:9"};
   C_CMONProtocolQVB qvb;
   for (uint8_t i = 0; i < 9; ++i) {
     EXPECT_EQ(std::string("REQ Node  0C get_implementation_information ") + implementation[i],
@@ -429,7 +426,8 @@ TEST(CmonQvb, FlashInformationResponses) {
   const TextCase cases[] = {
       {Res({0x0C, 0x20, 0x0A, 0x01, 0x1A, 0, 0, 0}), "RES Node  0C get_flash_information number_of_ics ICS: 1A",
        "RES Node 012 get_flash_information number_of_ics ICS: 26"},
-      {Res({0x0C, 0x20, 0x0A, 0x02, 0x00, 0x00, 0x08, 0x00}), "RES Node  0C get_flash_information total_size SIZE: 80000bytes",
+      {Res({0x0C, 0x20, 0x0A, 0x02, 0x00, 0x00, 0x08, 0x00}),
+       "RES Node  0C get_flash_information total_size SIZE: 80000bytes",
        "RES Node 012 get_flash_information total_size SIZE: 524288bytes"},
       {Res({0x0C, 0x20, 0x0A, 0x03, 0x10, 0x00, 0x01, 0x02}),
        "RES Node  0C get_flash_information protected_sectors SEC: 10 IC: 1 STAT: 2",
@@ -448,7 +446,8 @@ TEST(CmonQvb, FlashInformationResponses) {
       {Res({0x0C, 0x20, 0x0A, 0x06, 0xFF, 0xFF, 0xFF, 0xFF}),
        "RES Node  0C get_flash_information region_information SIZE: FFFF00bytes NUMSECS: FFFF",
        "RES Node 012 get_flash_information region_information SIZE: 16776960bytes NUMSECS: 65535"},
-      {Res({0x0C, 0x20, 0x0A, 0x07, 0xE8, 0x03, 0x00, 0x00}), "RES Node  0C get_flash_information max_erase_time TIME: 3E8ms",
+      {Res({0x0C, 0x20, 0x0A, 0x07, 0xE8, 0x03, 0x00, 0x00}),
+       "RES Node  0C get_flash_information max_erase_time TIME: 3E8ms",
        "RES Node 012 get_flash_information max_erase_time TIME: 1000ms"},
       {Res({0x0C, 0x20, 0x0A, 0x08, 0xE8, 0x03, 0x00, 0x00}),
        "RES Node  0C get_flash_information max_program_time TIME: 3E8ms",
@@ -466,9 +465,11 @@ TEST(CmonQvb, FlashInformationResponses) {
 
 TEST(CmonQvb, ImplementationAndFingerPrintResponses) {
   const TextCase cases[] = {
-      {Res({0x0C, 0x20, 0x0B, 0x01, 0x2B, 0x1A, 0, 0}), "RES Node  0C get_implementation_information protocol_version V1.a2rb",
+      {Res({0x0C, 0x20, 0x0B, 0x01, 0x2B, 0x1A, 0, 0}),
+       "RES Node  0C get_implementation_information protocol_version V1.a2rb",
        "RES Node 012 get_implementation_information protocol_version V1.a2rb"},
-      {Res({0x0C, 0x20, 0x0B, 0x01, 0xEF, 0xCD, 0, 0}), "RES Node  0C get_implementation_information protocol_version Vc.derf",
+      {Res({0x0C, 0x20, 0x0B, 0x01, 0xEF, 0xCD, 0, 0}),
+       "RES Node  0C get_implementation_information protocol_version Vc.derf",
        "RES Node 012 get_implementation_information protocol_version Vc.derf"},
       {Res({0x0C, 0x20, 0x0B, 0x02, 0x01, 0x02, 0x03, 0x1A}),
        "RES Node  0C get_implementation_information special_services DB0: 1 DB1: 2 DB2: 3 DB3: 1A",

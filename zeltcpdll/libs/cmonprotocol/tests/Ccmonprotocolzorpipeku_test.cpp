@@ -29,8 +29,6 @@ T_ZELCAN_Msg_RX Z(uint32_t id, std::initializer_list<uint8_t> data, int dlc = -1
 T_ZELCAN_Msg_RX Req(std::initializer_list<uint8_t> data, int dlc = -1) { return Msg(0x55, data, dlc); }
 T_ZELCAN_Msg_RX Res(std::initializer_list<uint8_t> data, int dlc = -1) { return Msg(0x54, data, dlc); }
 
-
-
 TEST(CmonZorpIp, NameAndNoParameters) {
   std::unique_ptr<C_CMONProtocolBase> ze(new C_CMONProtocolZORP_IP_EKU());
   EXPECT_EQ("ZEL ZORP-IP!/EKU", Text(ze->GetProtocolName()));
@@ -79,13 +77,12 @@ TEST(CmonZorpIp, SingleFrames) {
       // READ_CYCLIC: a request carries the cycle time (P4 low byte), a response data
       {Z(0x30310, {0x01, 0x02, 0xE8, 0x03}), "->··00·SF·SIZE··0006··OK··READ_CYCLIC·SA·10.SN·01.SP·02··TIME··03E8ms",
        "->·000·SF·SIZE·00006··OK··READ_CYCLIC·SA016.SN001.SP002··TIME·01000ms"},
-      {Z(0x430310, {0x01, 0x02, 0xE8, 0x03}),
-       "<-··00·SF·SIZE··0006··OK··READ_CYCLIC·SA·10.SN·01.SP·02··DATA·[·E8,·03]",
+      {Z(0x430310, {0x01, 0x02, 0xE8, 0x03}), "<-··00·SF·SIZE··0006··OK··READ_CYCLIC·SA·10.SN·01.SP·02··DATA·[·E8,·03]",
        "<-·000·SF·SIZE·00006··OK··READ_CYCLIC·SA016.SN001.SP002··DATA·[232,003]"},
       {Z(0x20310, {0x01, 0x02, 0xE8}),
        "->··00·SF·SIZE··0005··OK··READ_CYCLIC·SA·10.SN·01.SP·02·(*APP·error:·wrong·data·size*)", nullptr},
-      {Z(0x10310, {0x01, 0x02}), "->··00·SF·SIZE··0004··OK··READ_CYCLIC·SA·10.SN·01.SP·02·(*APP·error:·wrong·data·size*)",
-       nullptr},
+      {Z(0x10310, {0x01, 0x02}),
+       "->··00·SF·SIZE··0004··OK··READ_CYCLIC·SA·10.SN·01.SP·02·(*APP·error:·wrong·data·size*)", nullptr},
       // READ_STOP_ALL: exactly three payload bytes
       {Z(0x0511, {0x22}), "->··00·SF·SIZE··0003··OK··READ_STOP_ALL··RES1··11··RES2··22",
        "->·000·SF·SIZE·00003··OK··READ_STOP_ALL··RES1·017··RES2·034"},
@@ -123,7 +120,8 @@ TEST(CmonZorpIp, FirstConsecutiveAndErrorFrames) {
        "->··00·FF·SIZE··0020··OK··READ_CYCLIC·SA·30.SN·01.SP·02·(*APP·error:·wrong·data·size*)", nullptr},
       // consecutive frames are shown raw, whatever their data length
       {Z(0x13AABB, {}, 0), "->··00·CF·BLK·3··DATA·[·AA,·BB]", "->·000·CF·BLK·3··DATA·[170,187]"},
-      {Z(0x5572233, {0x01, 0x02}), "<-··0A·CF·BLK·7··DATA·[·22,·33,·01,·02]", "<-·010·CF·BLK·7··DATA·[034,051,001,002]"},
+      {Z(0x5572233, {0x01, 0x02}), "<-··0A·CF·BLK·7··DATA·[·22,·33,·01,·02]",
+       "<-·010·CF·BLK·7··DATA·[034,051,001,002]"},
       {Z(0x100000, {1, 2, 3, 4, 5, 6, 7, 8}, 200), "->··00·CF·BLK·0··DATA·[·00,·00,·01,·02,·03,·04,·05,·06,·07,·08]",
        nullptr},
       // error frames
@@ -257,7 +255,8 @@ TEST(CmonEku, Requests) {
       {Req({0xFD, 0x13}), "->··04·READ_INDEX_SEG_FLO·REQ··(*DLC·Error*)", nullptr},
       {Req({0xFD, 0x14, 0x1F, 0x00, 0x00, 0x01, 0x00, 0x00}), "->··04·WRITE_INDEX_SEG_STA·REQ··INDEX·1F··NUMBYTES·100",
        nullptr},
-      {Req({0xFD, 0x14, 0x1F, 0x00, 0x00, 0x01, 0x00, 0x00}, 9), "->··04·WRITE_INDEX_SEG_STA·REQ··(*DLC·Error*)", nullptr},
+      {Req({0xFD, 0x14, 0x1F, 0x00, 0x00, 0x01, 0x00, 0x00}, 9), "->··04·WRITE_INDEX_SEG_STA·REQ··(*DLC·Error*)",
+       nullptr},
       {Req({0xFD, 0x15, 0x03, 0xAA}), "->··04·WRITE_INDEX_SEG_DAT·REQ··BLK··03··DATA·[·AA]",
        "->·004·WRITE_INDEX_SEG_DAT·REQ··BLK·003··DATA·[170]"},
       {Req({0xFD, 0x15, 0x03, 0x01, 0x02, 0x03, 0x04, 0x05}),
@@ -400,18 +399,17 @@ TEST(CmonEku, SegmentedDataResponses) {
 
 TEST(CmonEku, NameTables) {
   C_CMONProtocolZORP_IP_EKU ze;
-  const char *const errors[] = {"CA_NO_ERR", "CA_UNKNOWN_ERR", "CA_WARN",     "CA_DEFAULT",
-                                "CA_BUSY",   "CA_RANGE",       "CA_OVERFLOW", "CA_RD_WR",
-                                "CA_NOACT",  "CA_COM",         "CA_CONFIG",   "CA_CHECKSUM"};
+  const char *const errors[] = {"CA_NO_ERR",   "CA_UNKNOWN_ERR", "CA_WARN",  "CA_DEFAULT", "CA_BUSY",   "CA_RANGE",
+                                "CA_OVERFLOW", "CA_RD_WR",       "CA_NOACT", "CA_COM",     "CA_CONFIG", "CA_CHECKSUM"};
   for (uint16_t i = 0; i < 12; ++i) {
     EXPECT_EQ(errors[i], Text(ze.prv_EKUGetErrorFromCode(i)));
   }
   EXPECT_EQ("C", Text(ze.prv_EKUGetErrorFromCode(12)));
   EXPECT_EQ("FFFF", Text(ze.prv_EKUGetErrorFromCode(0xFFFF)));
 
-  const char *const indexes[] = {"PROT_VER",     "IMPL_VER",     "2",            "DEVICE_TYPE1",
-                                 "DEVICE_TYPE2", "DEVICE_TYPE3", "DEVICE_TYPE4", "OD_VER",
-                                 "BSMAX_SERVER", "STMIN_SERVER", "BSMAX_CLIENT", "STMIN_CLIENT"};
+  const char *const indexes[] = {"PROT_VER",     "IMPL_VER",     "2",      "DEVICE_TYPE1", "DEVICE_TYPE2",
+                                 "DEVICE_TYPE3", "DEVICE_TYPE4", "OD_VER", "BSMAX_SERVER", "STMIN_SERVER",
+                                 "BSMAX_CLIENT", "STMIN_CLIENT"};
   for (uint16_t i = 0; i < 12; ++i) {
     EXPECT_EQ(indexes[i], Text(ze.prv_EKUServiceIndexToString(i)));
   }

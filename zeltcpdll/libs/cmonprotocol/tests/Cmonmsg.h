@@ -29,5 +29,4 @@ inline T_ZELCAN_Msg_RX Msg(uint32_t id, std::initializer_list<uint8_t> data, int
   return m;
 }
 
-
 }  // namespace cmontest
