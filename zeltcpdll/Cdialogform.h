@@ -20,10 +20,10 @@ enum class e_ControlKind : uint8_t {
   eRADIO,
   eBUTTON,
   eGROUP,
-  eBEVEL,      // a framed area without caption
-  eLIST_BOX,   // lines, one selectable
-  eFIXED_LIST, // drop-down list of fixed entries
-  eLIST_VIEW,  // rows of columns, one selectable row
+  eBEVEL,       // a framed area without caption
+  eLIST_BOX,    // lines, one selectable
+  eFIXED_LIST,  // drop-down list of fixed entries
+  eLIST_VIEW,   // rows of columns, one selectable row
   eTREE_VIEW,
   eTABS
 };

@@ -6,7 +6,15 @@
 
 class TDlgEditHost : public C_DialogForm {
  public:
-  enum : int32_t { BitBtn1 = hs32_ID_OK, BitBtn2 = hs32_ID_CANCEL, GroupBox1 = 100, LabelIp, LabelPort, EdtIp, EdtPort };
+  enum : int32_t {
+    BitBtn1 = hs32_ID_OK,
+    BitBtn2 = hs32_ID_CANCEL,
+    GroupBox1 = 100,
+    LabelIp,
+    LabelPort,
+    EdtIp,
+    EdtPort
+  };
 
   // The host shown (a new dialog: empty text, port 0); after OK the host entered.
   T_Host t_Host;

@@ -112,8 +112,8 @@ const T_DialogLayout hc_LAYOUT = {
         {F::GroupBoxErrorMessages, K::eGROUP, "Show Error Message Boxes", 226, 160, 486, 52, 0, P4, 0U, false},
         {F::CBErrorMessagesEnabled, K::eCHECK, "Enabled", 238, 182, 200, 20, F::GroupBoxErrorMessages, P4, 0U, false},
         {F::GroupBoxRxIDs, K::eGROUP, "Message ID range(s) to receive", 226, 220, 486, 344, 0, P4, 0U, false},
-        {F::CheckBoxRxFiltersLocal, K::eCHECK, "Apply filter on local side", 238, 242, 240, 20, F::GroupBoxRxIDs, P4, 0U,
-         false},
+        {F::CheckBoxRxFiltersLocal, K::eCHECK, "Apply filter on local side", 238, 242, 240, 20, F::GroupBoxRxIDs, P4,
+         0U, false},
         {F::CheckBoxRxFiltersRemote, K::eCHECK, "Apply filter on remote side", 238, 266, 240, 20, F::GroupBoxRxIDs, P4,
          0U, false},
         {F::LabelRxIDs, K::eLABEL, "LOW ID    /    HIGH ID", 238, 294, 300, 16, F::GroupBoxRxIDs, P4, 0U, false},
@@ -296,7 +296,8 @@ void TFInterfaceSetup::prv_ParametersToControls() {
   rc_View.SetText(EdtProxyPort, std::to_string(rc_Set.u16_ProxyPort));
   rc_View.SetChecked(RadioBtnTCPviaTravik, rc_Set.u16_Mode == hu16_MODE_GATEWAY);
   rc_View.SetChecked(RadioBtnTCPDirect, rc_Set.u16_Mode == hu16_MODE_TCP_DIRECT);
-  rc_View.SetChecked(RadioButtonUDP, (rc_Set.u16_Mode != hu16_MODE_GATEWAY) && (rc_Set.u16_Mode != hu16_MODE_TCP_DIRECT));
+  rc_View.SetChecked(RadioButtonUDP,
+                     (rc_Set.u16_Mode != hu16_MODE_GATEWAY) && (rc_Set.u16_Mode != hu16_MODE_TCP_DIRECT));
   rc_View.SetChecked(CheckBoxCreateListeningSocket, rc_Set.q_ListenPortEnabled);
   rc_View.SetText(EdtListenPort, std::to_string(rc_Set.u16_ListenPort));
   rc_View.SetText(EdtUdpListeningPort, std::to_string(rc_Set.u16_UdpListeningPort));
@@ -392,9 +393,9 @@ void TFInterfaceSetup::prv_EnableTcpDirect(const bool oq_Enable) {
 }
 
 void TFInterfaceSetup::prv_EnableTravik(const bool oq_Enable) {
-  prv_Enable({GroupBoxTravikSetup, GroupBoxServerSettings, LabelServerUrl, LabelServerPort, EdtServerUrl,
-              EdtServerPort, CheckUseProxy, BtnGetDevicesTravik, ListViewDevices, GroupBoxProxySettings, LabelProxyIp,
-              LabelProxyPort, EdtProxyIp, EdtProxyPort, EdtGroupId, EdtTravikUsername, EdtTravikPassword},
+  prv_Enable({GroupBoxTravikSetup, GroupBoxServerSettings, LabelServerUrl, LabelServerPort, EdtServerUrl, EdtServerPort,
+              CheckUseProxy, BtnGetDevicesTravik, ListViewDevices, GroupBoxProxySettings, LabelProxyIp, LabelProxyPort,
+              EdtProxyIp, EdtProxyPort, EdtGroupId, EdtTravikUsername, EdtTravikPassword},
              oq_Enable);
   if (oq_Enable) {
     View().ShowPage(TSTravikServer);
@@ -643,11 +644,10 @@ void TFInterfaceSetup::BtnGetDevicesTravikClick() {
       c_Row.c_ID = Shown(c_Row.c_ID);
       c_Row.c_Name = Shown(c_Row.c_Name);
       // Rows stay sorted by id text; equal ids keep their order.
-      const auto c_Position =
-          std::upper_bound(mc_Devices.begin(), mc_Devices.end(), c_Row,
-                           [](const T_DeviceRow &orc_Left, const T_DeviceRow &orc_Right) {
-                             return IdBefore(orc_Left.c_ID, orc_Right.c_ID);
-                           });
+      const auto c_Position = std::upper_bound(mc_Devices.begin(), mc_Devices.end(), c_Row,
+                                               [](const T_DeviceRow &orc_Left, const T_DeviceRow &orc_Right) {
+                                                 return IdBefore(orc_Left.c_ID, orc_Right.c_ID);
+                                               });
       const int32_t s32_Index = static_cast<int32_t>(c_Position - mc_Devices.begin());
       mc_Devices.insert(c_Position, c_Row);
       rc_View.InsertItem(ListViewDevices, s32_Index, {c_Row.c_ID, c_Row.c_Name});
@@ -716,11 +716,10 @@ void TFInterfaceSetup::TreeViewLumeshDevicesClick() {
   const uint32_t u32_Answer = static_cast<uint32_t>(rt_Node.s32_Answer);
   C_DialogView &rc_View = View();
   rc_View.ClearItems(ListViewLumeshProperties);
-  std::vector<std::pair<const char *, std::string>> c_Rows = {
-      {"Client_Name", mc_Lumesh.GetDeviceField(u32_Answer, 1U)},
-      {"Client_Id", mc_Lumesh.GetDeviceField(u32_Answer, 0U)},
-      {"Client_Type", mc_Lumesh.GetDeviceField(u32_Answer, 2U)},
-      {"Client_IP", mc_Lumesh.GetDeviceIp(u32_Answer)}};
+  std::vector<std::pair<const char *, std::string>> c_Rows = {{"Client_Name", mc_Lumesh.GetDeviceField(u32_Answer, 1U)},
+                                                              {"Client_Id", mc_Lumesh.GetDeviceField(u32_Answer, 0U)},
+                                                              {"Client_Type", mc_Lumesh.GetDeviceField(u32_Answer, 2U)},
+                                                              {"Client_IP", mc_Lumesh.GetDeviceIp(u32_Answer)}};
   if (rt_Node.s32_App >= 0) {
     const uint32_t u32_App = static_cast<uint32_t>(rt_Node.s32_App);
     c_Rows.insert(c_Rows.end(), {{"IfPID", mc_Lumesh.GetAppField(u32_Answer, u32_App, 0U)},
@@ -748,8 +747,8 @@ void TFInterfaceSetup::TreeViewLumeshDevicesDblClick() {
     return;
   }
   const uint32_t u32_Answer = static_cast<uint32_t>(rt_Node.s32_Answer);
-  prv_Set().c_TcpHosts = {
-      T_Host{mc_Lumesh.GetDeviceIp(u32_Answer), mc_Lumesh.GetAppPort(u32_Answer, static_cast<uint32_t>(rt_Node.s32_App))}};
+  prv_Set().c_TcpHosts = {T_Host{mc_Lumesh.GetDeviceIp(u32_Answer),
+                                 mc_Lumesh.GetAppPort(u32_Answer, static_cast<uint32_t>(rt_Node.s32_App))}};
   prv_ShowHosts();
 }
 

@@ -226,7 +226,7 @@ class TFInterfaceSetup : public C_DialogForm {
   T_IniParameters *mpc_Parameters = nullptr;
   C_CANDLLProtocol *mpc_Protocol = nullptr;
   uint8_t mu8_Channel = 0U;
-  std::vector<T_DeviceRow> mc_Devices;     // the rows of ListViewDevices, in their order
+  std::vector<T_DeviceRow> mc_Devices;       // the rows of ListViewDevices, in their order
   std::vector<T_LumeshNode> mc_LumeshNodes;  // the nodes of the tree, by node number
   // The protocol-file settings taken with OK (-1: nothing selected, left as it is).
   bool mq_CreateProtocol = false;

@@ -41,18 +41,43 @@ TEST(DlgMessageRange, ShowsTheRangeInHexadecimalAndChecksWhatComesBack) {
       {"11-bit bound above 0x7FF", {0U, 0x7FFU, 0U}, "0x000", "0x800", false, {pcn_11BIT}, {0U, 0x800U, 0U}},
       {"the same as 29-bit", {0U, 0x7FFU, 0U}, "0x000", "0x800", true, {}, {0U, 0x800U, 2U}},
       {"low above high", {0U, 0x7FFU, 0U}, "0x10", "0x5", false, {pcn_ORDER}, {0x10U, 0x5U, 0U}},
-      {"no number: the high text is not taken", {0x10U, 0x5U, 0U}, "abc", "0x5", false, {pcn_NUMERIC, pcn_ORDER},
+      {"no number: the high text is not taken",
+       {0x10U, 0x5U, 0U},
+       "abc",
+       "0x5",
+       false,
+       {pcn_NUMERIC, pcn_ORDER},
        {0x10U, 0x5U, 0U}},
       {"no number in the high text", {0x10U, 0x7FFU, 0U}, "0x20", "zz", false, {pcn_NUMERIC}, {0x20U, 0x7FFU, 0U}},
-      {"-1 fails an 11-bit range", {0U, 0x7FFU, 0U}, "-1", "0x7FF", false, {pcn_11BIT, pcn_ORDER},
+      {"-1 fails an 11-bit range",
+       {0U, 0x7FFU, 0U},
+       "-1",
+       "0x7FF",
+       false,
+       {pcn_11BIT, pcn_ORDER},
        {0xFFFFFFFFU, 0x7FFU, 0U}},
-      {"-1 fails a 29-bit range", {0U, 0x7FFU, 0U}, "-1", "0x7FF", true, {pcn_29BIT, pcn_ORDER},
+      {"-1 fails a 29-bit range",
+       {0U, 0x7FFU, 0U},
+       "-1",
+       "0x7FF",
+       true,
+       {pcn_29BIT, pcn_ORDER},
        {0xFFFFFFFFU, 0x7FFU, 2U}},
       {"29-bit bound above 0x1FFFFFFF", {0U, 0U, 2U}, "0", "0x20000000", true, {pcn_29BIT}, {0U, 0x20000000U, 2U}},
       {"decimal input", {0U, 0U, 0U}, "0", "2047", false, {}, {0U, 0x7FFU, 0U}},
-      {"remote 29-bit range comes back as data frames", {1U, 2U, 3U}, "0x00000001", "0x00000002", true, {},
+      {"remote 29-bit range comes back as data frames",
+       {1U, 2U, 3U},
+       "0x00000001",
+       "0x00000002",
+       true,
+       {},
        {1U, 2U, 2U}},
-      {"remote 11-bit range comes back as data frames", {1U, 2U, 1U}, "0x00000001", "0x00000002", false, {},
+      {"remote 11-bit range comes back as data frames",
+       {1U, 2U, 1U},
+       "0x00000001",
+       "0x00000002",
+       false,
+       {},
        {1U, 2U, 0U}},
   };
   for (const auto &rt_Case : at_Cases) {
@@ -118,12 +143,9 @@ TEST(DlgEditHost, TakesTheHostTextAndTheLow16BitsOfThePort) {
     bool q_Ok;
     uint16_t u16_Port;  // after the press
   } const at_Cases[] = {
-      {"plc.local", "5020", true, 5020U},
-      {"10.0.0.1", "70000", true, 4464U},
-      {"10.0.0.1", "0x50", true, 0x50U},
-      {"", "1", true, 1U},
-      {"10.0.0.2", "", false, 0U},
-      {"10.0.0.3", "port", false, 0U},
+      {"plc.local", "5020", true, 5020U}, {"10.0.0.1", "70000", true, 4464U},
+      {"10.0.0.1", "0x50", true, 0x50U},  {"", "1", true, 1U},
+      {"10.0.0.2", "", false, 0U},        {"10.0.0.3", "port", false, 0U},
   };
   for (const auto &rt_Case : at_Cases) {
     SCOPED_TRACE(rt_Case.pcn_Port);
@@ -143,8 +165,9 @@ TEST(DlgEditHost, TakesTheHostTextAndTheLow16BitsOfThePort) {
     EXPECT_EQ(c_Runner.Shown(), std::vector<std::string>{"Enter host parameters"});
     EXPECT_EQ(c_Dialog.t_Host.c_Host, rt_Case.pcn_Host);  // taken also when the port is refused
     EXPECT_EQ(c_Dialog.t_Host.u16_Port, rt_Case.u16_Port);
-    EXPECT_EQ(c_Boxes.Boxes(), ErrorBoxes(rt_Case.q_Ok ? std::vector<std::string>{}
-                                                       : std::vector<std::string>{"Port must be numeric (0...65353) !"}));
+    EXPECT_EQ(c_Boxes.Boxes(),
+              ErrorBoxes(rt_Case.q_Ok ? std::vector<std::string>{}
+                                      : std::vector<std::string>{"Port must be numeric (0...65353) !"}));
   }
 
   TDlgEditHost c_Preset;

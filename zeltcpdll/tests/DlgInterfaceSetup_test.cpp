@@ -121,9 +121,7 @@ class SetupDialogTest : public ::testing::Test {
     }
     return mpc_Driver->CANext_InterfaceSetup(ou8_Channel);
   }
-  T_IniParameterSet &Set(const uint8_t ou8_Channel = 0U) {
-    return mpc_Driver->GetParameters().c_Channels[ou8_Channel];
-  }
+  T_IniParameterSet &Set(const uint8_t ou8_Channel = 0U) { return mpc_Driver->GetParameters().c_Channels[ou8_Channel]; }
   std::vector<std::string> Errors(const std::vector<std::string> &orc_Texts) {
     std::vector<std::string> c_Boxes;
     for (const std::string &rc_Text : orc_Texts) {
@@ -144,7 +142,9 @@ class SetupDialogTest : public ::testing::Test {
 TEST_F(SetupDialogTest, ShowsTheChannelsParametersAndTheSimpleView) {
   Attach();
   const std::string c_ClientID = Set().c_ClientID;
-  EXPECT_EQ(Setup(0, [&](C_FakeUser &orc_User) {
+  EXPECT_EQ(
+      Setup(0,
+            [&](C_FakeUser &orc_User) {
               C_FakeView &rc_V = orc_User.View();
               EXPECT_EQ(orc_User.Caption(), hpcn_CAPTION);
               EXPECT_EQ(rc_V.GetText(F::GroupBox5), "Setup of communication channel 0");
@@ -201,21 +201,22 @@ TEST_F(SetupDialogTest, ShowsTheChannelsParametersAndTheSimpleView) {
               }
               orc_User.Click(F::BitBtn2);
             }),
-            0);
+      0);
   EXPECT_EQ(mc_Runner.Shown(), std::vector<std::string>{hpcn_CAPTION});
 }
 
 TEST_F(SetupDialogTest, EachModeEnablesItsControlsAndShowsItsPage) {
   // Controls of each mode (a few of each group of the Part) and the page of the mode.
-  const std::vector<int32_t> c_Direct = {F::GroupBoxTCPDirect, F::CheckBoxCreateListeningSocket, F::BtnHostToConnAdd,
-                                         F::ListBoxHostsToConnect, F::LabelHostsToConnect, F::BtnLumeshScan,
+  const std::vector<int32_t> c_Direct = {F::GroupBoxTCPDirect,     F::CheckBoxCreateListeningSocket,
+                                         F::BtnHostToConnAdd,      F::ListBoxHostsToConnect,
+                                         F::LabelHostsToConnect,   F::BtnLumeshScan,
                                          F::TreeViewLumeshDevices, F::BtnTcpDirectAdvanced};
   const std::vector<int32_t> c_Travik = {F::GroupBoxTravikSetup, F::LabelServerUrl, F::EdtServerUrl,
-                                         F::EdtServerPort, F::CheckUseProxy, F::BtnGetDevicesTravik,
-                                         F::ListViewDevices, F::EdtGroupId, F::EdtTravikUsername,
+                                         F::EdtServerPort,       F::CheckUseProxy,  F::BtnGetDevicesTravik,
+                                         F::ListViewDevices,     F::EdtGroupId,     F::EdtTravikUsername,
                                          F::EdtTravikPassword};
-  const std::vector<int32_t> c_Udp = {F::GroupBoxUdpSettings, F::EdtUdpListeningPort, F::LabelUdpListeningPort,
-                                      F::GroupBoxUdpHosts, F::ListBoxUdpHostsToConn, F::BtnUdpHostsToConnAdd,
+  const std::vector<int32_t> c_Udp = {F::GroupBoxUdpSettings,  F::EdtUdpListeningPort,   F::LabelUdpListeningPort,
+                                      F::GroupBoxUdpHosts,     F::ListBoxUdpHostsToConn, F::BtnUdpHostsToConnAdd,
                                       F::BtnUdpHostsToConnEdt, F::BtnUdpHostsToConnDel};
   const std::vector<int32_t> c_Proxy = {F::EdtProxyIp, F::EdtProxyPort, F::GroupBoxProxySettings, F::LabelProxyIp,
                                         F::LabelProxyPort};
@@ -225,18 +226,18 @@ TEST_F(SetupDialogTest, EachModeEnablesItsControlsAndShowsItsPage) {
     int32_t s32_Radio;
     int32_t s32_Page;
   } const at_Cases[] = {
-      {"0", "0", F::RadioBtnTCPDirect, F::TSTCPDirect},
-      {"1", "0", F::RadioBtnTCPviaTravik, F::TSTravikServer},
-      {"1", "1", F::RadioBtnTCPviaTravik, F::TSTravikServer},
-      {"2", "1", F::RadioButtonUDP, F::TSUdpConnection},
+      {"0", "0", F::RadioBtnTCPDirect, F::TSTCPDirect},       {"1", "0", F::RadioBtnTCPviaTravik, F::TSTravikServer},
+      {"1", "1", F::RadioBtnTCPviaTravik, F::TSTravikServer}, {"2", "1", F::RadioButtonUDP, F::TSUdpConnection},
       {"5", "0", F::RadioButtonUDP, F::TSUdpConnection},  // any other mode shows as UDP
   };
   auto c_Expect = [&](C_FakeView &orc_V, const int32_t os32_Radio, const bool oq_Proxy) {
     for (const int32_t s32_Radio : {F::RadioBtnTCPDirect, F::RadioBtnTCPviaTravik, F::RadioButtonUDP}) {
       EXPECT_EQ(orc_V.GetChecked(s32_Radio), s32_Radio == os32_Radio) << s32_Radio;
     }
-    for (const int32_t s32_Id : c_Direct) EXPECT_EQ(orc_V.Enabled(s32_Id), os32_Radio == F::RadioBtnTCPDirect) << s32_Id;
-    for (const int32_t s32_Id : c_Travik) EXPECT_EQ(orc_V.Enabled(s32_Id), os32_Radio == F::RadioBtnTCPviaTravik) << s32_Id;
+    for (const int32_t s32_Id : c_Direct)
+      EXPECT_EQ(orc_V.Enabled(s32_Id), os32_Radio == F::RadioBtnTCPDirect) << s32_Id;
+    for (const int32_t s32_Id : c_Travik)
+      EXPECT_EQ(orc_V.Enabled(s32_Id), os32_Radio == F::RadioBtnTCPviaTravik) << s32_Id;
     for (const int32_t s32_Id : c_Udp) EXPECT_EQ(orc_V.Enabled(s32_Id), os32_Radio == F::RadioButtonUDP) << s32_Id;
     for (const int32_t s32_Id : c_Proxy) EXPECT_EQ(orc_V.Enabled(s32_Id), oq_Proxy) << s32_Id;
   };
@@ -285,32 +286,33 @@ TEST_F(SetupDialogTest, EachModeEnablesItsControlsAndShowsItsPage) {
 
 TEST_F(SetupDialogTest, OkTakesEveryFieldAndSavesAClosedChannel) {
   Attach();
-  EXPECT_EQ(Setup(0, [&](C_FakeUser &orc_User) {
-              orc_User.Click(F::RadioButtonUDP);
-              orc_User.Type(F::EdtUdpListeningPort, "0x1234");
-              orc_User.Click(F::RadioBtnTCPviaTravik);
-              orc_User.Type(F::EdtServerUrl, "gateway.test");
-              orc_User.Type(F::EdtServerPort, "70000");  // the low 16 bits: 4464
-              orc_User.Type(F::EdtGroupId, "G2");
-              orc_User.Type(F::EdtTravikUsername, "bob");
-              orc_User.Type(F::EdtTravikPassword, "n3w pass");
-              orc_User.Click(F::CheckUseProxy);
-              orc_User.Type(F::EdtProxyIp, "10.9.9.9");
-              orc_User.Type(F::EdtProxyPort, "8888");
-              orc_User.Click(F::RadioBtnTCPDirect);
-              orc_User.Click(F::BtnTcpDirectAdvanced);
-              orc_User.Click(F::CheckBoxCreateListeningSocket);
-              orc_User.Type(F::EdtListenPort, "46000");
-              orc_User.Page(F::TSCommonOptions);
-              orc_User.Click(F::CheckBoxRxFiltersLocal);
-              orc_User.Click(F::CheckBoxRxFiltersRemote);
-              orc_User.Click(F::CBErrorMessagesEnabled);
-              orc_User.Click(F::CBCreateProtocol);
-              orc_User.Select(F::CBProtocolType, 4);
-              orc_User.Select(F::CBTSFormat, 0);
-              orc_User.Click(F::BitBtn1);
-              EXPECT_EQ(orc_User.Result(), hs32_RESULT_OK);
-            }),
+  EXPECT_EQ(Setup(0,
+                  [&](C_FakeUser &orc_User) {
+                    orc_User.Click(F::RadioButtonUDP);
+                    orc_User.Type(F::EdtUdpListeningPort, "0x1234");
+                    orc_User.Click(F::RadioBtnTCPviaTravik);
+                    orc_User.Type(F::EdtServerUrl, "gateway.test");
+                    orc_User.Type(F::EdtServerPort, "70000");  // the low 16 bits: 4464
+                    orc_User.Type(F::EdtGroupId, "G2");
+                    orc_User.Type(F::EdtTravikUsername, "bob");
+                    orc_User.Type(F::EdtTravikPassword, "n3w pass");
+                    orc_User.Click(F::CheckUseProxy);
+                    orc_User.Type(F::EdtProxyIp, "10.9.9.9");
+                    orc_User.Type(F::EdtProxyPort, "8888");
+                    orc_User.Click(F::RadioBtnTCPDirect);
+                    orc_User.Click(F::BtnTcpDirectAdvanced);
+                    orc_User.Click(F::CheckBoxCreateListeningSocket);
+                    orc_User.Type(F::EdtListenPort, "46000");
+                    orc_User.Page(F::TSCommonOptions);
+                    orc_User.Click(F::CheckBoxRxFiltersLocal);
+                    orc_User.Click(F::CheckBoxRxFiltersRemote);
+                    orc_User.Click(F::CBErrorMessagesEnabled);
+                    orc_User.Click(F::CBCreateProtocol);
+                    orc_User.Select(F::CBProtocolType, 4);
+                    orc_User.Select(F::CBTSFormat, 0);
+                    orc_User.Click(F::BitBtn1);
+                    EXPECT_EQ(orc_User.Result(), hs32_RESULT_OK);
+                  }),
             1);
   const T_IniParameterSet &rc_Set = Set();
   EXPECT_EQ(rc_Set.u16_Mode, hu16_MODE_TCP_DIRECT);
@@ -362,29 +364,30 @@ TEST_F(SetupDialogTest, CancelAfterListEditsLeavesNoTrace) {
   const std::string c_Other = Describe(Set(1));
   const std::string c_File = mc_Dir.Read("zeltcp.ini");
   const auto c_Confirm = [](C_FakeUser &orc_User) { orc_User.Click(hs32_ID_OK); };
-  EXPECT_EQ(Setup(0, [&](C_FakeUser &orc_User) {
-              orc_User.Page(F::TSCommonOptions);
-              orc_User.Click(F::BAll);
-              orc_User.Click(F::BAdd);
-              orc_User.Select(F::LBRXIDs, 0);
-              orc_User.Click(F::BDelete);
-              orc_User.Click(F::CBErrorMessagesEnabled);
-              orc_User.Click(F::CBCreateProtocol);
-              orc_User.Select(F::CBTSFormat, 0);
-              orc_User.Click(F::RadioBtnTCPDirect);
-              orc_User.Click(F::BtnTcpDirectAdvanced);
-              orc_User.Select(F::ListBoxHostsToConnect, 1);
-              orc_User.Click(F::BtnHostToConnDelete);
-              orc_User.Click(F::BtnHostToConnAdd);
-              orc_User.Click(F::RadioButtonUDP);
-              orc_User.Click(F::BtnUdpHostsToConnAdd);
-              orc_User.Type(F::EdtUdpListeningPort, "1");
-              orc_User.Click(F::BitBtn2);
-            },
+  EXPECT_EQ(Setup(0,
+                  [&](C_FakeUser &orc_User) {
+                    orc_User.Page(F::TSCommonOptions);
+                    orc_User.Click(F::BAll);
+                    orc_User.Click(F::BAdd);
+                    orc_User.Select(F::LBRXIDs, 0);
+                    orc_User.Click(F::BDelete);
+                    orc_User.Click(F::CBErrorMessagesEnabled);
+                    orc_User.Click(F::CBCreateProtocol);
+                    orc_User.Select(F::CBTSFormat, 0);
+                    orc_User.Click(F::RadioBtnTCPDirect);
+                    orc_User.Click(F::BtnTcpDirectAdvanced);
+                    orc_User.Select(F::ListBoxHostsToConnect, 1);
+                    orc_User.Click(F::BtnHostToConnDelete);
+                    orc_User.Click(F::BtnHostToConnAdd);
+                    orc_User.Click(F::RadioButtonUDP);
+                    orc_User.Click(F::BtnUdpHostsToConnAdd);
+                    orc_User.Type(F::EdtUdpListeningPort, "1");
+                    orc_User.Click(F::BitBtn2);
+                  },
                   {c_Confirm, c_Confirm, c_Confirm}),
             0);
   EXPECT_EQ(mc_Runner.Shown(), (std::vector<std::string>{hpcn_CAPTION, "Edit message range", "Enter host parameters",
-                                                        "Enter IP Address"}));
+                                                         "Enter IP Address"}));
   EXPECT_EQ(Describe(Set()), c_Before);
   EXPECT_EQ(Describe(Set(1)), c_Other);
   EXPECT_TRUE(mpc_Driver->GetParameters().q_ErrorBoxesEnabled);
@@ -453,12 +456,13 @@ TEST_F(SetupDialogTest, OkChecksKeepTheDialogOpen) {
     SCOPED_TRACE(rt_Case.pcn_What);
     const std::string c_Before = Describe(Set());
     const std::size_t u32_Boxes = mc_Boxes.Boxes().size();
-    EXPECT_EQ(Setup(0, [&](C_FakeUser &orc_User) {
-                rt_Case.c_Do(orc_User);
-                orc_User.Click(F::BitBtn1);
-                EXPECT_EQ(orc_User.Result(), hs32_RESULT_NONE);
-                orc_User.Click(F::BitBtn2);
-              }),
+    EXPECT_EQ(Setup(0,
+                    [&](C_FakeUser &orc_User) {
+                      rt_Case.c_Do(orc_User);
+                      orc_User.Click(F::BitBtn1);
+                      EXPECT_EQ(orc_User.Result(), hs32_RESULT_NONE);
+                      orc_User.Click(F::BitBtn2);
+                    }),
               0);
     const std::vector<std::string> c_All = mc_Boxes.Boxes();
     EXPECT_EQ(std::vector<std::string>(c_All.begin() + static_cast<std::ptrdiff_t>(u32_Boxes), c_All.end()),
@@ -466,11 +470,12 @@ TEST_F(SetupDialogTest, OkChecksKeepTheDialogOpen) {
     EXPECT_EQ(Describe(Set()), c_Before);
   }
   // A listening socket alone is enough for the direct mode.
-  EXPECT_EQ(Setup(2, [](C_FakeUser &orc_User) {
-              orc_User.Click(F::BtnTcpDirectAdvanced);
-              orc_User.Click(F::CheckBoxCreateListeningSocket);
-              orc_User.Click(F::BitBtn1);
-            }),
+  EXPECT_EQ(Setup(2,
+                  [](C_FakeUser &orc_User) {
+                    orc_User.Click(F::BtnTcpDirectAdvanced);
+                    orc_User.Click(F::CheckBoxCreateListeningSocket);
+                    orc_User.Click(F::BitBtn1);
+                  }),
             1);
   EXPECT_TRUE(Set(2).q_ListenPortEnabled);
 }
@@ -498,25 +503,26 @@ TEST_F(SetupDialogTest, RangeListReceiveAllAddEditDelete) {
     orc_User.Type(TDlgMessageRange::EIDLow, "0x5");
     orc_User.Click(TDlgMessageRange::BitBtn2);
   };
-  EXPECT_EQ(Setup(0, [&](C_FakeUser &orc_User) {
-              C_FakeView &rc_V = orc_User.View();
-              orc_User.Page(F::TSCommonOptions);
-              orc_User.Click(F::BAll);
-              EXPECT_EQ(rc_V.Lines(F::LBRXIDs), (std::vector<std::string>{"0x00000000 / 0x000007FF 11Bit",
-                                                                           "0x00000000 / 0x1FFFFFFF 29Bit"}));
-              orc_User.Click(F::BAdd);
-              orc_User.Select(F::LBRXIDs, 1);
-              orc_User.Click(F::BEdit);
-              orc_User.Click(F::BAdd);
-              EXPECT_EQ(rc_V.Lines(F::LBRXIDs),
-                        (std::vector<std::string>{"0x00000000 / 0x000007FF 11Bit", "0x00000000 / 0x00001000 29Bit",
-                                                  "0x00000300 / 0x000003FF 11Bit"}));
-              orc_User.Select(F::LBRXIDs, 0);
-              orc_User.Click(F::BDelete);
-              EXPECT_EQ(rc_V.Lines(F::LBRXIDs), (std::vector<std::string>{"0x00000000 / 0x00001000 29Bit",
-                                                                           "0x00000300 / 0x000003FF 11Bit"}));
-              orc_User.Click(F::BitBtn1);
-            },
+  EXPECT_EQ(Setup(0,
+                  [&](C_FakeUser &orc_User) {
+                    C_FakeView &rc_V = orc_User.View();
+                    orc_User.Page(F::TSCommonOptions);
+                    orc_User.Click(F::BAll);
+                    EXPECT_EQ(rc_V.Lines(F::LBRXIDs), (std::vector<std::string>{"0x00000000 / 0x000007FF 11Bit",
+                                                                                "0x00000000 / 0x1FFFFFFF 29Bit"}));
+                    orc_User.Click(F::BAdd);
+                    orc_User.Select(F::LBRXIDs, 1);
+                    orc_User.Click(F::BEdit);
+                    orc_User.Click(F::BAdd);
+                    EXPECT_EQ(rc_V.Lines(F::LBRXIDs), (std::vector<std::string>{"0x00000000 / 0x000007FF 11Bit",
+                                                                                "0x00000000 / 0x00001000 29Bit",
+                                                                                "0x00000300 / 0x000003FF 11Bit"}));
+                    orc_User.Select(F::LBRXIDs, 0);
+                    orc_User.Click(F::BDelete);
+                    EXPECT_EQ(rc_V.Lines(F::LBRXIDs), (std::vector<std::string>{"0x00000000 / 0x00001000 29Bit",
+                                                                                "0x00000300 / 0x000003FF 11Bit"}));
+                    orc_User.Click(F::BitBtn1);
+                  },
                   {c_Add, c_Edit, c_AddCancelled}),
             1);
   ASSERT_EQ(Set().c_IDRanges.size(), 2U);
@@ -551,7 +557,9 @@ TEST_F(SetupDialogTest, HostListsAndTheUdpPortTakenAtAddTime) {
     orc_User.Type(TDlgEdtIpAdr::EdtIpAdr, "10.0.0.8");
     orc_User.Click(TDlgEdtIpAdr::BitBtnOK);
   };
-  EXPECT_EQ(Setup(0, [&](C_FakeUser &orc_User) {
+  EXPECT_EQ(
+      Setup(0,
+            [&](C_FakeUser &orc_User) {
               C_FakeView &rc_V = orc_User.View();
               orc_User.Click(F::BtnTcpDirectAdvanced);
               orc_User.Click(F::BtnHostToConnAdd);
@@ -570,8 +578,8 @@ TEST_F(SetupDialogTest, HostListsAndTheUdpPortTakenAtAddTime) {
               EXPECT_EQ(rc_V.Lines(F::ListBoxUdpHostsToConn), (std::vector<std::string>{"10.0.0.8", "10.0.0.10"}));
               orc_User.Click(F::BitBtn1);
             },
-                  {c_TcpAdd, c_TcpEdit, c_UdpAdd, c_UdpEdit}),
-            1);
+            {c_TcpAdd, c_TcpEdit, c_UdpAdd, c_UdpEdit}),
+      1);
   ASSERT_EQ(Set().c_UdpHosts.size(), 2U);
   EXPECT_EQ(Set().c_UdpHosts[0].u16_Port, 5000U);  // set again from the field by its edit
   EXPECT_EQ(Set().c_UdpHosts[1].u16_Port, 4000U);  // the field's value when it was added
@@ -582,22 +590,23 @@ TEST_F(SetupDialogTest, HostListsAndTheUdpPortTakenAtAddTime) {
 TEST_F(SetupDialogTest, EditAndDeleteWithoutASelectionAskForOne) {
   Attach();
   const std::string c_Before = Describe(Set());
-  EXPECT_EQ(Setup(0, [&](C_FakeUser &orc_User) {
-              orc_User.Click(F::BtnTcpDirectAdvanced);
-              orc_User.Click(F::BtnHostToConnEdit);
-              orc_User.Click(F::BtnHostToConnDelete);
-              orc_User.Click(F::RadioButtonUDP);
-              orc_User.Click(F::BtnUdpHostsToConnEdt);
-              orc_User.Click(F::BtnUdpHostsToConnDel);
-              orc_User.Page(F::TSCommonOptions);
-              orc_User.Click(F::BEdit);
-              orc_User.Click(F::BDelete);
-              // A UDP host is added only while the port field holds a number.
-              orc_User.Page(F::TSUdpConnection);
-              orc_User.Type(F::EdtUdpListeningPort, "udp");
-              orc_User.Click(F::BtnUdpHostsToConnAdd);
-              orc_User.Click(F::BitBtn2);
-            }),
+  EXPECT_EQ(Setup(0,
+                  [&](C_FakeUser &orc_User) {
+                    orc_User.Click(F::BtnTcpDirectAdvanced);
+                    orc_User.Click(F::BtnHostToConnEdit);
+                    orc_User.Click(F::BtnHostToConnDelete);
+                    orc_User.Click(F::RadioButtonUDP);
+                    orc_User.Click(F::BtnUdpHostsToConnEdt);
+                    orc_User.Click(F::BtnUdpHostsToConnDel);
+                    orc_User.Page(F::TSCommonOptions);
+                    orc_User.Click(F::BEdit);
+                    orc_User.Click(F::BDelete);
+                    // A UDP host is added only while the port field holds a number.
+                    orc_User.Page(F::TSUdpConnection);
+                    orc_User.Type(F::EdtUdpListeningPort, "udp");
+                    orc_User.Click(F::BtnUdpHostsToConnAdd);
+                    orc_User.Click(F::BitBtn2);
+                  }),
             0);
   std::vector<std::string> c_Expected(6U, "Select an entry from the list first !");
   c_Expected.push_back("UDP port must be numeric !");
@@ -614,8 +623,11 @@ TEST(SetupDialogText, DeviceLinesSplitAtTheFirstBlank) {
     const char *pcn_ID;
     const char *pcn_Name;
   } const at_Cases[] = {
-      {"17 Test bench 2", "17", "Test bench 2"}, {"ABC", "ABC", ""}, {"x  two blanks", "x", " two blanks"},
-      {"trailing ", "trailing", ""},             {"", "", ""},
+      {"17 Test bench 2", "17", "Test bench 2"},
+      {"ABC", "ABC", ""},
+      {"x  two blanks", "x", " two blanks"},
+      {"trailing ", "trailing", ""},
+      {"", "", ""},
   };
   for (const auto &rt_Case : at_Cases) {
     std::string c_ID = "?", c_Name = "?";
@@ -648,45 +660,44 @@ TEST_F(SetupLumeshTest, SearchFillsTheTreeAndClicksReplaceTheHosts) {
   StartDevice();
   bool q_BusyDuringSearch = false;
   C_FakeView *pc_View = nullptr;
-  mc_Network.mc_During = [&] {
-    q_BusyDuringSearch = pc_View->Busy() && !pc_View->Enabled(F::BtnLumeshScan);
-  };
-  EXPECT_EQ(Setup(0, [&](C_FakeUser &orc_User) {
-              C_FakeView &rc_V = orc_User.View();
-              pc_View = &rc_V;
-              orc_User.Click(F::BtnLumeshScan);
-              EXPECT_TRUE(q_BusyDuringSearch);
-              EXPECT_FALSE(rc_V.Busy());
-              EXPECT_TRUE(rc_V.Enabled(F::BtnLumeshScan));
-              // Only applications of the "can" kind that have a name; network text without
-              // control characters.
-              EXPECT_EQ(rc_V.Nodes(F::TreeViewLumeshDevices),
-                        (std::vector<std::string>{"Box (7)", "  canif", "Ctl.Unit (8)", "  p.lc"}));
-              orc_User.Click(F::BtnTcpDirectAdvanced);
-              orc_User.ClickNode(F::TreeViewLumeshDevices, 1);
-              EXPECT_EQ(rc_V.Rows(F::ListViewLumeshProperties),
-                        (std::vector<std::string>{"Client_Name | Box", "Client_Id | 7", "Client_Type | T1",
-                                                  "Client_IP | 127.0.0.1", "IfPID | 11", "IfName | canif",
-                                                  "IfPort | 5020", "IfSoftware | can", "IfVersion | v1.0"}));
-              EXPECT_EQ(rc_V.Lines(F::ListBoxHostsToConnect), std::vector<std::string>{"127.0.0.1::5020"});
-              // A device node empties only the list box.
-              orc_User.ClickNode(F::TreeViewLumeshDevices, 2);
-              EXPECT_EQ(rc_V.Rows(F::ListViewLumeshProperties),
-                        (std::vector<std::string>{"Client_Name | Ctl.Unit", "Client_Id | 8", "Client_Type | ",
-                                                  "Client_IP | 127.0.0.1"}));
-              EXPECT_TRUE(rc_V.Lines(F::ListBoxHostsToConnect).empty());
-              EXPECT_EQ(Set().c_TcpHosts.size(), 1U);
-              // No row of the property list stays selected.
-              orc_User.ClickRow(F::ListViewLumeshProperties, 1);
-              EXPECT_EQ(rc_V.GetSelection(F::ListViewLumeshProperties), -1);
-              orc_User.Select(F::ListViewLumeshProperties, 2);
-              orc_User.KeyDown(F::ListViewLumeshProperties);
-              EXPECT_EQ(rc_V.GetSelection(F::ListViewLumeshProperties), -1);
-              // A double click on the second device's application.
-              orc_User.ClickNode(F::TreeViewLumeshDevices, 3, true);
-              EXPECT_EQ(rc_V.Lines(F::ListBoxHostsToConnect), std::vector<std::string>{"127.0.0.1::6000"});
-              orc_User.Click(F::BitBtn1);
-            }),
+  mc_Network.mc_During = [&] { q_BusyDuringSearch = pc_View->Busy() && !pc_View->Enabled(F::BtnLumeshScan); };
+  EXPECT_EQ(Setup(0,
+                  [&](C_FakeUser &orc_User) {
+                    C_FakeView &rc_V = orc_User.View();
+                    pc_View = &rc_V;
+                    orc_User.Click(F::BtnLumeshScan);
+                    EXPECT_TRUE(q_BusyDuringSearch);
+                    EXPECT_FALSE(rc_V.Busy());
+                    EXPECT_TRUE(rc_V.Enabled(F::BtnLumeshScan));
+                    // Only applications of the "can" kind that have a name; network text without
+                    // control characters.
+                    EXPECT_EQ(rc_V.Nodes(F::TreeViewLumeshDevices),
+                              (std::vector<std::string>{"Box (7)", "  canif", "Ctl.Unit (8)", "  p.lc"}));
+                    orc_User.Click(F::BtnTcpDirectAdvanced);
+                    orc_User.ClickNode(F::TreeViewLumeshDevices, 1);
+                    EXPECT_EQ(rc_V.Rows(F::ListViewLumeshProperties),
+                              (std::vector<std::string>{"Client_Name | Box", "Client_Id | 7", "Client_Type | T1",
+                                                        "Client_IP | 127.0.0.1", "IfPID | 11", "IfName | canif",
+                                                        "IfPort | 5020", "IfSoftware | can", "IfVersion | v1.0"}));
+                    EXPECT_EQ(rc_V.Lines(F::ListBoxHostsToConnect), std::vector<std::string>{"127.0.0.1::5020"});
+                    // A device node empties only the list box.
+                    orc_User.ClickNode(F::TreeViewLumeshDevices, 2);
+                    EXPECT_EQ(rc_V.Rows(F::ListViewLumeshProperties),
+                              (std::vector<std::string>{"Client_Name | Ctl.Unit", "Client_Id | 8", "Client_Type | ",
+                                                        "Client_IP | 127.0.0.1"}));
+                    EXPECT_TRUE(rc_V.Lines(F::ListBoxHostsToConnect).empty());
+                    EXPECT_EQ(Set().c_TcpHosts.size(), 1U);
+                    // No row of the property list stays selected.
+                    orc_User.ClickRow(F::ListViewLumeshProperties, 1);
+                    EXPECT_EQ(rc_V.GetSelection(F::ListViewLumeshProperties), -1);
+                    orc_User.Select(F::ListViewLumeshProperties, 2);
+                    orc_User.KeyDown(F::ListViewLumeshProperties);
+                    EXPECT_EQ(rc_V.GetSelection(F::ListViewLumeshProperties), -1);
+                    // A double click on the second device's application.
+                    orc_User.ClickNode(F::TreeViewLumeshDevices, 3, true);
+                    EXPECT_EQ(rc_V.Lines(F::ListBoxHostsToConnect), std::vector<std::string>{"127.0.0.1::6000"});
+                    orc_User.Click(F::BitBtn1);
+                  }),
             1);
   ASSERT_EQ(Set().c_TcpHosts.size(), 1U);
   EXPECT_EQ(Set().c_TcpHosts[0].c_Host, "127.0.0.1");
@@ -697,16 +708,17 @@ TEST_F(SetupLumeshTest, SearchFillsTheTreeAndClicksReplaceTheHosts) {
 TEST_F(SetupLumeshTest, ATreeThatTakesNoMoreNodesShowsTheOnesItHas) {
   Attach();
   StartDevice();
-  EXPECT_EQ(Setup(0, [&](C_FakeUser &orc_User) {
-              C_FakeView &rc_V = orc_User.View();
-              rc_V.LimitNodes(1);
-              orc_User.Click(F::BtnLumeshScan);
-              EXPECT_EQ(rc_V.Nodes(F::TreeViewLumeshDevices), std::vector<std::string>{"Box (7)"});
-              orc_User.Click(F::BtnTcpDirectAdvanced);
-              orc_User.ClickNode(F::TreeViewLumeshDevices, 0);
-              EXPECT_EQ(rc_V.Rows(F::ListViewLumeshProperties).size(), 4U);
-              orc_User.Click(F::BitBtn2);
-            }),
+  EXPECT_EQ(Setup(0,
+                  [&](C_FakeUser &orc_User) {
+                    C_FakeView &rc_V = orc_User.View();
+                    rc_V.LimitNodes(1);
+                    orc_User.Click(F::BtnLumeshScan);
+                    EXPECT_EQ(rc_V.Nodes(F::TreeViewLumeshDevices), std::vector<std::string>{"Box (7)"});
+                    orc_User.Click(F::BtnTcpDirectAdvanced);
+                    orc_User.ClickNode(F::TreeViewLumeshDevices, 0);
+                    EXPECT_EQ(rc_V.Rows(F::ListViewLumeshProperties).size(), 4U);
+                    orc_User.Click(F::BitBtn2);
+                  }),
             0);
 }
 
@@ -714,12 +726,13 @@ TEST_F(SetupLumeshTest, ASearchWithoutAnswersLeavesAnEmptyTree) {
   Attach();
   mc_Network.mu16_SearchPort = looppeers::FreeUdpPort();
   mc_Network.mu16_DevicePort = looppeers::FreeUdpPort();  // nobody there
-  EXPECT_EQ(Setup(0, [&](C_FakeUser &orc_User) {
-              orc_User.Click(F::BtnLumeshScan);
-              EXPECT_TRUE(orc_User.View().Nodes(F::TreeViewLumeshDevices).empty());
-              orc_User.ClickNode(F::TreeViewLumeshDevices, -1);  // a click beside the nodes
-              orc_User.Click(F::BitBtn2);
-            }),
+  EXPECT_EQ(Setup(0,
+                  [&](C_FakeUser &orc_User) {
+                    orc_User.Click(F::BtnLumeshScan);
+                    EXPECT_TRUE(orc_User.View().Nodes(F::TreeViewLumeshDevices).empty());
+                    orc_User.ClickNode(F::TreeViewLumeshDevices, -1);  // a click beside the nodes
+                    orc_User.Click(F::BitBtn2);
+                  }),
             0);
   EXPECT_TRUE(mc_Boxes.Boxes().empty());
 }
@@ -727,23 +740,24 @@ TEST_F(SetupLumeshTest, ASearchWithoutAnswersLeavesAnEmptyTree) {
 TEST_F(SetupDialogTest, TheAdvancedViewDoesNotCarryOverToTheNextDialog) {
   Attach();
   for (int s32_Round = 0; s32_Round < 2; ++s32_Round) {
-    EXPECT_EQ(Setup(0, [&](C_FakeUser &orc_User) {
-                C_FakeView &rc_V = orc_User.View();
-                EXPECT_FALSE(rc_V.Shown(F::GroupBoxTCPDirect));
-                orc_User.Click(F::BtnTcpDirectAdvanced);
-                EXPECT_TRUE(rc_V.Shown(F::GroupBoxTCPDirect));
-                EXPECT_TRUE(rc_V.Shown(F::ListViewLumeshProperties));
-                EXPECT_TRUE(rc_V.Shown(F::MemoIpList));
-                EXPECT_EQ(rc_V.Get(F::GroupBoxLumesh).s32_Width, 485);
-                EXPECT_EQ(rc_V.GetText(F::BtnTcpDirectAdvanced), "Simple options <<<");
-                if (s32_Round == 0) {
-                  orc_User.Click(F::BtnTcpDirectAdvanced);
-                  EXPECT_FALSE(rc_V.Shown(F::GroupBoxTCPDirect));
-                  EXPECT_EQ(rc_V.Get(F::GroupBoxLumesh).s32_Width, 270);
-                  orc_User.Click(F::BtnTcpDirectAdvanced);  // left open in the advanced view
-                }
-                orc_User.Click(F::BitBtn2);
-              }),
+    EXPECT_EQ(Setup(0,
+                    [&](C_FakeUser &orc_User) {
+                      C_FakeView &rc_V = orc_User.View();
+                      EXPECT_FALSE(rc_V.Shown(F::GroupBoxTCPDirect));
+                      orc_User.Click(F::BtnTcpDirectAdvanced);
+                      EXPECT_TRUE(rc_V.Shown(F::GroupBoxTCPDirect));
+                      EXPECT_TRUE(rc_V.Shown(F::ListViewLumeshProperties));
+                      EXPECT_TRUE(rc_V.Shown(F::MemoIpList));
+                      EXPECT_EQ(rc_V.Get(F::GroupBoxLumesh).s32_Width, 485);
+                      EXPECT_EQ(rc_V.GetText(F::BtnTcpDirectAdvanced), "Simple options <<<");
+                      if (s32_Round == 0) {
+                        orc_User.Click(F::BtnTcpDirectAdvanced);
+                        EXPECT_FALSE(rc_V.Shown(F::GroupBoxTCPDirect));
+                        EXPECT_EQ(rc_V.Get(F::GroupBoxLumesh).s32_Width, 270);
+                        orc_User.Click(F::BtnTcpDirectAdvanced);  // left open in the advanced view
+                      }
+                      orc_User.Click(F::BitBtn2);
+                    }),
               0);
   }
 }
@@ -778,16 +792,19 @@ TEST_F(SetupDialogTest, OkOnAnOpenChannelReopensItWithTheNewValuesThenSaves) {
     u16_New = looppeers::ClosedTcpPort();
   }
   const uint16_t u16_Refusing = looppeers::ClosedTcpPort();
-  Attach("[zeltcp]\nDEBUG_FILE_CREATE=1\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
-         "TCP_LISTEN_PORT=" + std::to_string(u16_Old) + "\n");
+  Attach(
+      "[zeltcp]\nDEBUG_FILE_CREATE=1\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
+      "TCP_LISTEN_PORT=" +
+      std::to_string(u16_Old) + "\n");
   ASSERT_EQ(mpc_Driver->CAN_Init(), 0);
   looppeers::TcpPeer c_Before;
   EXPECT_TRUE(c_Before.ConnectTo(u16_Old));
-  EXPECT_EQ(Setup(0, [&](C_FakeUser &orc_User) {
-              orc_User.Click(F::BtnTcpDirectAdvanced);
-              orc_User.Type(F::EdtListenPort, std::to_string(u16_New));
-              orc_User.Click(F::BitBtn1);
-            }),
+  EXPECT_EQ(Setup(0,
+                  [&](C_FakeUser &orc_User) {
+                    orc_User.Click(F::BtnTcpDirectAdvanced);
+                    orc_User.Type(F::EdtListenPort, std::to_string(u16_New));
+                    orc_User.Click(F::BitBtn1);
+                  }),
             1);
   looppeers::TcpPeer c_After;
   EXPECT_TRUE(c_After.ConnectTo(u16_New));
@@ -797,12 +814,13 @@ TEST_F(SetupDialogTest, OkOnAnOpenChannelReopensItWithTheNewValuesThenSaves) {
 
   // A reopening that fails leaves the channel closed and the file as it was; still 1.
   const std::string c_File = mc_Dir.Read("zeltcp.ini");
-  EXPECT_EQ(Setup(0, [&](C_FakeUser &orc_User) {
-              orc_User.Click(F::BtnTcpDirectAdvanced);
-              orc_User.Click(F::CheckBoxCreateListeningSocket);
-              orc_User.Click(F::BtnHostToConnAdd);
-              orc_User.Click(F::BitBtn1);
-            },
+  EXPECT_EQ(Setup(0,
+                  [&](C_FakeUser &orc_User) {
+                    orc_User.Click(F::BtnTcpDirectAdvanced);
+                    orc_User.Click(F::CheckBoxCreateListeningSocket);
+                    orc_User.Click(F::BtnHostToConnAdd);
+                    orc_User.Click(F::BitBtn1);
+                  },
                   {[&](C_FakeUser &orc_User) {
                     orc_User.Type(TDlgEditHost::EdtIp, "127.0.0.1");
                     orc_User.Type(TDlgEditHost::EdtPort, std::to_string(u16_Refusing));

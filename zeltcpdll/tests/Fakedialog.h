@@ -51,7 +51,9 @@ class C_FakeView : public C_DialogView {
   // ---- C_DialogView ----
   std::string GetText(const int32_t os32_Id) const override { return Get(os32_Id).c_Text; }
   void SetText(const int32_t os32_Id, const std::string &orc_Text) override { Get(os32_Id).c_Text = orc_Text; }
-  bool GetChecked(const int32_t os32_Id) const override { return Of(os32_Id, {e_ControlKind::eCHECK, e_ControlKind::eRADIO}).q_Checked; }
+  bool GetChecked(const int32_t os32_Id) const override {
+    return Of(os32_Id, {e_ControlKind::eCHECK, e_ControlKind::eRADIO}).q_Checked;
+  }
   void SetChecked(const int32_t os32_Id, const bool oq_Checked) override {
     Of(os32_Id, {e_ControlKind::eCHECK, e_ControlKind::eRADIO}).q_Checked = oq_Checked;
   }
@@ -65,7 +67,8 @@ class C_FakeView : public C_DialogView {
     rc_Control.c_Items.clear();
     rc_Control.s32_Selection = -1;
   }
-  void InsertItem(const int32_t os32_Id, const int32_t os32_Index, const std::vector<std::string> &orc_Columns) override {
+  void InsertItem(const int32_t os32_Id, const int32_t os32_Index,
+                  const std::vector<std::string> &orc_Columns) override {
     T_Control &rc_Control = List(os32_Id);
     EXPECT_TRUE(os32_Index >= 0 && static_cast<std::size_t>(os32_Index) <= rc_Control.c_Items.size());
     EXPECT_EQ(orc_Columns.size(), Columns(os32_Id)) << "columns of " << os32_Id;

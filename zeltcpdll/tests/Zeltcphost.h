@@ -177,8 +177,8 @@ class SetupCanceller {
       : thread_([this] {
           while (!stop_.load()) {
             HWND dialog = nullptr;
-            while ((dialog = FindWindowExA(nullptr, dialog, "#32770", "CAN Setup   zeltcp.dll  DLL-Version: V1.00r2")) !=
-                   nullptr) {
+            while ((dialog = FindWindowExA(nullptr, dialog, "#32770",
+                                           "CAN Setup   zeltcp.dll  DLL-Version: V1.00r2")) != nullptr) {
               DWORD process = 0;
               GetWindowThreadProcessId(dialog, &process);
               if (process == GetCurrentProcessId()) {

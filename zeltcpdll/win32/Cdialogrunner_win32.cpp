@@ -52,7 +52,8 @@ class C_Win32View : public C_DialogView {
     HWND pc_Tabs = nullptr;
     int32_t s32_RadioContainer = -1;
     for (const T_ControlDef &rt_Def : rc_Layout.c_Controls) {
-      const bool q_FirstRadio = (rt_Def.e_Kind == e_ControlKind::eRADIO) && (rt_Def.s32_Container != s32_RadioContainer);
+      const bool q_FirstRadio =
+          (rt_Def.e_Kind == e_ControlKind::eRADIO) && (rt_Def.s32_Container != s32_RadioContainer);
       s32_RadioContainer = (rt_Def.e_Kind == e_ControlKind::eRADIO) ? rt_Def.s32_Container : -1;
       const HWND pc_Control = prv_CreateControl(rt_Def, q_FirstRadio);
       if (pc_Control == nullptr) {
@@ -78,8 +79,7 @@ class C_Win32View : public C_DialogView {
           pc_Tabs = pc_Control;
           prv_AddPages(pc_Control);
           break;
-        default:
-          break;
+        default: break;
       }
     }
     if (pc_Tabs != nullptr) {
@@ -169,7 +169,8 @@ class C_Win32View : public C_DialogView {
       default: break;
     }
   }
-  void InsertItem(const int32_t os32_Id, const int32_t os32_Index, const std::vector<std::string> &orc_Columns) override {
+  void InsertItem(const int32_t os32_Id, const int32_t os32_Index,
+                  const std::vector<std::string> &orc_Columns) override {
     const C_Quiet c_Quiet(*this);
     const HWND pc_Control = prv_Item(os32_Id);
     const std::string c_First = orc_Columns.empty() ? std::string() : orc_Columns.front();
@@ -197,8 +198,7 @@ class C_Win32View : public C_DialogView {
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   int32_t GetItemCount(const int32_t os32_Id) const override {
@@ -245,8 +245,7 @@ class C_Win32View : public C_DialogView {
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -266,8 +265,8 @@ class C_Win32View : public C_DialogView {
     t_Insert.item.mask = TVIF_TEXT | TVIF_PARAM;
     t_Insert.item.pszText = const_cast<char *>(orc_Text.c_str());
     t_Insert.item.lParam = static_cast<LPARAM>(rc_Nodes.size());
-    const HTREEITEM pc_Item = reinterpret_cast<HTREEITEM>(
-        SendMessageA(pc_Tree, TVM_INSERTITEMA, 0U, reinterpret_cast<LPARAM>(&t_Insert)));
+    const HTREEITEM pc_Item =
+        reinterpret_cast<HTREEITEM>(SendMessageA(pc_Tree, TVM_INSERTITEMA, 0U, reinterpret_cast<LPARAM>(&t_Insert)));
     if (pc_Item == nullptr) {
       return -1;
     }
@@ -302,9 +301,7 @@ class C_Win32View : public C_DialogView {
       }
     }
   }
-  void SetBusy(const bool oq_Busy) override {
-    (void)SetCursor(LoadCursor(nullptr, oq_Busy ? IDC_WAIT : IDC_ARROW));
-  }
+  void SetBusy(const bool oq_Busy) override { (void)SetCursor(LoadCursor(nullptr, oq_Busy ? IDC_WAIT : IDC_ARROW)); }
   void *GetNativeHandle() const override { return mpc_Dialog; }
 
   // ---- from the dialog procedure ----
@@ -349,9 +346,7 @@ class C_Win32View : public C_DialogView {
     DWORD u32_ExStyle = 0U;
     int s32_Height = orc_Def.s16_H;
     switch (orc_Def.e_Kind) {
-      case e_ControlKind::eLABEL:
-        u32_Style |= SS_LEFT | SS_NOPREFIX;
-        break;
+      case e_ControlKind::eLABEL: u32_Style |= SS_LEFT | SS_NOPREFIX; break;
       case e_ControlKind::eEDIT:
       case e_ControlKind::ePASSWORD:
         pcn_Class = "EDIT";
@@ -379,9 +374,7 @@ class C_Win32View : public C_DialogView {
         pcn_Class = "BUTTON";
         u32_Style |= BS_GROUPBOX;
         break;
-      case e_ControlKind::eBEVEL:
-        u32_Style |= SS_ETCHEDFRAME;
-        break;
+      case e_ControlKind::eBEVEL: u32_Style |= SS_ETCHEDFRAME; break;
       case e_ControlKind::eLIST_BOX:
         pcn_Class = "LISTBOX";
         u32_Style |= WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
@@ -526,8 +519,7 @@ void Event(T_Running &orc_Running, const int32_t os32_Id, const e_DialogEvent oe
 LRESULT CALLBACK KeySwallower(HWND opc_Window, UINT ou32_Message, WPARAM ou32_WParam, LPARAM os32_LParam,
                               UINT_PTR ou32_Id, DWORD_PTR ou32_Data) {
   if (ou32_Message == WM_KEYDOWN) {
-    T_Running *const pt_Running = reinterpret_cast<T_Running *>(
-        GetWindowLongPtrA(GetParent(opc_Window), DWLP_USER));
+    T_Running *const pt_Running = reinterpret_cast<T_Running *>(GetWindowLongPtrA(GetParent(opc_Window), DWLP_USER));
     if (pt_Running != nullptr) {
       try {
         Event(*pt_Running, GetDlgCtrlID(opc_Window), e_DialogEvent::eKEY_DOWN);
@@ -612,9 +604,9 @@ INT_PTR CALLBACK DialogProc(HWND opc_Dialog, UINT ou32_Message, WPARAM ou32_WPar
           return TRUE;
         }
         const T_ControlDef *const pt_Def = pt_Running->pc_View->Def(s32_Id);
-        if ((pt_Def != nullptr) && ((pt_Def->e_Kind == e_ControlKind::eBUTTON) ||
-                                    (pt_Def->e_Kind == e_ControlKind::eCHECK) ||
-                                    (pt_Def->e_Kind == e_ControlKind::eRADIO))) {
+        if ((pt_Def != nullptr) &&
+            ((pt_Def->e_Kind == e_ControlKind::eBUTTON) || (pt_Def->e_Kind == e_ControlKind::eCHECK) ||
+             (pt_Def->e_Kind == e_ControlKind::eRADIO))) {
           Event(*pt_Running, s32_Id, e_DialogEvent::eCLICK);
         }
         return TRUE;
@@ -629,8 +621,7 @@ INT_PTR CALLBACK DialogProc(HWND opc_Dialog, UINT ou32_Message, WPARAM ou32_WPar
           pt_Running->pc_Form->Close();
         }
         return FALSE;
-      default:
-        return FALSE;
+      default: return FALSE;
     }
   } catch (...) {
     // Nothing leaves the dialog procedure; the dialog stays as it is.
@@ -641,8 +632,8 @@ INT_PTR CALLBACK DialogProc(HWND opc_Dialog, UINT ou32_Message, WPARAM ou32_WPar
 class C_Win32Runner : public C_DialogRunner {
  public:
   int32_t ShowModal(C_DialogForm &orc_Form, C_DialogView *const opc_Owner) override {
-    INITCOMMONCONTROLSEX t_Controls{sizeof(t_Controls), ICC_WIN95_CLASSES | ICC_TAB_CLASSES | ICC_TREEVIEW_CLASSES |
-                                                            ICC_LISTVIEW_CLASSES};
+    INITCOMMONCONTROLSEX t_Controls{sizeof(t_Controls),
+                                    ICC_WIN95_CLASSES | ICC_TAB_CLASSES | ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES};
     (void)InitCommonControlsEx(&t_Controls);
     // An empty template: no menu, the dialog class, no title; the view makes the rest.
     struct alignas(4) T_Template {

@@ -56,7 +56,7 @@ TEST_F(GatewayScanTest, RowsSplitAtTheFirstBlankSortedByIdAndOkTakesTheSelectedO
     EXPECT_TRUE(rc_V.Enabled(F::BtnGetDevicesTravik));
     // Network text shows without its control characters.
     EXPECT_EQ(rc_V.Rows(F::ListViewDevices), (std::vector<std::string>{"17 | Test bench 2", "a2 | second device",
-                                                                        "ABC | ", "b10 | x", "ctl.x | Name.[2J"}));
+                                                                       "ABC | ", "b10 | x", "ctl.x | Name.[2J"}));
     orc_User.Select(F::ListViewDevices, 0);
     orc_User.Click(F::BitBtn1);
   });
@@ -72,8 +72,8 @@ TEST_F(GatewayScanTest, RowsSplitAtTheFirstBlankSortedByIdAndOkTakesTheSelectedO
 
 TEST_F(GatewayScanTest, AFailedScanShowsTheClientsBoxThenItsOwnAndLeavesNoRows) {
   FakeGateway c_Gw(mc_Dir.Path(), "gw");
-  c_Gw.Start(Script(Join(Join(LoginSteps(), {"await listName\\r\\n", "send 17 A\\r\\nERROR: no access\\r\\n"}),
-                         LogoutSteps())));
+  c_Gw.Start(Script(
+      Join(Join(LoginSteps(), {"await listName\\r\\n", "send 17 A\\r\\nERROR: no access\\r\\n"}), LogoutSteps())));
   const uint16_t u16_Nobody = looppeers::ClosedTcpPort();
   mc_Runner.Then([&](C_FakeUser &orc_User) {
     C_FakeView &rc_V = orc_User.View();
@@ -95,12 +95,12 @@ TEST_F(GatewayScanTest, AFailedScanShowsTheClientsBoxThenItsOwnAndLeavesNoRows) 
   });
   EXPECT_EQ(mpc_Driver->CANext_InterfaceSetup(0), 0);
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
-  EXPECT_EQ(mc_Boxes.Boxes(), (std::vector<std::string>{"|GetDeviceListFromServer: Server response: ERROR: no access",
-                                                        "Error|Could not read device list",
-                                                        "|ConnectToServer: Could not open connection!",
-                                                        "Error|Could not read device list",
-                                                        "Error|Proxy port must be numeric !",
-                                                        "Error|Travik mode: Select a \"Device to Connect to\"!"}));
+  EXPECT_EQ(mc_Boxes.Boxes(),
+            (std::vector<std::string>{"|GetDeviceListFromServer: Server response: ERROR: no access",
+                                      "Error|Could not read device list",
+                                      "|ConnectToServer: Could not open connection!",
+                                      "Error|Could not read device list", "Error|Proxy port must be numeric !",
+                                      "Error|Travik mode: Select a \"Device to Connect to\"!"}));
   EXPECT_EQ(Set().c_SelectedRemoteClientID, "old");
 }
 

@@ -100,7 +100,9 @@ class C_Dialog {
     return C_Dialog(pc_Window);
   }
   bool Open() const { return (mpc_Window != nullptr) && (IsWindow(mpc_Window) != FALSE); }
-  bool WaitClosed() const { return WaitFor([&] { return IsWindow(mpc_Window) == FALSE; }); }
+  bool WaitClosed() const {
+    return WaitFor([&] { return IsWindow(mpc_Window) == FALSE; });
+  }
   HWND Window() const { return mpc_Window; }
   HWND Item(const int os32_Id) const { return GetDlgItem(mpc_Window, os32_Id); }
 
@@ -142,7 +144,8 @@ class C_Dialog {
     const LRESULT s32_Count = SendMessageA(Item(os32_Id), CB_GETCOUNT, 0, 0);
     for (LRESULT s32_Index = 0; s32_Index < s32_Count; ++s32_Index) {
       char acn_Line[512] = {};
-      (void)SendMessageA(Item(os32_Id), CB_GETLBTEXT, static_cast<WPARAM>(s32_Index), reinterpret_cast<LPARAM>(acn_Line));
+      (void)SendMessageA(Item(os32_Id), CB_GETLBTEXT, static_cast<WPARAM>(s32_Index),
+                         reinterpret_cast<LPARAM>(acn_Line));
       c_Entries.push_back(acn_Line);
     }
     return c_Entries;
@@ -177,7 +180,9 @@ class C_Dialog {
   void ClickRow(const int os32_Id, const int os32_Row) const {
     RECT t_Rect{};
     t_Rect.left = LVIR_LABEL;
-    ASSERT_NE(SendMessageA(Item(os32_Id), LVM_GETITEMRECT, static_cast<WPARAM>(os32_Row), reinterpret_cast<LPARAM>(&t_Rect)), 0);
+    ASSERT_NE(SendMessageA(Item(os32_Id), LVM_GETITEMRECT, static_cast<WPARAM>(os32_Row),
+                           reinterpret_cast<LPARAM>(&t_Rect)),
+              0);
     MouseClick(Item(os32_Id), t_Rect.left + 4, (t_Rect.top + t_Rect.bottom) / 2, false);
   }
   // The nodes of a tree view in order, children indented by two blanks.
@@ -229,7 +234,8 @@ class C_Dialog {
         // The wide forms: the narrow TTM_GETTEXTA gives at most 80 bytes.
         TTTOOLINFOW t_Tool{};
         t_Tool.cbSize = sizeof(t_Tool);
-        if (SendMessageW(pc_Tip, TTM_ENUMTOOLSW, static_cast<WPARAM>(s32_Tool), reinterpret_cast<LPARAM>(&t_Tool)) == 0) {
+        if (SendMessageW(pc_Tip, TTM_ENUMTOOLSW, static_cast<WPARAM>(s32_Tool), reinterpret_cast<LPARAM>(&t_Tool)) ==
+            0) {
           continue;
         }
         wchar_t acn_Text[1024] = {};
@@ -452,21 +458,22 @@ TEST_F(SetupGui, OkOnAClosedChannelSavesWithThePasswordProtected) {
   });
   EXPECT_EQ(s32_Result, 1);
   const std::string c_Ini = Ini();
-  for (const char *const pcn_Line : {"TCP_MODE=2", "UDP_LISTENING_PORT=4100", "TRAVIK_USER=bob", "PROXY_IP=10.9.9.9",
-                                     "PROXY_ENABLED=1", "NUM_ID_RANGES=2", "ID_HIGH2=0x1fffffff", "DEBUG_FILE_MODE=2",
-                                     "TRAVIK_PSWD=DPAPI:"}) {
+  for (const char *const pcn_Line :
+       {"TCP_MODE=2", "UDP_LISTENING_PORT=4100", "TRAVIK_USER=bob", "PROXY_IP=10.9.9.9", "PROXY_ENABLED=1",
+        "NUM_ID_RANGES=2", "ID_HIGH2=0x1fffffff", "DEBUG_FILE_MODE=2", "TRAVIK_PSWD=DPAPI:"}) {
     EXPECT_NE(c_Ini.find(pcn_Line), std::string::npos) << pcn_Line << "\n" << c_Ini;
   }
   EXPECT_EQ(c_Ini.find("n3w secret"), std::string::npos);
   // The next load reads the protected password back.
   mpc_Dll.reset();
   mpc_Dll = std::make_unique<ZeltcpDll>();
-  EXPECT_EQ(Setup(0, [&](C_Dialog &orc_D) {
-              EXPECT_TRUE(orc_D.Checked(F::RadioButtonUDP));
-              EXPECT_EQ(orc_D.Get(F::EdtTravikPassword), "n3w secret");
-              orc_D.Press(F::BitBtn2);
-              EXPECT_TRUE(orc_D.WaitClosed());
-            }),
+  EXPECT_EQ(Setup(0,
+                  [&](C_Dialog &orc_D) {
+                    EXPECT_TRUE(orc_D.Checked(F::RadioButtonUDP));
+                    EXPECT_EQ(orc_D.Get(F::EdtTravikPassword), "n3w secret");
+                    orc_D.Press(F::BitBtn2);
+                    EXPECT_TRUE(orc_D.WaitClosed());
+                  }),
             0);
   mpc_Dll.reset();
   const std::string c_Log = mc_Dir.Read("zeltcp.txt");
@@ -483,22 +490,25 @@ TEST_F(SetupGui, OkOnAnOpenChannelReopensItOnTheNewPort) {
   Load("[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
        std::to_string(u16_Old) + "\n");
   ASSERT_EQ(mpc_Dll->CAN_Init(), 0);
-  EXPECT_EQ(Setup(0, [&](C_Dialog &orc_D) {
-              orc_D.Click(F::BtnTcpDirectAdvanced);
-              EXPECT_TRUE(orc_D.Checked(F::CheckBoxCreateListeningSocket));
-              orc_D.Type(F::EdtListenPort, std::to_string(u16_New));
-              orc_D.Press(F::BitBtn1);
-              EXPECT_TRUE(orc_D.WaitClosed());
-            }),
+  EXPECT_EQ(Setup(0,
+                  [&](C_Dialog &orc_D) {
+                    orc_D.Click(F::BtnTcpDirectAdvanced);
+                    EXPECT_TRUE(orc_D.Checked(F::CheckBoxCreateListeningSocket));
+                    orc_D.Type(F::EdtListenPort, std::to_string(u16_New));
+                    orc_D.Press(F::BitBtn1);
+                    EXPECT_TRUE(orc_D.WaitClosed());
+                  }),
             1);
   looppeers::TcpPeer c_Peer;
   EXPECT_TRUE(c_Peer.ConnectTo(u16_New));
   // The channel has the peer once frames reach it (and the library is unloaded only then).
   T_CANMsg t_Probe{};
-  EXPECT_TRUE(looppeers::WaitUntil([&] {
-    (void)mpc_Dll->CAN_Send_Msg(&t_Probe);
-    return !c_Peer.Read(15U, 30).empty();
-  }, 10000));
+  EXPECT_TRUE(looppeers::WaitUntil(
+      [&] {
+        (void)mpc_Dll->CAN_Send_Msg(&t_Probe);
+        return !c_Peer.Read(15U, 30).empty();
+      },
+      10000));
   looppeers::TcpPeer c_Old;
   EXPECT_FALSE(c_Old.ConnectTo(u16_Old));
   EXPECT_NE(Ini().find("TCP_LISTEN_PORT=" + std::to_string(u16_New)), std::string::npos);
@@ -507,68 +517,74 @@ TEST_F(SetupGui, OkOnAnOpenChannelReopensItOnTheNewPort) {
 TEST_F(SetupGui, CancelAfterListEditsLeavesTheFileAlone) {
   Load(hc_INI);
   const std::string c_Before = Ini();
-  EXPECT_EQ(Setup(0, [&](C_Dialog &orc_D) {
-              orc_D.Click(F::BtnTcpDirectAdvanced);
-              orc_D.SelectLine(F::ListBoxHostsToConnect, 0);
-              orc_D.Click(F::BtnHostToConnDelete);
-              EXPECT_EQ(orc_D.Lines(F::ListBoxHostsToConnect), std::vector<std::string>{"plc.local::6000"});
-              orc_D.Page(3);
-              orc_D.Click(F::BAll);
-              orc_D.Click(F::CBCreateProtocol);
-              orc_D.Press(F::BitBtn2);
-              EXPECT_TRUE(orc_D.WaitClosed());
-            }),
+  EXPECT_EQ(Setup(0,
+                  [&](C_Dialog &orc_D) {
+                    orc_D.Click(F::BtnTcpDirectAdvanced);
+                    orc_D.SelectLine(F::ListBoxHostsToConnect, 0);
+                    orc_D.Click(F::BtnHostToConnDelete);
+                    EXPECT_EQ(orc_D.Lines(F::ListBoxHostsToConnect), std::vector<std::string>{"plc.local::6000"});
+                    orc_D.Page(3);
+                    orc_D.Click(F::BAll);
+                    orc_D.Click(F::CBCreateProtocol);
+                    orc_D.Press(F::BitBtn2);
+                    EXPECT_TRUE(orc_D.WaitClosed());
+                  }),
             0);
   // Nothing changed: the same hosts show again, the file is as it was, the protocol file open.
-  EXPECT_EQ(Setup(0, [&](C_Dialog &orc_D) {
-              orc_D.Click(F::BtnTcpDirectAdvanced);
-              EXPECT_EQ(orc_D.Lines(F::ListBoxHostsToConnect),
-                        (std::vector<std::string>{"10.0.0.1::5020", "plc.local::6000"}));
-              EXPECT_TRUE(orc_D.Checked(F::CBCreateProtocol));
-              // Esc cancels too.
-              (void)PostMessageA(orc_D.Window(), WM_COMMAND, IDCANCEL, 0);
-              EXPECT_TRUE(orc_D.WaitClosed());
-            }),
+  EXPECT_EQ(Setup(0,
+                  [&](C_Dialog &orc_D) {
+                    orc_D.Click(F::BtnTcpDirectAdvanced);
+                    EXPECT_EQ(orc_D.Lines(F::ListBoxHostsToConnect),
+                              (std::vector<std::string>{"10.0.0.1::5020", "plc.local::6000"}));
+                    EXPECT_TRUE(orc_D.Checked(F::CBCreateProtocol));
+                    // Esc cancels too.
+                    (void)PostMessageA(orc_D.Window(), WM_COMMAND, IDCANCEL, 0);
+                    EXPECT_TRUE(orc_D.WaitClosed());
+                  }),
             0);
   EXPECT_EQ(Ini(), c_Before);
 }
 
 TEST_F(SetupGui, OkChecksShowTheirBoxesAndKeepTheDialogOpen) {
   Load(hc_INI);
-  EXPECT_EQ(Setup(0, [&](C_Dialog &orc_D) {
-              orc_D.Click(F::RadioBtnTCPviaTravik);
-              orc_D.Press(F::BitBtn1);
-              EXPECT_EQ(TakeBox(), "Error|Travik mode: Select a \"Device to Connect to\"!");
-              orc_D.Click(F::RadioBtnTCPDirect);
-              orc_D.Click(F::BtnTcpDirectAdvanced);
-              for (int s32_Host = 0; s32_Host < 2; ++s32_Host) {
-                orc_D.SelectLine(F::ListBoxHostsToConnect, 0);
-                orc_D.Click(F::BtnHostToConnDelete);
-              }
-              orc_D.Press(F::BitBtn1);
-              EXPECT_EQ(TakeBox(), "Error|TCP direct mode: Select a host to connect or enbale the listening socket!");
-              orc_D.Click(F::RadioButtonUDP);
-              orc_D.SelectLine(F::ListBoxUdpHostsToConn, 0);
-              orc_D.Click(F::BtnUdpHostsToConnDel);
-              orc_D.Press(F::BitBtn1);
-              EXPECT_EQ(TakeBox(), "Error|UDP Connection mode: Select a host to connect!");
-              orc_D.Press(F::BtnUdpHostsToConnEdt);
-              EXPECT_EQ(TakeBox(), "Error|Select an entry from the list first !");
-              orc_D.Click(F::RadioBtnTCPDirect);
-              orc_D.Click(F::CheckBoxCreateListeningSocket);
-              orc_D.Type(F::EdtListenPort, "port");
-              orc_D.Press(F::BitBtn1);
-              EXPECT_EQ(TakeBox(), "Error|Listening port must be numeric !");
-              EXPECT_TRUE(orc_D.Open());
-              orc_D.Press(F::BitBtn2);
-              EXPECT_TRUE(orc_D.WaitClosed());
-            }),
+  EXPECT_EQ(Setup(0,
+                  [&](C_Dialog &orc_D) {
+                    orc_D.Click(F::RadioBtnTCPviaTravik);
+                    orc_D.Press(F::BitBtn1);
+                    EXPECT_EQ(TakeBox(), "Error|Travik mode: Select a \"Device to Connect to\"!");
+                    orc_D.Click(F::RadioBtnTCPDirect);
+                    orc_D.Click(F::BtnTcpDirectAdvanced);
+                    for (int s32_Host = 0; s32_Host < 2; ++s32_Host) {
+                      orc_D.SelectLine(F::ListBoxHostsToConnect, 0);
+                      orc_D.Click(F::BtnHostToConnDelete);
+                    }
+                    orc_D.Press(F::BitBtn1);
+                    EXPECT_EQ(TakeBox(),
+                              "Error|TCP direct mode: Select a host to connect or enbale the listening socket!");
+                    orc_D.Click(F::RadioButtonUDP);
+                    orc_D.SelectLine(F::ListBoxUdpHostsToConn, 0);
+                    orc_D.Click(F::BtnUdpHostsToConnDel);
+                    orc_D.Press(F::BitBtn1);
+                    EXPECT_EQ(TakeBox(), "Error|UDP Connection mode: Select a host to connect!");
+                    orc_D.Press(F::BtnUdpHostsToConnEdt);
+                    EXPECT_EQ(TakeBox(), "Error|Select an entry from the list first !");
+                    orc_D.Click(F::RadioBtnTCPDirect);
+                    orc_D.Click(F::CheckBoxCreateListeningSocket);
+                    orc_D.Type(F::EdtListenPort, "port");
+                    orc_D.Press(F::BitBtn1);
+                    EXPECT_EQ(TakeBox(), "Error|Listening port must be numeric !");
+                    EXPECT_TRUE(orc_D.Open());
+                    orc_D.Press(F::BitBtn2);
+                    EXPECT_TRUE(orc_D.WaitClosed());
+                  }),
             0);
 }
 
 TEST_F(SetupGui, EditDialogsRoundTrip) {
   Load(hc_INI);
-  EXPECT_EQ(Setup(0, [&](C_Dialog &orc_D) {
+  EXPECT_EQ(
+      Setup(0,
+            [&](C_Dialog &orc_D) {
               using R = TDlgMessageRange;
               orc_D.Page(3);
               orc_D.Press(F::BAdd);
@@ -634,10 +650,10 @@ TEST_F(SetupGui, EditDialogsRoundTrip) {
               orc_D.Press(F::BitBtn1);
               EXPECT_TRUE(orc_D.WaitClosed());
             }),
-            1);
+      1);
   const std::string c_Ini = Ini();
-  for (const char *const pcn_Line : {"ID_LOW2=0x00000010", "ID_TYPE2=2", "HOST_PORT2=4464", "UDP_HOST_IP2=10.0.0.20",
-                                     "UDP_LISTENING_PORT2=4000"}) {
+  for (const char *const pcn_Line :
+       {"ID_LOW2=0x00000010", "ID_TYPE2=2", "HOST_PORT2=4464", "UDP_HOST_IP2=10.0.0.20", "UDP_LISTENING_PORT2=4000"}) {
     EXPECT_NE(c_Ini.find(pcn_Line), std::string::npos) << pcn_Line << "\n" << c_Ini;
   }
 }
@@ -650,38 +666,40 @@ TEST_F(SetupGui, GatewayScanAgainstTheFakeGateway) {
       Join(Join(LoginSteps(), {"await listName\\r\\n", "send 23 Second bench\\r\\n17 Test bench 2\\r\\n\\r\\n->\\s"}),
            LogoutSteps()),
       Join(Join(LoginSteps(), {"await listName\\r\\n", "send ERROR: no access\\r\\n"}), LogoutSteps()))));
-  EXPECT_EQ(Setup(0, [&](C_Dialog &orc_D) {
-              orc_D.Click(F::RadioBtnTCPviaTravik);
-              orc_D.Type(F::EdtServerUrl, "127.0.0.1");
-              orc_D.Type(F::EdtServerPort, std::to_string(c_Gw.Port()));
-              orc_D.Press(F::BtnGetDevicesTravik);
-              EXPECT_TRUE(WaitFor([&] { return orc_D.Rows(F::ListViewDevices).size() == 2U; }));
-              EXPECT_TRUE(WaitFor([&] { return orc_D.Enabled(F::BtnGetDevicesTravik); }));
-              EXPECT_EQ(orc_D.Rows(F::ListViewDevices),
-                        (std::vector<std::string>{"17 | Test bench 2", "23 | Second bench"}));
-              orc_D.ClickRow(F::ListViewDevices, 1);
-              EXPECT_TRUE(WaitFor([&] {
-                return SendMessageA(orc_D.Item(F::ListViewDevices), LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
-                                    LVNI_SELECTED) == 1;
-              }));
-              orc_D.Screenshot("zeltcp-setup-travik-scanned.png");
-              orc_D.Press(F::BitBtn1);
-              EXPECT_TRUE(orc_D.WaitClosed());
-            }),
+  EXPECT_EQ(Setup(0,
+                  [&](C_Dialog &orc_D) {
+                    orc_D.Click(F::RadioBtnTCPviaTravik);
+                    orc_D.Type(F::EdtServerUrl, "127.0.0.1");
+                    orc_D.Type(F::EdtServerPort, std::to_string(c_Gw.Port()));
+                    orc_D.Press(F::BtnGetDevicesTravik);
+                    EXPECT_TRUE(WaitFor([&] { return orc_D.Rows(F::ListViewDevices).size() == 2U; }));
+                    EXPECT_TRUE(WaitFor([&] { return orc_D.Enabled(F::BtnGetDevicesTravik); }));
+                    EXPECT_EQ(orc_D.Rows(F::ListViewDevices),
+                              (std::vector<std::string>{"17 | Test bench 2", "23 | Second bench"}));
+                    orc_D.ClickRow(F::ListViewDevices, 1);
+                    EXPECT_TRUE(WaitFor([&] {
+                      return SendMessageA(orc_D.Item(F::ListViewDevices), LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                          LVNI_SELECTED) == 1;
+                    }));
+                    orc_D.Screenshot("zeltcp-setup-travik-scanned.png");
+                    orc_D.Press(F::BitBtn1);
+                    EXPECT_TRUE(orc_D.WaitClosed());
+                  }),
             1);
   EXPECT_NE(Ini().find("SELECTED_REMOTE_CLIENT_ID=23"), std::string::npos) << Ini();
   EXPECT_NE(Ini().find("SELECTED_REMOTE_CLIENT_NAME=Second bench"), std::string::npos);
   // The server refuses the list: the gateway client's box (no caption), then the dialog's.
-  EXPECT_EQ(Setup(0, [&](C_Dialog &orc_D) {
-              EXPECT_TRUE(orc_D.Rows(F::ListViewDevices).empty());
-              orc_D.Type(F::EdtServerPort, std::to_string(c_Gw.Port()));
-              orc_D.Press(F::BtnGetDevicesTravik);
-              EXPECT_EQ(TakeBox(), "|GetDeviceListFromServer: Server response: ERROR: no access");
-              EXPECT_EQ(TakeBox(), "Error|Could not read device list");
-              EXPECT_TRUE(orc_D.Rows(F::ListViewDevices).empty());
-              orc_D.Press(F::BitBtn2);
-              EXPECT_TRUE(orc_D.WaitClosed());
-            }),
+  EXPECT_EQ(Setup(0,
+                  [&](C_Dialog &orc_D) {
+                    EXPECT_TRUE(orc_D.Rows(F::ListViewDevices).empty());
+                    orc_D.Type(F::EdtServerPort, std::to_string(c_Gw.Port()));
+                    orc_D.Press(F::BtnGetDevicesTravik);
+                    EXPECT_EQ(TakeBox(), "|GetDeviceListFromServer: Server response: ERROR: no access");
+                    EXPECT_EQ(TakeBox(), "Error|Could not read device list");
+                    EXPECT_TRUE(orc_D.Rows(F::ListViewDevices).empty());
+                    orc_D.Press(F::BitBtn2);
+                    EXPECT_TRUE(orc_D.WaitClosed());
+                  }),
             0);
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
 }
@@ -703,36 +721,39 @@ TEST_F(SetupGui, LumeshScanInsideANamespace) {
   }
   ASSERT_EQ(zelplat::GetLocalAddresses(), c_Required) << "not inside the test's namespace: nothing is sent";
   Load(hc_INI);
-  EXPECT_EQ(Setup(0, [&](C_Dialog &orc_D) {
-              orc_D.Press(F::BtnLumeshScan);
-              // One answer per broadcast, each from the device's address on that link.
-              const std::vector<std::string> c_Nodes = {"Fake box (LM-4711)", "  canif", "Fake box (LM-4711)",
-                                                        "  canif", "Fake box (LM-4711)", "  canif"};
-              EXPECT_TRUE(WaitFor([&] {
-                return orc_D.Enabled(F::BtnLumeshScan) && (orc_D.Nodes(F::TreeViewLumeshDevices) == c_Nodes);
-              }));
-              EXPECT_EQ(orc_D.Nodes(F::TreeViewLumeshDevices), c_Nodes);
-              orc_D.Click(F::BtnTcpDirectAdvanced);
-              orc_D.ClickNode(F::TreeViewLumeshDevices, 1);
-              EXPECT_TRUE(WaitFor([&] {
-                return orc_D.Lines(F::ListBoxHostsToConnect) == std::vector<std::string>{"198.18.1.9::5020"};
-              })) << orc_D.Lines(F::ListBoxHostsToConnect).size();
-              EXPECT_EQ(orc_D.Rows(F::ListViewLumeshProperties),
-                        (std::vector<std::string>{"Client_Name | Fake box", "Client_Id | LM-4711", "Client_Type | ",
-                                                  "Client_IP | 198.18.1.9", "IfPID | 11", "IfName | canif",
-                                                  "IfPort | 5020", "IfSoftware | can", "IfVersion | v1.0"}));
-              orc_D.Screenshot("zeltcp-setup-lumesh.png");
-              // A device node empties the host list only; a double click on another device's
-              // application takes its address and port.
-              orc_D.ClickNode(F::TreeViewLumeshDevices, 2);
-              EXPECT_TRUE(WaitFor([&] { return orc_D.Lines(F::ListBoxHostsToConnect).empty(); }));
-              orc_D.ClickNode(F::TreeViewLumeshDevices, 3, true);
-              EXPECT_TRUE(WaitFor([&] {
-                return orc_D.Lines(F::ListBoxHostsToConnect) == std::vector<std::string>{"198.18.2.9::5020"};
-              }));
-              orc_D.Press(F::BitBtn1);
-              EXPECT_TRUE(orc_D.WaitClosed());
-            }),
+  EXPECT_EQ(Setup(0,
+                  [&](C_Dialog &orc_D) {
+                    orc_D.Press(F::BtnLumeshScan);
+                    // One answer per broadcast, each from the device's address on that link.
+                    const std::vector<std::string> c_Nodes = {"Fake box (LM-4711)", "  canif",
+                                                              "Fake box (LM-4711)", "  canif",
+                                                              "Fake box (LM-4711)", "  canif"};
+                    EXPECT_TRUE(WaitFor([&] {
+                      return orc_D.Enabled(F::BtnLumeshScan) && (orc_D.Nodes(F::TreeViewLumeshDevices) == c_Nodes);
+                    }));
+                    EXPECT_EQ(orc_D.Nodes(F::TreeViewLumeshDevices), c_Nodes);
+                    orc_D.Click(F::BtnTcpDirectAdvanced);
+                    orc_D.ClickNode(F::TreeViewLumeshDevices, 1);
+                    EXPECT_TRUE(WaitFor([&] {
+                      return orc_D.Lines(F::ListBoxHostsToConnect) == std::vector<std::string>{"198.18.1.9::5020"};
+                    })) << orc_D.Lines(F::ListBoxHostsToConnect).size();
+                    EXPECT_EQ(orc_D.Rows(F::ListViewLumeshProperties),
+                              (std::vector<std::string>{"Client_Name | Fake box", "Client_Id | LM-4711",
+                                                        "Client_Type | ", "Client_IP | 198.18.1.9", "IfPID | 11",
+                                                        "IfName | canif", "IfPort | 5020", "IfSoftware | can",
+                                                        "IfVersion | v1.0"}));
+                    orc_D.Screenshot("zeltcp-setup-lumesh.png");
+                    // A device node empties the host list only; a double click on another device's
+                    // application takes its address and port.
+                    orc_D.ClickNode(F::TreeViewLumeshDevices, 2);
+                    EXPECT_TRUE(WaitFor([&] { return orc_D.Lines(F::ListBoxHostsToConnect).empty(); }));
+                    orc_D.ClickNode(F::TreeViewLumeshDevices, 3, true);
+                    EXPECT_TRUE(WaitFor([&] {
+                      return orc_D.Lines(F::ListBoxHostsToConnect) == std::vector<std::string>{"198.18.2.9::5020"};
+                    }));
+                    orc_D.Press(F::BitBtn1);
+                    EXPECT_TRUE(orc_D.WaitClosed());
+                  }),
             1);
   EXPECT_NE(Ini().find("NUM_HOSTS=1"), std::string::npos) << Ini();
   EXPECT_NE(Ini().find("HOST_IP=198.18.2.9"), std::string::npos);
