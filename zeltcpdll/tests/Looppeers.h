@@ -22,6 +22,20 @@ namespace looppeers {
 using zeltest::MsSince;
 using zeltest::WaitUntil;
 
+// The wire bytes of a data frame ('C'): identifier little-endian, flags, DLC, then eight data
+// bytes counting up from first.
+inline std::vector<std::uint8_t> Wire(std::uint32_t id, std::uint8_t flags, std::uint8_t dlc, std::uint8_t first) {
+  std::vector<std::uint8_t> b = {'C',
+                                 static_cast<std::uint8_t>(id),
+                                 static_cast<std::uint8_t>(id >> 8),
+                                 static_cast<std::uint8_t>(id >> 16),
+                                 static_cast<std::uint8_t>(id >> 24),
+                                 flags,
+                                 dlc};
+  for (std::uint8_t i = 0; i < 8; ++i) b.push_back(static_cast<std::uint8_t>(first + i));
+  return b;
+}
+
 // A free TCP port on this machine (nothing listens there once this returns).
 inline std::uint16_t ClosedTcpPort() {
   zelplat::TcpListener probe;

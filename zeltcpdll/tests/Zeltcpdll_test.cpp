@@ -29,6 +29,7 @@ namespace {
 
 using looppeers::TcpHostPeer;
 using looppeers::TcpPeer;
+using looppeers::Wire;
 using zeltcptest::TempDir;
 using zeltcptest::ZeltcpDll;
 using Bytes = std::vector<uint8_t>;
@@ -52,18 +53,6 @@ int32_t StatusWord(ZeltcpDll &dll, int word) {
 std::string ListenIni(uint16_t port, const std::string &more = "") {
   return "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" + Port(port) + "\n" +
          more;
-}
-
-Bytes Wire(uint32_t id, uint8_t flags, uint8_t dlc, uint8_t first) {
-  Bytes b = {'C',
-             static_cast<uint8_t>(id),
-             static_cast<uint8_t>(id >> 8),
-             static_cast<uint8_t>(id >> 16),
-             static_cast<uint8_t>(id >> 24),
-             flags,
-             dlc};
-  for (uint8_t i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(first + i));
-  return b;
 }
 
 // Connects a peer to the library's listening socket and waits until the library has it.

@@ -17,6 +17,7 @@ namespace {
 
 using looppeers::TcpHostPeer;
 using looppeers::TcpPeer;
+using looppeers::Wire;
 using zeltcptest::TempDir;
 using zeltcptest::ZeltcpDll;
 using Bytes = std::vector<uint8_t>;
@@ -30,18 +31,6 @@ std::vector<std::string> Texts(const TempDir &dir) {
     texts.push_back(line.size() >= 16 && line.substr(14, 2) == "; " ? line.substr(16) : "bad stamp: " + line);
   }
   return texts;
-}
-
-Bytes Wire(uint32_t id, uint8_t flags, uint8_t dlc, uint8_t first) {
-  Bytes b = {'C',
-             static_cast<uint8_t>(id),
-             static_cast<uint8_t>(id >> 8),
-             static_cast<uint8_t>(id >> 16),
-             static_cast<uint8_t>(id >> 24),
-             flags,
-             dlc};
-  for (uint8_t i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(first + i));
-  return b;
 }
 
 // Every exported call, in its OK and its failure form, through the real library into the real
