@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Cdialogform.h"
+#include "zelplat/dynlib.h"
 
 namespace {
 
@@ -28,6 +29,38 @@ HINSTANCE OwnModule() {
 }
 
 LRESULT CALLBACK KeySwallower(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+
+// The common controls, loaded when the first dialog shows and kept from then on: a host that
+// never opens a dialog does not get that library and its window classes into its process.
+struct T_CommonControls {
+  decltype(&InitCommonControlsEx) pr_Init = nullptr;
+  decltype(&SetWindowSubclass) pr_SetSubclass = nullptr;
+  decltype(&RemoveWindowSubclass) pr_RemoveSubclass = nullptr;
+  decltype(&DefSubclassProc) pr_DefSubclassProc = nullptr;
+
+  bool Complete() const {
+    return (pr_Init != nullptr) && (pr_SetSubclass != nullptr) && (pr_RemoveSubclass != nullptr) &&
+           (pr_DefSubclassProc != nullptr);
+  }
+};
+
+// Null when the library or one of its functions is missing.
+const T_CommonControls *CommonControls() {
+  static const T_CommonControls *const hpt_Controls = []() -> const T_CommonControls * {
+    zelplat::DynamicLibrary *const pc_Library = new zelplat::DynamicLibrary;  // never unloaded
+    if (!pc_Library->Load("comctl32.dll")) {
+      delete pc_Library;
+      return nullptr;
+    }
+    T_CommonControls *const pt_Controls = new T_CommonControls;
+    pt_Controls->pr_Init = pc_Library->Find<decltype(&InitCommonControlsEx)>("InitCommonControlsEx");
+    pt_Controls->pr_SetSubclass = pc_Library->Find<decltype(&SetWindowSubclass)>("SetWindowSubclass");
+    pt_Controls->pr_RemoveSubclass = pc_Library->Find<decltype(&RemoveWindowSubclass)>("RemoveWindowSubclass");
+    pt_Controls->pr_DefSubclassProc = pc_Library->Find<decltype(&DefSubclassProc)>("DefSubclassProc");
+    return pt_Controls->Complete() ? pt_Controls : nullptr;
+  }();
+  return hpt_Controls;
+}
 
 class C_Win32View : public C_DialogView {
  public:
@@ -411,7 +444,8 @@ class C_Win32View : public C_DialogView {
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(orc_Def.s32_Id)), OwnModule(), nullptr);
     if ((pc_Control != nullptr) && (orc_Def.e_Kind == e_ControlKind::eLIST_VIEW)) {
       // Keys only reach the form: no row is selected with them.
-      (void)SetWindowSubclass(pc_Control, &KeySwallower, hu32_KEY_SUBCLASS, reinterpret_cast<DWORD_PTR>(this));
+      (void)CommonControls()->pr_SetSubclass(pc_Control, &KeySwallower, hu32_KEY_SUBCLASS,
+                                             reinterpret_cast<DWORD_PTR>(this));
     }
     return pc_Control;
   }
@@ -529,9 +563,9 @@ LRESULT CALLBACK KeySwallower(HWND opc_Window, UINT ou32_Message, WPARAM ou32_WP
     return 0;
   }
   if (ou32_Message == WM_NCDESTROY) {
-    (void)RemoveWindowSubclass(opc_Window, &KeySwallower, ou32_Id);
+    (void)CommonControls()->pr_RemoveSubclass(opc_Window, &KeySwallower, ou32_Id);
   }
-  return DefSubclassProc(opc_Window, ou32_Message, ou32_WParam, os32_LParam);
+  return CommonControls()->pr_DefSubclassProc(opc_Window, ou32_Message, ou32_WParam, os32_LParam);
 }
 
 void Notified(T_Running &orc_Running, const NMHDR &orc_Header) {
@@ -632,9 +666,13 @@ INT_PTR CALLBACK DialogProc(HWND opc_Dialog, UINT ou32_Message, WPARAM ou32_WPar
 class C_Win32Runner : public C_DialogRunner {
  public:
   int32_t ShowModal(C_DialogForm &orc_Form, C_DialogView *const opc_Owner) override {
+    const T_CommonControls *const pt_Common = CommonControls();
+    if (pt_Common == nullptr) {
+      return hs32_RESULT_CANCEL;  // no list or tree views: no dialog
+    }
     INITCOMMONCONTROLSEX t_Controls{sizeof(t_Controls),
                                     ICC_WIN95_CLASSES | ICC_TAB_CLASSES | ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES};
-    (void)InitCommonControlsEx(&t_Controls);
+    (void)pt_Common->pr_Init(&t_Controls);
     // An empty template: no menu, the dialog class, no title; the view makes the rest.
     struct alignas(4) T_Template {
       DLGTEMPLATE t_Dialog;
