@@ -1,9 +1,9 @@
 // The setup dialogs of the real zeltcp library under Wine, worked from outside as a user would:
 // the test's main thread calls the setup export, which shows the modal dialog; a second thread
 // finds the dialog by its caption, types into the fields (WM_SETTEXT), clicks buttons
-// (BM_CLICK) and nodes and rows (mouse messages), reads the lists and the message boxes and
-// answers them, and presses OK or Cancel. A screenshot of each page and of each edit dialog
-// is left in the build folder.
+// (BM_CLICK) and nodes and rows (mouse messages), reads the lists, and presses OK or Cancel;
+// the box watcher reads and answers the message boxes. A screenshot of each page and of each
+// edit dialog is left in the build folder.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -27,6 +27,8 @@
 #include "Looppeers.h"
 #include "Png.h"
 #include "Zeltcphost.h"
+#include "zeltest/boxwatcher.h"
+#include "zeltest/waituntil.h"
 
 namespace {
 
@@ -307,29 +309,6 @@ class C_Dialog {
   HWND mpc_Window;
 };
 
-// A message box: waits for it, reads its caption and text and answers OK. Empty when none came.
-std::string TakeBox(const int os32_Ms = 15000) {
-  HWND pc_Box = nullptr;
-  (void)WaitFor(
-      [&] {
-        for (const HWND pc_Window : Dialogs()) {
-          if (GetDlgItem(pc_Window, hs32_BOX_TEXT) != nullptr) {
-            pc_Box = pc_Window;
-            return true;
-          }
-        }
-        return false;
-      },
-      os32_Ms);
-  if (pc_Box == nullptr) {
-    return "";
-  }
-  const std::string c_Box = Text(pc_Box) + "|" + Text(GetDlgItem(pc_Box, hs32_BOX_TEXT));
-  (void)PostMessageA(GetDlgItem(pc_Box, IDOK), BM_CLICK, 0, 0);
-  EXPECT_TRUE(WaitFor([&] { return IsWindow(pc_Box) == FALSE; })) << c_Box;
-  return c_Box;
-}
-
 // Calls a setup export on this thread while the user works its dialog on another. Whatever
 // the user leaves open is cancelled, so that a failed step cannot hang the test.
 int32_t WithUser(const std::function<int32_t()> &orc_Call, const std::function<void()> &orc_User) {
@@ -368,9 +347,25 @@ class SetupGui : public ::testing::Test {
                     });
   }
   std::string Ini() const { return mc_Dir.Read("zeltcp.ini"); }
+  // The next message box that came, "caption: text", once it has closed; empty when none came.
+  std::string TakeBox() {
+    std::vector<std::string> c_Seen;
+    if (!zeltest::WaitUntil(
+            [&] {
+              c_Seen = mc_Boxes.Boxes();
+              return c_Seen.size() > mu32_BoxesTaken;
+            },
+            15000, 10)) {
+      return "";
+    }
+    EXPECT_TRUE(mc_Boxes.WaitClosed(15000)) << c_Seen[mu32_BoxesTaken];
+    return c_Seen[mu32_BoxesTaken++];
+  }
 
   TempDir mc_Dir;
   std::unique_ptr<ZeltcpDll> mpc_Dll;
+  zeltest::BoxWatcher mc_Boxes;  // answers the boxes of this process as they come
+  std::size_t mu32_BoxesTaken = 0U;
 };
 
 const std::string hc_INI =
@@ -551,7 +546,7 @@ TEST_F(SetupGui, OkChecksShowTheirBoxesAndKeepTheDialogOpen) {
                   [&](C_Dialog &orc_D) {
                     orc_D.Click(F::RadioBtnTCPviaTravik);
                     orc_D.Press(F::BitBtn1);
-                    EXPECT_EQ(TakeBox(), "Error|Travik mode: Select a \"Device to Connect to\"!");
+                    EXPECT_EQ(TakeBox(), "Error: Travik mode: Select a \"Device to Connect to\"!");
                     orc_D.Click(F::RadioBtnTCPDirect);
                     orc_D.Click(F::BtnTcpDirectAdvanced);
                     for (int s32_Host = 0; s32_Host < 2; ++s32_Host) {
@@ -560,19 +555,19 @@ TEST_F(SetupGui, OkChecksShowTheirBoxesAndKeepTheDialogOpen) {
                     }
                     orc_D.Press(F::BitBtn1);
                     EXPECT_EQ(TakeBox(),
-                              "Error|TCP direct mode: Select a host to connect or enbale the listening socket!");
+                              "Error: TCP direct mode: Select a host to connect or enbale the listening socket!");
                     orc_D.Click(F::RadioButtonUDP);
                     orc_D.SelectLine(F::ListBoxUdpHostsToConn, 0);
                     orc_D.Click(F::BtnUdpHostsToConnDel);
                     orc_D.Press(F::BitBtn1);
-                    EXPECT_EQ(TakeBox(), "Error|UDP Connection mode: Select a host to connect!");
+                    EXPECT_EQ(TakeBox(), "Error: UDP Connection mode: Select a host to connect!");
                     orc_D.Press(F::BtnUdpHostsToConnEdt);
-                    EXPECT_EQ(TakeBox(), "Error|Select an entry from the list first !");
+                    EXPECT_EQ(TakeBox(), "Error: Select an entry from the list first !");
                     orc_D.Click(F::RadioBtnTCPDirect);
                     orc_D.Click(F::CheckBoxCreateListeningSocket);
                     orc_D.Type(F::EdtListenPort, "port");
                     orc_D.Press(F::BitBtn1);
-                    EXPECT_EQ(TakeBox(), "Error|Listening port must be numeric !");
+                    EXPECT_EQ(TakeBox(), "Error: Listening port must be numeric !");
                     EXPECT_TRUE(orc_D.Open());
                     orc_D.Press(F::BitBtn2);
                     EXPECT_TRUE(orc_D.WaitClosed());
@@ -601,10 +596,10 @@ TEST_F(SetupGui, EditDialogsRoundTrip) {
               c_Range.Type(R::EIDLow, "abc");
               c_Range.Type(R::EIDHigh, "0x800");
               c_Range.Press(R::BitBtn1);
-              EXPECT_EQ(TakeBox(), "Error|IDs and Reset Timeout must be numeric !");
+              EXPECT_EQ(TakeBox(), "Error: IDs and Reset Timeout must be numeric !");
               c_Range.Type(R::EIDLow, "0x10");
               c_Range.Press(R::BitBtn1);
-              EXPECT_EQ(TakeBox(), "Error|IDs must be <= 0x7FF ! ");
+              EXPECT_EQ(TakeBox(), "Error: IDs must be <= 0x7FF ! ");
               EXPECT_TRUE(c_Range.Open());
               c_Range.Click(R::CheckBoxExtId);
               c_Range.Press(R::BitBtn1);
@@ -627,7 +622,7 @@ TEST_F(SetupGui, EditDialogsRoundTrip) {
               c_Host.Screenshot("zeltcp-edit-host.png");
               c_Host.Type(H::EdtPort, "");
               c_Host.Press(H::BitBtn1);
-              EXPECT_EQ(TakeBox(), "Error|Port must be numeric (0...65353) !");
+              EXPECT_EQ(TakeBox(), "Error: Port must be numeric (0...65353) !");
               c_Host.Type(H::EdtPort, "70000");
               c_Host.Press(H::BitBtn1);
               EXPECT_TRUE(c_Host.WaitClosed());
@@ -694,8 +689,8 @@ TEST_F(SetupGui, GatewayScanAgainstTheFakeGateway) {
                     EXPECT_TRUE(orc_D.Rows(F::ListViewDevices).empty());
                     orc_D.Type(F::EdtServerPort, std::to_string(c_Gw.Port()));
                     orc_D.Press(F::BtnGetDevicesTravik);
-                    EXPECT_EQ(TakeBox(), "|GetDeviceListFromServer: Server response: ERROR: no access");
-                    EXPECT_EQ(TakeBox(), "Error|Could not read device list");
+                    EXPECT_EQ(TakeBox(), ": GetDeviceListFromServer: Server response: ERROR: no access");
+                    EXPECT_EQ(TakeBox(), "Error: Could not read device list");
                     EXPECT_TRUE(orc_D.Rows(F::ListViewDevices).empty());
                     orc_D.Press(F::BitBtn2);
                     EXPECT_TRUE(orc_D.WaitClosed());
