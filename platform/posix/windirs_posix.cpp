@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zelplat/windirs.h"
@@ -40,14 +42,30 @@ std::string Join(const std::string &dir, const std::string &name) {
   return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
+const char kDefaultWindowsDir[] = "/etc/zelwindows";
+
+// The Windows directory placed by the host (empty: the default) and its lock.
+std::mutex &WindowsDirLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::string &PlacedWindowsDir() {
+  static std::string dir;
+  return dir;
+}
+
 }  // namespace
 
+void SetWindowsDirectory(const std::string &dir) {
+  std::string placed = dir.empty() ? std::string() : StripTrailingSlash(NativePath(dir));
+  const std::lock_guard<std::mutex> hold(WindowsDirLock());
+  PlacedWindowsDir() = std::move(placed);
+}
+
 std::string GetWindowsDirectory() {
-  const char *dir = std::getenv("ZEL_WINDOWS_DIR");
-  if (dir != nullptr && *dir != '\0') {
-    return StripTrailingSlash(NativePath(dir));
-  }
-  return "/etc/zelwindows";
+  const std::lock_guard<std::mutex> hold(WindowsDirLock());
+  const std::string &dir = PlacedWindowsDir();
+  return dir.empty() ? std::string(kDefaultWindowsDir) : dir;
 }
 
 std::string GetCurrentDir() {

@@ -17,8 +17,8 @@
 #include <future>
 #include <tuple>
 
-#include "zeltest/envguard.h"
 #include "zeltest/tempdir.h"
+#include "zeltest/windowsdirguard.h"
 
 namespace fs = std::filesystem;
 
@@ -263,7 +263,7 @@ TEST_F(IniFileTest, AnUnwritableFileFailsTheUpdate) {
 
 TEST_F(IniFileTest, BareNameLivesInTheWindowsDirectory) {
 #ifndef _WIN32
-  const zeltest::EnvGuard windows("ZEL_WINDOWS_DIR", dir_.string());
+  const zeltest::WindowsDirGuard windows(dir_.string());
   zelplat::IniFile ini("bare.ini");
   EXPECT_TRUE(ini.WriteInteger("S", "k", 4));
   EXPECT_TRUE(ini.UpdateFile());
@@ -293,7 +293,7 @@ TEST_F(IniFileTest, WriteFollowsTheLinkAndKeepsThePermissions) {
 }
 
 TEST_F(IniFileTest, PipeInTheWindowsDirectoryReadsAsEmptyWithoutWaiting) {
-  const zeltest::EnvGuard windows("ZEL_WINDOWS_DIR", dir_.string());
+  const zeltest::WindowsDirGuard windows(dir_.string());
   const std::string pipe = Path("zeltcp.ini");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   auto use = std::async(std::launch::async, [] {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "zeltest/envguard.h"
 #include "zeltest/tempdir.h"
+#include "zeltest/windowsdirguard.h"
 
 namespace fs = std::filesystem;
 
@@ -31,7 +34,7 @@ TEST(WinDirs, SearchPathOrder) {
   zeltest::TempDir win;
   fs::create_directories(win.Path() / "system32");
 #ifndef _WIN32
-  const zeltest::EnvGuard windows("ZEL_WINDOWS_DIR", win.Path().string());
+  const zeltest::WindowsDirGuard windows(win.Path().string());
   EXPECT_EQ(zelplat::GetWindowsDirectory(), win.Path().string());
 #endif
   cwd.MakeCurrent();
@@ -60,5 +63,53 @@ TEST(WinDirs, SearchPathOrder) {
   EXPECT_EQ(found, (win.Path() / "system32" / "w.ini").string());
 #endif
 }
+
+#ifndef _WIN32
+TEST(WinDirs, TheHostPlacesTheWindowsDirectory) {
+  ASSERT_EQ(zelplat::GetWindowsDirectory(), "/etc/zelwindows");
+  const struct {
+    const char *placed;
+    const char *taken;
+  } cases[] = {
+      {"/srv/win/", "/srv/win"},
+      {"/srv\\win\\", "/srv/win"},
+      {"/", "/"},
+      {"", "/etc/zelwindows"},
+  };
+  for (const auto &c : cases) {
+    zelplat::SetWindowsDirectory(c.placed);
+    EXPECT_EQ(zelplat::GetWindowsDirectory(), c.taken) << c.placed;
+  }
+  {
+    const zeltest::WindowsDirGuard outer("/srv/a");
+    {
+      const zeltest::WindowsDirGuard inner("/srv/b");
+      EXPECT_EQ(zelplat::GetWindowsDirectory(), "/srv/b");
+    }
+    EXPECT_EQ(zelplat::GetWindowsDirectory(), "/srv/a");
+  }
+  EXPECT_EQ(zelplat::GetWindowsDirectory(), "/etc/zelwindows");
+}
+
+TEST(WinDirs, PlacingTheWindowsDirectoryWhileOthersReadIt) {
+  const std::string placed(200, 'w');  // longer than a short string, so a torn read shows
+  std::atomic<bool> stop{false};
+  std::atomic<int> odd{0};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 3; ++i) {
+    readers.emplace_back([&] {
+      while (!stop) {
+        const std::string dir = zelplat::GetWindowsDirectory();
+        if (dir != "/etc/zelwindows" && dir != "/" + placed) ++odd;
+      }
+    });
+  }
+  for (int i = 0; i < 2000; ++i) zelplat::SetWindowsDirectory(i % 2 == 0 ? "/" + placed : "");
+  stop = true;
+  for (std::thread &t : readers) t.join();
+  EXPECT_EQ(odd, 0);
+  EXPECT_EQ(zelplat::GetWindowsDirectory(), "/etc/zelwindows");
+}
+#endif
 
 }  // namespace

@@ -18,8 +18,8 @@
 #include "zelcpc2.h"
 #include "zelplat/msgbox.h"
 #include "zelplat/windirs.h"
-#include "zeltest/envguard.h"
 #include "zeltest/tempdir.h"
+#include "zeltest/windowsdirguard.h"
 
 namespace zelcpc2test {
 
@@ -85,7 +85,7 @@ class CpcTest : public ::testing::Test {
     oldCwd_ = fs::current_path();
     fs::current_path(base_ / "cwd");
 #ifndef _WIN32
-    windowsDirGuard_ = std::make_unique<zeltest::EnvGuard>("ZEL_WINDOWS_DIR", (base_ / "win").string());
+    windowsDirGuard_ = std::make_unique<zeltest::WindowsDirGuard>((base_ / "win").string());
 #endif
     windowsDir_ = zelplat::GetWindowsDirectory();
     fs::remove(fs::path(windowsDir_) / "cpcconf.ini");
@@ -109,7 +109,9 @@ class CpcTest : public ::testing::Test {
     std::error_code ec;
     fs::remove(fs::path(windowsDir_) / "cpcconf.ini", ec);
     fs::current_path(oldCwd_);
+#ifndef _WIN32
     windowsDirGuard_.reset();
+#endif
   }
 
   void WriteCpcConf(const std::string &text) const {
@@ -135,7 +137,9 @@ class CpcTest : public ::testing::Test {
 
  private:
   fs::path oldCwd_;
-  std::unique_ptr<zeltest::EnvGuard> windowsDirGuard_;  // Linux: the Windows directory of the test
+#ifndef _WIN32
+  std::unique_ptr<zeltest::WindowsDirGuard> windowsDirGuard_;  // the Windows directory of the test
+#endif
   I_CPCLibLoader *previousLoader_ = nullptr;
   zelplat::MessageBoxHook previousHook_;
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -18,12 +19,13 @@
 #include <fstream>
 #include <future>
 
+#include "Ccandlltcp.h"
 #include "Looppeers.h"
 #include "Zeltcphost.h"
 #include "zelplat/windirs.h"
 #include "zeltest/boxwatcher.h"
-#include "zeltest/envguard.h"
 #include "zeltest/waituntil.h"
+#include "zeltest/windowsdirguard.h"
 
 namespace {
 
@@ -74,25 +76,42 @@ std::unique_ptr<TcpPeer> ConnectPeer(ZeltcpDll &dll, uint16_t port) {
   return peer;
 }
 
+// Natively the library keeps its own copy of the platform layer, whose Windows directory is the
+// fixed /etc/zelwindows that no test touches: the step into the Windows directory runs on the
+// same driver code in this process, with the Windows directory of the test.
+#if !defined(_WIN32)
+int32_t ChannelsOfAnAttachInThisProcess() {
+  C_CANDLLTcp driver("zeltcp", "zeltcp", "V1.00r2");
+  (void)driver.ProcessAttach(nullptr);
+  const int32_t channels = driver.CANext_Get_Num_Channels();
+  driver.ProcessDetach(false);
+  return channels;
+}
+#endif
+
 TEST(ZeltcpDll, LoadsTheIniOfTheCurrentFolderElseOfTheWindowsFolder) {
   TempDir dir;
-  TempDir windows;  // stands in for the Windows directory natively
-  dir.MakeCurrent();
-  const zeltest::EnvGuard windows_dir("ZEL_WINDOWS_DIR", windows.Path().string());
+  const std::string two_channels = "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\n";
+#if defined(_WIN32)
+  // The library's Windows directory is the system's own.
   const std::filesystem::path win_ini = std::filesystem::path(zelplat::GetWindowsDirectory()) / "zeltcp.ini";
-  {
-    std::ofstream out(win_ini, std::ios::binary);
-    out << "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\n";
-  }
+  std::ofstream(win_ini, std::ios::binary) << two_channels;
   {
     ZeltcpDll dll;
     ASSERT_TRUE(dll.Loaded());
     EXPECT_EQ(dll.CANext_Get_Num_Channels(), 2);
   }
+#else
+  zeltest::TempDir windows;
+  const zeltest::WindowsDirGuard windows_dir(windows.Path().string());
+  windows.Write("zeltcp.ini", two_channels);
+  EXPECT_EQ(ChannelsOfAnAttachInThisProcess(), 2);
+#endif
   dir.Write("zeltcp.ini",
             "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\n[CHANNEL_2]\nTCP_MODE=0\n[CHANNEL_4]\nTCP_MODE=0\n");
   {
     ZeltcpDll dll;
+    ASSERT_TRUE(dll.Loaded());
     EXPECT_EQ(dll.CANext_Get_Num_Channels(), 3);
   }
   dir.Write("zeltcp.ini", std::string("\xff\xfe[CHANNEL_0\n=\n\0\0[", 14) + std::string(100000, 'x'));
@@ -101,20 +120,28 @@ TEST(ZeltcpDll, LoadsTheIniOfTheCurrentFolderElseOfTheWindowsFolder) {
     EXPECT_EQ(dll.CANext_Get_Num_Channels(), 1);
     EXPECT_EQ(dll.CAN_Init(), -1);  // direct TCP, no host, no listening socket
   }
+#if defined(_WIN32)
   std::error_code ec;
   std::filesystem::remove(win_ini, ec);
+#endif
 }
 
 #if !defined(_WIN32)
 TEST(ZeltcpDll, LoadsDefaultsWhenTheIniIsAPipe) {
   TempDir dir;
-  TempDir windows;
-  const zeltest::EnvGuard windows_dir("ZEL_WINDOWS_DIR", windows.Path().string());
+  zeltest::TempDir windows;
+  const zeltest::WindowsDirGuard windows_dir(windows.Path().string());
   const std::string pipes[] = {(dir.Path() / "zeltcp.ini").string(), (windows.Path() / "zeltcp.ini").string()};
   for (const std::string &pipe : pipes) ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // The library passes the pipe of the current folder; the attach in this process goes on to the
+  // pipe in the Windows directory.
   auto load = std::async(std::launch::async, [] {
-    ZeltcpDll dll;
-    return dll.Loaded() ? dll.CANext_Get_Num_Channels() : -1;
+    int32_t loaded = -1;
+    {
+      ZeltcpDll dll;
+      if (dll.Loaded()) loaded = dll.CANext_Get_Num_Channels();
+    }
+    return std::make_pair(loaded, ChannelsOfAnAttachInThisProcess());
   });
   // Should the load wait for a writer of a pipe, writers that come and go end each wait.
   if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
@@ -126,7 +153,7 @@ TEST(ZeltcpDll, LoadsDefaultsWhenTheIniIsAPipe) {
       }
     }
   }
-  EXPECT_EQ(load.get(), 1);
+  EXPECT_EQ(load.get(), std::make_pair(1, 1));
 }
 #endif
 

@@ -14,9 +14,15 @@
 namespace zelplat {
 
 // The Windows directory without a trailing separator (GetWindowsDirectoryA).
-// Linux: the folder named by the environment variable ZEL_WINDOWS_DIR when it is set and not
-// empty, else /etc/zelwindows.
+// Linux: the stand-in folder, /etc/zelwindows unless the host placed it elsewhere.
 std::string GetWindowsDirectory();
+
+#ifndef _WIN32
+// Linux: places the stand-in of the Windows directory, as whoever starts Wine chooses its
+// prefix; an empty name restores /etc/zelwindows. Safe from any thread. It moves the folder for
+// this copy of the platform layer only: a library built with its own copy keeps its own.
+void SetWindowsDirectory(const std::string &dir);
+#endif
 
 // The process's current folder without a trailing separator.
 std::string GetCurrentDir();
