@@ -174,7 +174,9 @@ class C_Win32View : public C_DialogView {
       return;
     }
     TOOLINFOA t_Tool{};
-    t_Tool.cbSize = sizeof(t_Tool);
+    // Without the field added last: the common controls of a host without a manifest refuse
+    // the full size.
+    t_Tool.cbSize = TTTOOLINFOA_V2_SIZE;
     t_Tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     t_Tool.hwnd = mpc_Dialog;
     t_Tool.uId = reinterpret_cast<UINT_PTR>(prv_Item(os32_Id));
