@@ -54,7 +54,7 @@ if [ "${built_win64:-0}" = 1 ]; then
   export WINEPREFIX=$PWD/build/win64/wineprefix
   cmake/wine64-run.sh wineboot --init >/dev/null 2>&1 || true
   /usr/lib/wine/wineserver -w 2>/dev/null || true
-  run_ctest win64 xvfb-run -a -s "-screen 0 1280x1024x24"
+  run_ctest win64 xvfb-run -a -s "-screen 0 1280x1024x24" cmake/wine-desktop.sh
   /usr/lib/wine/wineserver -k 2>/dev/null || true
   unset WINEPREFIX
 fi

@@ -182,14 +182,19 @@ std::string C_CANDLLProtocol::MakeLine(const std::string &orc_Stamp, const std::
   std::string c_Line;
   c_Line.reserve(orc_Stamp.size() + orc_Text.size() + 4U);
   c_Line.append(orc_Stamp).append("; ").append(orc_Text);
-  for (char &rcn_Char : c_Line) {
+  c_Line = h_ReplaceControlCharacters(std::move(c_Line));
+  c_Line.append("\r\n");
+  return c_Line;
+}
+
+std::string C_CANDLLProtocol::h_ReplaceControlCharacters(std::string oc_Text) {
+  for (char &rcn_Char : oc_Text) {
     const unsigned char u8_Char = static_cast<unsigned char>(rcn_Char);
     if ((u8_Char < 0x20U) || (u8_Char == 0x7FU)) {
       rcn_Char = '.';
     }
   }
-  c_Line.append("\r\n");
-  return c_Line;
+  return oc_Text;
 }
 
 std::string C_CANDLLProtocol::prv_Stamp() {

@@ -10,6 +10,7 @@
 #include "Ctcpserver.h"
 #include "Ctravikclient.h"
 #include "Cudpclient.h"
+#include "DlgInterfaceSetup.h"
 #include "Tgltime.h"
 #include "zelplat/inifile.h"
 #include "zelplat/msgbox.h"
@@ -38,7 +39,14 @@ void T_ChannelStatus::TickConnectionLost(const std::uint32_t ou32_Seen, const bo
 
 C_CANDLLTcp::C_CANDLLTcp(const std::string &orc_DriverName, const std::string &orc_IniSection,
                          const std::string &orc_Version, const C_DriverClocks &orc_Clocks)
-    : C_CANDLL(orc_DriverName, orc_IniSection, orc_Version, orc_Clocks) {}
+    : C_CANDLL(orc_DriverName, orc_IniSection, orc_Version, orc_Clocks),
+      mpc_DialogRunner(&C_DialogRunner::System()),
+      mpc_SetupNetwork(&C_SetupNetwork::System()) {}
+
+void C_CANDLLTcp::SetSetupDialog(C_DialogRunner &orc_Runner, C_SetupNetwork &orc_Network) {
+  mpc_DialogRunner = &orc_Runner;
+  mpc_SetupNetwork = &orc_Network;
+}
 
 C_CANDLLTcp::~C_CANDLLTcp() {
   // Exit has normally run; at process exit it has not, and the transports are left alone
@@ -461,6 +469,37 @@ int32_t C_CANDLLTcp::prv_GetDLLInfo(const uint8_t ou8_Channel, T_CANDLLInfo &orc
   return 0;
 }
 
+// ---- setup ----
+
+int32_t C_CANDLLTcp::prv_InterfaceSetup(const uint8_t ou8_Channel) {
+  if (!prv_ChannelValid(ou8_Channel)) {
+    return -1;
+  }
+  int32_t s32_Result = hs32_RESULT_CANCEL;
+  {
+    TFInterfaceSetup c_Dialog(*mpc_DialogRunner, *mpc_SetupNetwork);
+    c_Dialog.SetCaption("CAN Setup   " + mc_DriverName + ".dll  DLL-Version: " + mc_Version);
+    c_Dialog.SetChannelCaption("Setup of communication channel " + std::to_string(ou8_Channel));
+    s32_Result = c_Dialog.Execute(mc_Parameters, mpc_Protocol, ou8_Channel);
+  }
+  if (s32_Result != hs32_RESULT_OK) {
+    return 0;
+  }
+  if (mpc_ErrorMsgs) {
+    mpc_ErrorMsgs->SetEnabled(mc_Parameters.q_ErrorBoxesEnabled);
+  }
+  // An open channel takes the new values now; the file changes only when that worked.
+  if (mpc_ChannelStatus[ou8_Channel].s32_Open != 0) {
+    (void)prv_CloseChannel(ou8_Channel);
+    if (prv_OpenChannel(ou8_Channel) == 0) {
+      (void)SaveParameters();
+    }
+  } else {
+    (void)SaveParameters();
+  }
+  return 1;
+}
+
 // ---- the operations behind the exports ----
 
 int32_t C_CANDLLTcp::CANInit() { return prv_OpenChannel(0U); }
@@ -472,7 +511,7 @@ int32_t C_CANDLLTcp::CANReset() {
 }
 
 int32_t C_CANDLLTcp::CANBitrate(const int32_t os32_Bitrate) { return prv_SetBitrate(0U, os32_Bitrate); }
-int32_t C_CANDLLTcp::CANInterfaceSetup(const int32_t os32_Unused) { return 0; }
+int32_t C_CANDLLTcp::CANInterfaceSetup(const int32_t os32_Unused) { return prv_InterfaceSetup(0U); }
 int32_t C_CANDLLTcp::CANStatus(T_CANStatus &orc_Status) { return prv_GetStatus(0U, orc_Status); }
 int32_t C_CANDLLTcp::CANDLLInfo(T_CANDLLInfo &orc_Info) { return prv_GetDLLInfo(0U, orc_Info); }
 
@@ -487,10 +526,7 @@ int32_t C_CANDLLTcp::CANextBitrate(const uint8_t ou8_Channel, const int32_t os32
   return prv_SetBitrate(ou8_Channel, os32_Bitrate);
 }
 
-int32_t C_CANDLLTcp::CANextInterfaceSetup(const uint8_t ou8_Channel) {
-  // The setup dialog is not part of this build: a channel in range reports "cancelled".
-  return prv_ChannelValid(ou8_Channel) ? 0 : -1;
-}
+int32_t C_CANDLLTcp::CANextInterfaceSetup(const uint8_t ou8_Channel) { return prv_InterfaceSetup(ou8_Channel); }
 
 int32_t C_CANDLLTcp::CANextStatus(const uint8_t ou8_Channel, T_CANStatus &orc_Status) {
   return prv_GetStatus(ou8_Channel, orc_Status);

@@ -34,6 +34,8 @@ class C_TcpServer;
 class C_TcpClient;
 class C_TravikClient;
 class C_UdpClient;
+class C_DialogRunner;
+class C_SetupNetwork;
 
 // Status of one channel.
 struct T_ChannelStatus {
@@ -105,6 +107,9 @@ class C_CANDLLTcp : public C_CANDLL {
   C_TCPCANRecvQueue &GetReceiveQueue() { return mc_RecvQueue; }
   // The error reporter the transports report through (null before Init).
   C_Dll_Error_Msgs *GetErrorReporter() { return mpc_ErrorMsgs.get(); }
+  // How the setup dialog is shown and what it asks of the network (tests: dialogs of their
+  // own, scans on the loopback); the system's by default.
+  void SetSetupDialog(C_DialogRunner &orc_Runner, C_SetupNetwork &orc_Network);
 
  private:
   bool prv_ChannelValid(uint8_t ou8_Channel) const;
@@ -113,6 +118,8 @@ class C_CANDLLTcp : public C_CANDLL {
   int32_t prv_SetBitrate(uint8_t ou8_Channel, int32_t os32_Bitrate);
   int32_t prv_InitOneID(uint8_t ou8_Channel, int32_t os32_Bitrate, int32_t os32_ID);
   int32_t prv_SetRemoteFilters(uint8_t ou8_Channel);
+  // The setup dialog of the channel: 1 confirmed, 0 cancelled, -1 no such channel.
+  int32_t prv_InterfaceSetup(uint8_t ou8_Channel);
   int32_t prv_ReadFrame(uint8_t ou8_Channel, C_TCPCANMessage &orc_Frame, uint8_t ou8_WantedType, int32_t os32_TimeoutMs,
                         bool oq_StandardOnly = false);
   int32_t prv_SendFrame(uint8_t ou8_Channel, const C_TCPCANMessage &orc_Frame);
@@ -140,4 +147,6 @@ class C_CANDLLTcp : public C_CANDLL {
   std::unique_ptr<C_TcpClient> mpc_TcpClient;
   std::unique_ptr<C_UdpClient> mpc_UdpClient;
   std::unique_ptr<C_ChannelTimer> mpc_Timer;
+  C_DialogRunner *mpc_DialogRunner;
+  C_SetupNetwork *mpc_SetupNetwork;
 };

@@ -16,12 +16,18 @@ TEST(LocalTime, NowAgreesWithTheCalendarTime) {
     std::tm after{};
     ASSERT_TRUE(zelplat::LocalTime(std::time(nullptr), after));
     if (before.tm_sec != after.tm_sec) continue;
-    EXPECT_EQ(now.year, after.tm_year + 1900);
-    EXPECT_EQ(now.month, after.tm_mon + 1);
-    EXPECT_EQ(now.day, after.tm_mday);
-    EXPECT_EQ(now.hour, after.tm_hour);
-    EXPECT_EQ(now.minute, after.tm_min);
-    EXPECT_EQ(now.second, after.tm_sec);
+    // std::time may follow a coarser clock, up to a tick behind: at the turn of a second the
+    // local clock can already show the next one.
+    std::tm shown = after;
+    shown.tm_year = now.year - 1900;
+    shown.tm_mon = now.month - 1;
+    shown.tm_mday = now.day;
+    shown.tm_hour = now.hour;
+    shown.tm_min = now.minute;
+    shown.tm_sec = now.second;
+    const double gap = std::difftime(std::mktime(&shown), std::mktime(&after));
+    EXPECT_GE(gap, 0.0) << now.hour << ":" << now.minute << ":" << now.second;
+    EXPECT_LE(gap, 1.0) << now.hour << ":" << now.minute << ":" << now.second;
     EXPECT_GE(now.millisecond, 0);
     EXPECT_LE(now.millisecond, 999);
     return;

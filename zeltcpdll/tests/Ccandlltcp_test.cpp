@@ -185,8 +185,11 @@ TEST_F(DriverTest, StatusInformationAndChannelChecks) {
   EXPECT_EQ(driver_->CANext_Read_Msg_Timeout(0, 10, nullptr), -1);
   EXPECT_EQ(driver_->CANext_Get_System_Time(nullptr), -1);
   EXPECT_EQ(driver_->CANext_Init(2), -1);
-  EXPECT_EQ(driver_->CANext_InterfaceSetup(1), 0);
-  EXPECT_EQ(driver_->CANext_InterfaceSetup(2), -1);
+  {
+    const zeltcptest::SetupCanceller canceller;  // a cancelled setup dialog
+    EXPECT_EQ(driver_->CANext_InterfaceSetup(1), 0);
+    EXPECT_EQ(driver_->CANext_InterfaceSetup(2), -1);
+  }
   uint64_t t = 0;
   EXPECT_EQ(driver_->CANext_Get_System_Time(&t), 0);
   EXPECT_GT(t, 0U);

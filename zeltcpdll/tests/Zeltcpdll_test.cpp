@@ -537,9 +537,12 @@ TEST(ZeltcpDll, ErrorBoxesFollowTheSettingExceptTheAlwaysShownOnes) {
   EXPECT_EQ(dll.CANext_DLL_Info(0, nullptr), -1);
   EXPECT_EQ(dll.CANext_Get_System_Time(nullptr), -1);
   EXPECT_EQ(dll.CANext_Init(2), -1);
-  EXPECT_EQ(dll.CANext_InterfaceSetup(1), 0);
-  EXPECT_EQ(dll.CANext_InterfaceSetup(2), -1);
-  dll.CAN_InterfaceSetup(0);
+  {
+    const zeltcptest::SetupCanceller canceller;  // a cancelled setup dialog
+    EXPECT_EQ(dll.CANext_InterfaceSetup(1), 0);
+    EXPECT_EQ(dll.CANext_InterfaceSetup(2), -1);
+    dll.CAN_InterfaceSetup(0);
+  }
   int32_t n = 0, len = 0;
   EXPECT_EQ(dll.CANtcp_ReadDeviceListFromServer(0, &n, &len), -1);
 }

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "Ccandlltypes.h"
 #include "dllentry/Zeltcpapi.h"
@@ -161,6 +166,40 @@ class ZeltcpDll {
  private:
   zelplat::DynamicLibrary library_;
   void (*pump_)() = nullptr;
+};
+
+// While it lives, a user presses Cancel in every setup dialog the library shows in this process
+// (Windows; the Linux library shows none, and without a display Windows shows none either).
+class SetupCanceller {
+ public:
+#if defined(_WIN32)
+  SetupCanceller()
+      : thread_([this] {
+          while (!stop_.load()) {
+            HWND dialog = nullptr;
+            while ((dialog = FindWindowExA(nullptr, dialog, "#32770",
+                                           "CAN Setup   zeltcp.dll  DLL-Version: V1.00r2")) != nullptr) {
+              DWORD process = 0;
+              GetWindowThreadProcessId(dialog, &process);
+              if (process == GetCurrentProcessId()) {
+                PostMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+              }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        }) {}
+  ~SetupCanceller() {
+    stop_.store(true);
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+#else
+  SetupCanceller() {}
+  ~SetupCanceller() {}
+#endif
 };
 
 }  // namespace zeltcptest

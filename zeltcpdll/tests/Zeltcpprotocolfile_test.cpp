@@ -135,8 +135,17 @@ TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
        {"CANext_Read_MsgTimeout[CH0][TO:1000d; ERROR"}},
       {[&] { EXPECT_EQ(d.CAN_Status(&st), 0); }, {"CAN_Status; OK"}},
       {[&] { EXPECT_EQ(d.CAN_DLL_Info(&info), 0); }, {"CAN_DLL_Info; OK"}},
-      {[&] { d.CAN_InterfaceSetup(7); }, {"CAN_InterfaceSetup"}},
-      {[&] { EXPECT_EQ(d.CANext_InterfaceSetup(1), 0); }, {"CANext_InterfaceSetup[CH1]; OK; CHG: NO"}},
+      // The setup dialogs, cancelled.
+      {[&] {
+         const zeltcptest::SetupCanceller canceller;
+         d.CAN_InterfaceSetup(7);
+       },
+       {"CAN_InterfaceSetup"}},
+      {[&] {
+         const zeltcptest::SetupCanceller canceller;
+         EXPECT_EQ(d.CANext_InterfaceSetup(1), 0);
+       },
+       {"CANext_InterfaceSetup[CH1]; OK; CHG: NO"}},
       {[&] { EXPECT_EQ(d.CANext_Status(1, &st), 0); }, {"CANext_Status[CH1]; OK"}},
       {[&] { EXPECT_EQ(d.CANext_DLL_Info(1, &info), 0); }, {"CANext_DLL_Info[CH1]; OK"}},
       {[&] { EXPECT_EQ(d.CANext_Get_Num_Channels(), 2); }, {"CANext_Get_Num_Channels; CHANNELS: 2"}},

@@ -285,31 +285,7 @@ class Quorvel {
   void Screenshot(const std::wstring &file) const {
     RECT r;
     GetWindowRect(main, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    std::vector<std::uint8_t> rgb(static_cast<size_t>(w) * h * 3);
-    const auto *px = static_cast<const std::uint8_t *>(bits);
-    for (int i = 0; i < w * h; ++i) {
-      rgb[i * 3] = px[i * 4 + 2];
-      rgb[i * 3 + 1] = px[i * 4 + 1];
-      rgb[i * 3 + 2] = px[i * 4];
-    }
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    EXPECT_TRUE(WritePng(file, w, h, rgb));
+    EXPECT_TRUE(WriteScreenPng(file, r.left, r.top, r.right - r.left, r.bottom - r.top));
   }
 
   PROCESS_INFORMATION pi{};

@@ -1,5 +1,7 @@
 #include "Png.h"
 
+#include <windows.h>
+
 #include <cstdio>
 
 namespace quorvel::test {
@@ -64,4 +66,31 @@ bool WritePng(const std::wstring &path, int width, int height, const std::vector
   std::fclose(f);
   return ok;
 }
+bool WriteScreenPng(const std::wstring &path, int left, int top, int width, int height) {
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void *bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, width, height, screen, left, top, SRCCOPY);
+  std::vector<std::uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  const auto *px = static_cast<const std::uint8_t *>(bits);
+  for (int i = 0; px != nullptr && i < width * height; ++i) {
+    rgb[i * 3] = px[i * 4 + 2];
+    rgb[i * 3 + 1] = px[i * 4 + 1];
+    rgb[i * 3 + 2] = px[i * 4];
+  }
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return px != nullptr && WritePng(path, width, height, rgb);
+}
+
 }  // namespace quorvel::test

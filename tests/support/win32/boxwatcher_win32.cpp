@@ -143,6 +143,10 @@ struct BoxWatcher::State {
 
 BoxWatcher::BoxWatcher() : state_(std::make_unique<State>()) {
   state_->processes.push_back(GetCurrentProcessId());
+  // The first look loads Wine's display driver. Here, before the watcher returns: on its own
+  // thread it could meet a library that makes a window while it loads on another thread, each
+  // then waiting for what the other holds (the loader's lock, the driver's).
+  state_->Sweep();
   State *state = state_.get();
   state_->thread = std::thread([state] {
     while (!state->stop.load()) {

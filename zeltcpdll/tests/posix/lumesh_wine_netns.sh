@@ -4,10 +4,13 @@
 # pairs (the PC has one address on each). Wine's sockets are made by its wineserver, so each side gets a prefix of its
 # own (a copy of the build's prefix, its programs shared by hard links) whose wineserver is
 # started inside that side's namespace and checked to be there before anything is sent.
-#   lumesh_wine_netns.sh <zellumesh_probe.exe> <zellumesh_fake.exe> <build folder>
+# With the setup dialog's test program given as well, its Lumesh case then runs in the PC's
+# namespace too, on an Xvfb of its own there: the real library's dialog searches and shows the
+# device.
+#   lumesh_wine_netns.sh <zellumesh_probe.exe> <zellumesh_fake.exe> <build folder> [<setup gui tests.exe>]
 # Exit 0 passed, 1 failed, 77 skipped (no privilege for namespaces, or no Wine prefix yet).
 set -uo pipefail
-probe=$1 fake=$2 build=$3
+probe=$1 fake=$2 build=$3 setup_gui=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 run_wine=$(cd "$here/../../../cmake" && pwd)/wine64-run.sh
 wineserver=/usr/lib/wine/wineserver
@@ -18,6 +21,7 @@ host=$stem-h
 device=$stem-d
 work=$(mktemp -d /tmp/zellumesh-wine-XXXXXX)
 servers=()
+xvfb_pid=
 
 skip() { echo "skipped: $*"; cleanup; exit 77; }
 fail() { echo "FAILED: $*"; for f in "$work"/*.out "$work"/*.err; do [ -s "$f" ] && { echo "--- $f"; cat "$f"; }; done; cleanup; exit 1; }
@@ -27,7 +31,7 @@ cleanup() {
   for p in host device; do
     [ -f "$work/$p-prefix/system.reg" ] && WINEPREFIX=$work/$p-prefix "$wineserver" -k 2>/dev/null
   done
-  for pid in "${servers[@]}"; do
+  for pid in "${servers[@]}" $xvfb_pid; do
     kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
   done
   for p in host device; do  # the server folder this Wine made for the copy
@@ -61,7 +65,15 @@ for ns in "$host" "$device"; do ip -n "$ns" link set lo up || fail "lo up"; done
 
 # A prefix per side: programs and libraries hard-linked, what Wine writes copied.
 copy_prefix() {
-  cp -al "$source_prefix" "$1" || return 1
+  local errors
+  # Tests running beside this one make and remove folders in the users' Temp meanwhile: what
+  # vanished while it was copied is not missed; any other error is.
+  errors=$(cp -al "$source_prefix" "$1" 2>&1 >/dev/null)
+  if printf '%s\n' "$errors" | grep -v '^$' | grep -qv '/drive_c/users/[^/]*/Temp/.*No such file or directory'; then
+    printf '%s\n' "$errors" >&2
+    return 1
+  fi
+  [ -d "$1/drive_c" ] || return 1
   find "$1" -maxdepth 1 -type f -delete
   find "$source_prefix" -maxdepth 1 -type f ! -name '*.tmp' ! -name wineserver -exec cp -p -t "$1" {} + || return 1
   find "$1/drive_c" -type f \( -name '*.ini' -o -path '*/drive_c/users/*' -o -path '*/drive_c/ProgramData/*' \) \
@@ -91,18 +103,30 @@ for side in host device; do
     fail "the $side wineserver is not in its namespace: nothing was sent"
 done
 
+# The PC's side shows windows on a display of its own inside its namespace, from its first
+# program on (Wine's desktop process lives on the display the first one found).
+host_display=${DISPLAY:-}
+if [ -n "$setup_gui" ]; then
+  ip netns exec "$host" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+    2>"$work/xvfb.err" &
+  xvfb_pid=$!
+  for _ in $(seq 200); do grep -q '^[0-9]' "$work/display" 2>/dev/null && break; sleep 0.05; done
+  grep -q '^[0-9]' "$work/display" || fail "no Xvfb in the PC's namespace"
+  host_display=:$(head -n 1 "$work/display")
+fi
+
 # The device answers each request once; its output tells where the requests came from.
 WINEPREFIX=$work/device-prefix ip netns exec "$device" timeout 180 "$run_wine" "$fake" --port $port \
-  --reply 'MeetMeReply\nClient_ID LM-4711\nAPP:ctl v1.2 5020 tcp\n' --lifetime 150000 \
+  --reply 'MeetMeReply\nClient_ID LM-4711\nClient_Name Fake box\nAPP:ctl v1.2 5020 tcp\nAPP:11 canif 5020 x v1.0 can\n' \
+  --lifetime 150000 \
   >"$work/fake.out" 2>"$work/fake.err" &
 fake_pid=$!
 for _ in $(seq 1200); do grep -q '^ready' "$work/fake.out" 2>/dev/null && break; sleep 0.1; done
 grep -q '^ready' "$work/fake.out" || fail "the fake device did not start"
 
-WINEPREFIX=$work/host-prefix ip netns exec "$host" timeout 180 "$run_wine" "$probe" --port $port --timeout 1000 \
+WINEPREFIX=$work/host-prefix DISPLAY=$host_display ip netns exec "$host" timeout 180 "$run_wine" "$probe" --port $port --timeout 1000 \
   --require 198.18.1.1,198.18.2.1,198.18.3.1 >"$work/probe.out" 2>"$work/probe.err"
 rc=$?
-kill "$fake_pid" 2>/dev/null; wait "$fake_pid" 2>/dev/null
 tr -d '\r' <"$work/probe.out" >"$work/probe.txt"
 tr -d '\r' <"$work/fake.out" >"$work/fake.txt"
 [ $rc -eq 0 ] || fail "the probe ended with $rc"
@@ -117,13 +141,35 @@ $got"
 ms=$(sed -n 's/^result 0 count 3 ms \([0-9]*\)$/\1/p' "$work/probe.txt")
 [ -n "$ms" ] || fail "the search did not find the device three times"
 [ "$ms" -ge 990 ] || fail "the search ended $ms ms after its start, before one time-out"
-expect "$work/probe.txt" '^answer' "answer 0 ip 198.18.1.9 id LM-4711 apps 1 port 5020
-answer 1 ip 198.18.2.9 id LM-4711 apps 1 port 5020
-answer 2 ip 198.18.3.9 id LM-4711 apps 1 port 5020"
+expect "$work/probe.txt" '^answer' "answer 0 ip 198.18.1.9 id LM-4711 apps 2 port 5020
+answer 1 ip 198.18.2.9 id LM-4711 apps 2 port 5020
+answer 2 ip 198.18.3.9 id LM-4711 apps 2 port 5020"
 expect "$work/fake.txt" '^request' 'request 198.18.1.1 MeetMe\n
 request 198.18.2.1 MeetMe\n
 request 198.18.3.1 MeetMe\n'
 echo "lumesh under Wine in namespaces: $(grep '^local' "$work/probe.txt"), search took $ms ms"
-echo "1 passed, 0 failed"
+passed=1
+if [ -n "$setup_gui" ]; then
+  # The dialog's case checks the addresses itself before it searches.
+  WINEPREFIX=$work/host-prefix DISPLAY=$host_display ZELTCP_NETNS_ADDRESSES=198.18.1.1,198.18.2.1,198.18.3.1 \
+    ip netns exec "$host" timeout 240 "$run_wine" --display "$setup_gui" --gtest_color=no \
+    --gtest_filter=SetupGui.LumeshScanInsideANamespace >"$work/setup.out" 2>"$work/setup.err"
+  rc=$?
+  tr -d '\r' <"$work/setup.out" >"$work/setup.txt"
+  [ $rc -eq 0 ] || fail "the setup dialog's Lumesh case ended with $rc"
+  grep -q '^\[  PASSED  \] 1 test' "$work/setup.txt" || fail "the setup dialog's Lumesh case did not pass"
+  grep -q 'SKIPPED' "$work/setup.txt" && fail "the setup dialog's Lumesh case was skipped"
+  tr -d '\r' <"$work/fake.out" >"$work/fake.txt"
+  expect "$work/fake.txt" '^request' 'request 198.18.1.1 MeetMe\n
+request 198.18.2.1 MeetMe\n
+request 198.18.3.1 MeetMe\n
+request 198.18.1.1 MeetMe\n
+request 198.18.2.1 MeetMe\n
+request 198.18.3.1 MeetMe\n'
+  echo "the setup dialog's Lumesh search under Wine in namespaces passed"
+  passed=2
+fi
+kill "$fake_pid" 2>/dev/null; wait "$fake_pid" 2>/dev/null
+echo "$passed passed, 0 failed"
 cleanup
 exit 0
