@@ -1,5 +1,7 @@
 #include "Cdialogform.h"
 
+#include <algorithm>
+
 #include "zelplat/inifile.h"
 #include "zelplat/msgbox.h"
 
@@ -21,7 +23,26 @@ void C_DialogForm::Close() { mpc_View = nullptr; }
 
 void C_DialogForm::OnEvent(const int32_t os32_Control, const e_DialogEvent oe_Event) {}
 
+bool C_DialogForm::SwallowsKeys(const int32_t os32_Control) const { return false; }
+
 namespace ZELDIALOG {
+
+bool IsShown(const T_DialogLayout &orc_Layout, const int32_t os32_Control, const int32_t os32_Page,
+             const std::function<bool(int32_t)> &orc_Hidden) {
+  int32_t s32_Control = os32_Control;
+  // Up through the groups; the bound ends a layout whose groups hold each other.
+  for (std::size_t u32_Depth = 0U; (s32_Control != 0) && (u32_Depth <= orc_Layout.c_Controls.size()); ++u32_Depth) {
+    const auto c_Def =
+        std::find_if(orc_Layout.c_Controls.begin(), orc_Layout.c_Controls.end(),
+                     [s32_Control](const T_ControlDef &orc_Def) { return orc_Def.s32_Id == s32_Control; });
+    if ((c_Def == orc_Layout.c_Controls.end()) || orc_Hidden(s32_Control) ||
+        ((c_Def->s32_Page != 0) && (c_Def->s32_Page != os32_Page))) {
+      return false;
+    }
+    s32_Control = c_Def->s32_Container;
+  }
+  return s32_Control == 0;
+}
 
 void ShowErrorBox(const std::string &orc_Text) { (void)zelplat::ShowMessageBox(orc_Text, "Error", zelplat::kMbOk); }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,9 @@ class C_DialogForm {
   void Close();
   // A user's action on a control other than OK and Cancel.
   virtual void OnEvent(int32_t os32_Control, e_DialogEvent oe_Event);
+  // A list view whose keys go to the form as eKEY_DOWN and never move its selection; the keys
+  // of every other control work as the platform has them.
+  virtual bool SwallowsKeys(int32_t os32_Control) const;
   // The OK button was pressed: true closes the dialog with OK, false keeps it open.
   virtual bool OkPressed() = 0;
 
@@ -147,6 +151,10 @@ class C_DialogRunner {
 };
 
 namespace ZELDIALOG {
+// Whether a control is seen: not hidden itself (orc_Hidden), on every page or on the page
+// shown, and inside a group that is seen.
+bool IsShown(const T_DialogLayout &orc_Layout, int32_t os32_Control, int32_t os32_Page,
+             const std::function<bool(int32_t)> &orc_Hidden);
 // The box of an input check: text, caption "Error", an OK button.
 void ShowErrorBox(const std::string &orc_Text);
 // A field's text as an integer: blanks first, a sign, decimal digits, or hexadecimal after

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "Ccandllprotocol.h"
 #include "Cdllerrormsgs.h"
 #include "Ciniparameters.h"
 #include "Tgltime.h"
@@ -349,7 +350,8 @@ std::int32_t C_TravikClient::GetDeviceListFromServer(const TTravikParameter &orc
           break;
         }
         if (c_Line.find("ERROR:") != std::string::npos) {
-          prv_Report("GetDeviceListFromServer: Server response: " + c_Line);
+          prv_Report("GetDeviceListFromServer: Server response: " +
+                     C_CANDLLProtocol::h_ReplaceControlCharacters(c_Line));
           s32_Result = -1;
           break;
         }

@@ -1,12 +1,13 @@
 #include "DlgEditMessageRange.h"
 
+#include "Ctcpcanmessage.h"
 #include "Czclstring.h"
 
 namespace {
 using K = e_ControlKind;
 using D = TDlgMessageRange;
 
-constexpr uint8_t hu8_TYPE_29BIT = 0x02U;
+constexpr uint8_t hu8_TYPE_29BIT = C_TCPCANMessage::hu8_FLAG_EXTENDED;
 constexpr uint32_t hu32_MAX_29BIT = 0x1FFFFFFFU;
 constexpr uint32_t hu32_MAX_11BIT = 0x7FFU;
 
@@ -27,16 +28,17 @@ const T_DialogLayout hc_LAYOUT = {
     {},
     {}};
 
-std::string Hex32(const uint32_t ou32_Value) {
-  return ZELCL::C_ZCLString().sprintf("0x%08X", static_cast<unsigned>(ou32_Value)).c_str();
-}
 }  // namespace
+
+std::string TDlgMessageRange::h_IdText(const uint32_t ou32_Id) {
+  return ZELCL::C_ZCLString().sprintf("0x%08X", static_cast<unsigned>(ou32_Id)).c_str();
+}
 
 const T_DialogLayout &TDlgMessageRange::GetLayout() const { return hc_LAYOUT; }
 
 void TDlgMessageRange::FormShow() {
-  View().SetText(EIDLow, Hex32(t_Range.u32_Low));
-  View().SetText(EIDHigh, Hex32(t_Range.u32_High));
+  View().SetText(EIDLow, h_IdText(t_Range.u32_Low));
+  View().SetText(EIDHigh, h_IdText(t_Range.u32_High));
   View().SetChecked(CheckBoxExtId, (t_Range.u8_Type & hu8_TYPE_29BIT) != 0U);
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "Ccandllprotocol.h"
 #include "Cdllerrormsgs.h"
+#include "Ctcpcanmessage.h"
 #include "Ctcpserver.h"
 #include "DlgEditHost.h"
 #include "DlgEditIPAdr.h"
@@ -18,7 +20,7 @@ constexpr int32_t P1 = F::TSTravikServer;
 constexpr int32_t P2 = F::TSTCPDirect;
 constexpr int32_t P3 = F::TSUdpConnection;
 constexpr int32_t P4 = F::TSCommonOptions;
-constexpr uint8_t hu8_TYPE_29BIT = 0x02U;
+constexpr uint8_t hu8_TYPE_29BIT = C_TCPCANMessage::hu8_FLAG_EXTENDED;
 
 const T_DialogLayout hc_LAYOUT = {
     "CAN Setup",
@@ -139,13 +141,20 @@ const T_DialogLayout hc_LAYOUT = {
         {P4, "Common Options"},
     }};
 
-// A range as its list line shows it: "0x%08X / 0x%08X" and the frame kind.
+// The port fields by the names their input check gives them.
+struct T_PortField {
+  int32_t s32_Field;
+  const char *pcn_Name;
+};
+constexpr T_PortField hat_PORT_FIELDS[] = {{F::EdtServerPort, "Server port"},
+                                           {F::EdtProxyPort, "Proxy port"},
+                                           {F::EdtListenPort, "Listening port"},
+                                           {F::EdtUdpListeningPort, "UDP port"}};
+
+// A range as its list line shows it: "low / high" and the frame kind.
 std::string RangeLine(const T_MessageRange &orc_Range) {
-  std::string c_Line = ZELCL::C_ZCLString()
-                           .sprintf("0x%08X / 0x%08X", static_cast<unsigned>(orc_Range.u32_Low),
-                                    static_cast<unsigned>(orc_Range.u32_High))
-                           .c_str();
-  return c_Line + (((orc_Range.u8_Type & hu8_TYPE_29BIT) != 0U) ? " 29Bit" : " 11Bit");
+  return TDlgMessageRange::h_IdText(orc_Range.u32_Low) + " / " + TDlgMessageRange::h_IdText(orc_Range.u32_High) +
+         (((orc_Range.u8_Type & hu8_TYPE_29BIT) != 0U) ? " 29Bit" : " 11Bit");
 }
 
 // Network text as the controls show it.
@@ -438,11 +447,15 @@ bool TFInterfaceSetup::prv_DeleteSelected(const int32_t os32_List, std::vector<T
   return pt_Entry != nullptr;
 }
 
-bool TFInterfaceSetup::prv_PortsAreNumbers(const std::vector<T_Port> &orc_Ports) const {
-  for (const T_Port &rt_Port : orc_Ports) {
+bool TFInterfaceSetup::prv_PortsAreNumbers(const std::vector<int32_t> &orc_Fields) const {
+  for (const int32_t s32_Field : orc_Fields) {
     int32_t s32_Value = 0;
-    if (!ZELDIALOG::StrToInt(View().GetText(rt_Port.s32_Control), s32_Value)) {
-      ZELDIALOG::ShowErrorBox(std::string(rt_Port.pcn_Name) + " must be numeric !");
+    if (!ZELDIALOG::StrToInt(View().GetText(s32_Field), s32_Value)) {
+      const auto c_Port =
+          std::find_if(std::begin(hat_PORT_FIELDS), std::end(hat_PORT_FIELDS),
+                       [s32_Field](const T_PortField &orc_Port) { return orc_Port.s32_Field == s32_Field; });
+      ZELDIALOG::ShowErrorBox(std::string((c_Port != std::end(hat_PORT_FIELDS)) ? c_Port->pcn_Name : "Port") +
+                              " must be numeric !");
       return false;
     }
   }
@@ -581,7 +594,7 @@ void TFInterfaceSetup::BtnHostToConnDeleteClick() {
 }
 
 void TFInterfaceSetup::BtnUdpHostsToConnAddClick() {
-  if (!prv_PortsAreNumbers({{EdtUdpListeningPort, "UDP port"}})) {
+  if (!prv_PortsAreNumbers({EdtUdpListeningPort})) {
     return;
   }
   TDlgEdtIpAdr c_Dialog;
@@ -595,7 +608,7 @@ void TFInterfaceSetup::BtnUdpHostsToConnAddClick() {
 
 void TFInterfaceSetup::BtnUdpHostsToConnEdtClick() {
   T_Host *const pt_Host = prv_Selected(ListBoxUdpHostsToConn, prv_Set().c_UdpHosts);
-  if ((pt_Host == nullptr) || !prv_PortsAreNumbers({{EdtUdpListeningPort, "UDP port"}})) {
+  if ((pt_Host == nullptr) || !prv_PortsAreNumbers({EdtUdpListeningPort})) {
     return;
   }
   TDlgEdtIpAdr c_Dialog;
@@ -613,7 +626,7 @@ void TFInterfaceSetup::BtnUdpHostsToConnDelClick() {
 }
 
 void TFInterfaceSetup::BtnGetDevicesTravikClick() {
-  if (!prv_PortsAreNumbers({{EdtServerPort, "Server port"}, {EdtProxyPort, "Proxy port"}})) {
+  if (!prv_PortsAreNumbers({EdtServerPort, EdtProxyPort})) {
     return;
   }
   C_DialogView &rc_View = View();
@@ -775,10 +788,7 @@ bool TFInterfaceSetup::BitBtn1Click() {
     return false;
   }
   // Every port is converted below: none may be a text that is no number.
-  if (!prv_PortsAreNumbers({{EdtServerPort, "Server port"},
-                            {EdtProxyPort, "Proxy port"},
-                            {EdtListenPort, "Listening port"},
-                            {EdtUdpListeningPort, "UDP port"}})) {
+  if (!prv_PortsAreNumbers({EdtServerPort, EdtProxyPort, EdtListenPort, EdtUdpListeningPort})) {
     return false;
   }
   prv_ControlsToParameters();

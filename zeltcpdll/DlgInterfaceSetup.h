@@ -145,6 +145,7 @@ class TFInterfaceSetup : public C_DialogForm {
 
   const T_DialogLayout &GetLayout() const override;
   void OnEvent(int32_t os32_Control, e_DialogEvent oe_Event) override;
+  bool SwallowsKeys(const int32_t os32_Control) const override { return os32_Control == ListViewLumeshProperties; }
   bool OkPressed() override { return BitBtn1Click(); }
 
   // A device line of the gateway server as a row: id before the first blank, name after it.
@@ -161,10 +162,6 @@ class TFInterfaceSetup : public C_DialogForm {
   struct T_LumeshNode {
     int32_t s32_Answer;
     int32_t s32_App;  // -1: the device itself
-  };
-  struct T_Port {
-    int32_t s32_Control;
-    const char *pcn_Name;
   };
 
   T_IniParameterSet &prv_Set() const;
@@ -184,8 +181,8 @@ class TFInterfaceSetup : public C_DialogForm {
   // Removes the entry of the selected line (the entries after it move up).
   template <typename T>
   bool prv_DeleteSelected(int32_t os32_List, std::vector<T> &orc_Entries);
-  // True when every field of the list holds an integer; else the box of the first that does not.
-  bool prv_PortsAreNumbers(const std::vector<T_Port> &orc_Ports) const;
+  // True when every port field of the list holds an integer; else the box of the first that does not.
+  bool prv_PortsAreNumbers(const std::vector<int32_t> &orc_Fields) const;
   uint16_t prv_Port(int32_t os32_Control) const;
   // What the tree's node os32_Node stands for (nodes the view did not add are left out).
   void prv_KeepLumeshNode(int32_t os32_Node, const T_LumeshNode &orc_Node);

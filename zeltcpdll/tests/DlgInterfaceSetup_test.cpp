@@ -47,7 +47,7 @@ const std::string hc_INI =
     "TCPDIRECT_CMD_TIMEOUT=1234\nTRAVIK_RX_TIMEOUT=4321\n"
     "[CHANNEL_1]\nTCP_MODE=2\nNUM_ID_RANGES=0\nNUM_UDP_HOSTS=0\nUDP_LISTENING_PORT=4100\n";
 
-// Every field of a parameter set, one per line, for comparisons.
+// Every field of a parameter set, one per line, for comparisons; the password only as a hash.
 std::string Describe(const T_IniParameterSet &orc_Set) {
   std::ostringstream c_Out;
   c_Out << "bus-off " << orc_Set.q_AutoResetOnBusOff << orc_Set.q_AutoRetryTxAfterBusOff << ' '
@@ -69,8 +69,9 @@ std::string Describe(const T_IniParameterSet &orc_Set) {
     c_Out << ' ' << rc_Host.c_Host << ':' << rc_Host.u16_Port;
   }
   c_Out << "\nlisten " << orc_Set.q_ListenPortEnabled << ' ' << orc_Set.u16_ListenPort << "\nlogin " << orc_Set.c_User
-        << ',' << orc_Set.c_Password << "\ntimeouts " << orc_Set.u32_CommandTimeoutMs << ','
-        << orc_Set.u32_GatewayRxTimeoutMs << "\nudp port " << orc_Set.u16_UdpListeningPort << '\n';
+        << ", password hash " << std::hash<std::string>{}(orc_Set.c_Password) << "\ntimeouts "
+        << orc_Set.u32_CommandTimeoutMs << ',' << orc_Set.u32_GatewayRxTimeoutMs << "\nudp port "
+        << orc_Set.u16_UdpListeningPort << '\n';
   return c_Out.str();
 }
 

@@ -126,14 +126,9 @@ class C_FakeView : public C_DialogView {
   bool Enabled(const int32_t os32_Id) const { return Get(os32_Id).q_Enabled; }
   // Seen: visible itself, in a visible group, on the page shown.
   bool Shown(const int32_t os32_Id) const {
-    const T_Control &rc_Control = Get(os32_Id);
-    if (!rc_Control.q_Visible) {
-      return false;
-    }
-    if ((rc_Control.t_Def.s32_Page != 0) && (rc_Control.t_Def.s32_Page != ms32_Page)) {
-      return false;
-    }
-    return (rc_Control.t_Def.s32_Container == 0) || Shown(rc_Control.t_Def.s32_Container);
+    (void)Get(os32_Id);
+    return ZELDIALOG::IsShown(mrc_Layout, os32_Id, ms32_Page,
+                              [this](const int32_t os32_Control) { return !Get(os32_Control).q_Visible; });
   }
   std::vector<std::string> Lines(const int32_t os32_Id) const {
     std::vector<std::string> c_Lines;
@@ -252,6 +247,7 @@ class C_FakeUser {
     mrc_Form.OnEvent(os32_Id, e_DialogEvent::eCLICK);
   }
   void KeyDown(const int32_t os32_Id) {
+    EXPECT_TRUE(mrc_Form.SwallowsKeys(os32_Id)) << "the keys of " << os32_Id << " work as the platform has them";
     if (Usable(os32_Id)) {
       mrc_Form.OnEvent(os32_Id, e_DialogEvent::eKEY_DOWN);
     }

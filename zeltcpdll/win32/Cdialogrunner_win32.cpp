@@ -444,7 +444,8 @@ class C_Win32View : public C_DialogView {
         CreateWindowExA(u32_ExStyle, pcn_Class, orc_Def.pcn_Text, u32_Style, orc_Def.s16_X, orc_Def.s16_Y,
                         orc_Def.s16_W, s32_Height, mpc_Dialog,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(orc_Def.s32_Id)), OwnModule(), nullptr);
-    if ((pc_Control != nullptr) && (orc_Def.e_Kind == e_ControlKind::eLIST_VIEW)) {
+    if ((pc_Control != nullptr) && (orc_Def.e_Kind == e_ControlKind::eLIST_VIEW) &&
+        mrc_Form.SwallowsKeys(orc_Def.s32_Id)) {
       // Keys only reach the form: no row is selected with them.
       (void)CommonControls()->pr_SetSubclass(pc_Control, &KeySwallower, hu32_KEY_SUBCLASS,
                                              reinterpret_cast<DWORD_PTR>(this));
@@ -481,15 +482,10 @@ class C_Win32View : public C_DialogView {
   }
 
   bool prv_Shown(const T_ControlDef &orc_Def) const {
-    const auto c_Own = mc_Visible.find(orc_Def.s32_Id);
-    if ((c_Own != mc_Visible.end()) && !c_Own->second) {
-      return false;
-    }
-    if ((orc_Def.s32_Page != 0) && (orc_Def.s32_Page != ms32_Page)) {
-      return false;
-    }
-    const T_ControlDef *const pt_Container = (orc_Def.s32_Container != 0) ? Def(orc_Def.s32_Container) : nullptr;
-    return (pt_Container == nullptr) || prv_Shown(*pt_Container);
+    return ZELDIALOG::IsShown(mrc_Form.GetLayout(), orc_Def.s32_Id, ms32_Page, [this](const int32_t os32_Control) {
+      const auto c_Own = mc_Visible.find(os32_Control);
+      return (c_Own != mc_Visible.end()) && !c_Own->second;
+    });
   }
 
   void prv_ApplyVisibility() {
@@ -642,7 +638,10 @@ INT_PTR CALLBACK DialogProc(HWND opc_Dialog, UINT ou32_Message, WPARAM ou32_WPar
         const T_ControlDef *const pt_Def = pt_Running->pc_View->Def(s32_Id);
         if ((pt_Def != nullptr) &&
             ((pt_Def->e_Kind == e_ControlKind::eBUTTON) || (pt_Def->e_Kind == e_ControlKind::eCHECK) ||
-             (pt_Def->e_Kind == e_ControlKind::eRADIO))) {
+             ((pt_Def->e_Kind == e_ControlKind::eRADIO) &&
+              (SendMessageA(reinterpret_cast<HWND>(os32_LParam), BM_GETCHECK, 0U, 0) == BST_CHECKED)))) {
+          // A radio button's click counts when it is checked: one that gets the focus back while
+          // another is checked reports a click too.
           Event(*pt_Running, s32_Id, e_DialogEvent::eCLICK);
         }
         return TRUE;
@@ -656,6 +655,8 @@ INT_PTR CALLBACK DialogProc(HWND opc_Dialog, UINT ou32_Message, WPARAM ou32_WPar
         if (pt_Running != nullptr) {
           pt_Running->pc_Form->Close();
         }
+        // The running state lives on the stack of ShowModal: no message after this one finds it.
+        (void)SetWindowLongPtrA(opc_Dialog, DWLP_USER, 0);
         return FALSE;
       default: return FALSE;
     }
