@@ -432,6 +432,13 @@ TEST_F(SetupGui, OkOnAClosedChannelSavesWithThePasswordProtected) {
 
     orc_D.Click(F::RadioButtonUDP);
     EXPECT_TRUE(orc_D.Visible(F::ListBoxUdpHostsToConn));
+    // The focus going back to a mode button that is not checked changes no mode.
+    (void)SendMessageA(orc_D.Window(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(orc_D.Item(F::RadioBtnTCPviaTravik)),
+                       TRUE);
+    EXPECT_TRUE(orc_D.Checked(F::RadioButtonUDP));
+    EXPECT_FALSE(orc_D.Checked(F::RadioBtnTCPviaTravik));
+    EXPECT_TRUE(orc_D.Visible(F::ListBoxUdpHostsToConn));
+    EXPECT_FALSE(orc_D.Visible(F::EdtServerUrl));
     EXPECT_EQ(orc_D.Lines(F::ListBoxUdpHostsToConn), std::vector<std::string>{"10.0.0.9"});
     orc_D.Type(F::EdtUdpListeningPort, "4100");
     orc_D.Screenshot("zeltcp-setup-udp.png");
@@ -660,7 +667,7 @@ TEST_F(SetupGui, GatewayScanAgainstTheFakeGateway) {
   c_Gw.Start(Script(Join(
       Join(Join(LoginSteps(), {"await listName\\r\\n", "send 23 Second bench\\r\\n17 Test bench 2\\r\\n\\r\\n->\\s"}),
            LogoutSteps()),
-      Join(Join(LoginSteps(), {"await listName\\r\\n", "send ERROR: no access\\r\\n"}), LogoutSteps()))));
+      Join(Join(LoginSteps(), {"await listName\\r\\n", "send ERROR:\\x07no access\\r\\n"}), LogoutSteps()))));
   EXPECT_EQ(Setup(0,
                   [&](C_Dialog &orc_D) {
                     orc_D.Click(F::RadioBtnTCPviaTravik);
@@ -677,19 +684,27 @@ TEST_F(SetupGui, GatewayScanAgainstTheFakeGateway) {
                                           LVNI_SELECTED) == 1;
                     }));
                     orc_D.Screenshot("zeltcp-setup-travik-scanned.png");
+                    // The keys move the device list's selection as in any list view.
+                    DWORD_PTR u32_Result = 0;
+                    (void)SendMessageTimeoutA(orc_D.Item(F::ListViewDevices), WM_KEYDOWN, VK_UP, 0, SMTO_NORMAL, 30000,
+                                              &u32_Result);
+                    EXPECT_EQ(SendMessageA(orc_D.Item(F::ListViewDevices), LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                           LVNI_SELECTED),
+                              0);
                     orc_D.Press(F::BitBtn1);
                     EXPECT_TRUE(orc_D.WaitClosed());
                   }),
             1);
-  EXPECT_NE(Ini().find("SELECTED_REMOTE_CLIENT_ID=23"), std::string::npos) << Ini();
-  EXPECT_NE(Ini().find("SELECTED_REMOTE_CLIENT_NAME=Second bench"), std::string::npos);
-  // The server refuses the list: the gateway client's box (no caption), then the dialog's.
+  EXPECT_NE(Ini().find("SELECTED_REMOTE_CLIENT_ID=17"), std::string::npos) << Ini();
+  EXPECT_NE(Ini().find("SELECTED_REMOTE_CLIENT_NAME=Test bench 2"), std::string::npos);
+  // The server refuses the list: the gateway client's box (no caption, the server's control
+  // character replaced), then the dialog's.
   EXPECT_EQ(Setup(0,
                   [&](C_Dialog &orc_D) {
                     EXPECT_TRUE(orc_D.Rows(F::ListViewDevices).empty());
                     orc_D.Type(F::EdtServerPort, std::to_string(c_Gw.Port()));
                     orc_D.Press(F::BtnGetDevicesTravik);
-                    EXPECT_EQ(TakeBox(), ": GetDeviceListFromServer: Server response: ERROR: no access");
+                    EXPECT_EQ(TakeBox(), ": GetDeviceListFromServer: Server response: ERROR:.no access");
                     EXPECT_EQ(TakeBox(), "Error: Could not read device list");
                     EXPECT_TRUE(orc_D.Rows(F::ListViewDevices).empty());
                     orc_D.Press(F::BitBtn2);
