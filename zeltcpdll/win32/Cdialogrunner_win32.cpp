@@ -560,6 +560,9 @@ LRESULT CALLBACK KeySwallower(HWND opc_Window, UINT ou32_Message, WPARAM ou32_WP
     }
     return 0;
   }
+  if (ou32_Message == WM_CHAR) {
+    return 0;  // no row picked by typing its first letters either
+  }
   if (ou32_Message == WM_NCDESTROY) {
     (void)CommonControls()->pr_RemoveSubclass(opc_Window, &KeySwallower, ou32_Id);
   }

@@ -752,6 +752,16 @@ TEST_F(SetupGui, LumeshScanInsideANamespace) {
                                                         "Client_Type | ", "Client_IP | 198.18.1.9", "IfPID | 11",
                                                         "IfName | canif", "IfPort | 5020", "IfSoftware | can",
                                                         "IfVersion | v1.0"}));
+                    // Neither the keys nor typing a row's first letters leave a row selected.
+                    for (const auto &rt_Key : {std::pair<UINT, WPARAM>{WM_KEYDOWN, VK_DOWN}, {WM_CHAR, 'I'}}) {
+                      DWORD_PTR u32_Result = 0;
+                      (void)SendMessageTimeoutA(orc_D.Item(F::ListViewLumeshProperties), rt_Key.first, rt_Key.second,
+                                                1 /* one key stroke */, SMTO_NORMAL, 30000, &u32_Result);
+                      EXPECT_EQ(SendMessageA(orc_D.Item(F::ListViewLumeshProperties), LVM_GETNEXTITEM,
+                                             static_cast<WPARAM>(-1), LVNI_SELECTED),
+                                -1)
+                          << rt_Key.first;
+                    }
                     orc_D.Screenshot("zeltcp-setup-lumesh.png");
                     // A device node empties the host list only; a double click on another device's
                     // application takes its address and port.
