@@ -581,8 +581,11 @@ void Notified(T_Running &orc_Running, const NMHDR &orc_Header) {
     }
   } else if (pt_Def->e_Kind == e_ControlKind::eTREE_VIEW) {
     if (orc_Header.code == TVN_SELCHANGEDA || orc_Header.code == TVN_SELCHANGEDW) {
-      // Clicking another node, or the keys: a click on the node now selected.
-      if (reinterpret_cast<const NMTREEVIEWA &>(orc_Header).itemNew.hItem != nullptr) {
+      // Clicking another node, or the keys: a click on the node now selected. The tree's own
+      // pick (the first node when the focus comes in) is none.
+      const NMTREEVIEWA &rt_Change = reinterpret_cast<const NMTREEVIEWA &>(orc_Header);
+      if ((rt_Change.itemNew.hItem != nullptr) &&
+          ((rt_Change.action == TVC_BYMOUSE) || (rt_Change.action == TVC_BYKEYBOARD))) {
         Event(orc_Running, s32_Id, e_DialogEvent::eCLICK);
       }
     } else if (orc_Header.code == static_cast<UINT>(NM_CLICK)) {

@@ -743,6 +743,12 @@ TEST_F(SetupGui, LumeshScanInsideANamespace) {
                     }));
                     EXPECT_EQ(orc_D.Nodes(F::TreeViewLumeshDevices), c_Nodes);
                     orc_D.Click(F::BtnTcpDirectAdvanced);
+                    // The focus moving into the tree picks no node: the hosts stay.
+                    const std::vector<std::string> c_Hosts = orc_D.Lines(F::ListBoxHostsToConnect);
+                    EXPECT_FALSE(c_Hosts.empty());
+                    (void)SendMessageA(orc_D.Window(), WM_NEXTDLGCTL,
+                                       reinterpret_cast<WPARAM>(orc_D.Item(F::TreeViewLumeshDevices)), TRUE);
+                    EXPECT_EQ(orc_D.Lines(F::ListBoxHostsToConnect), c_Hosts);
                     orc_D.ClickNode(F::TreeViewLumeshDevices, 1);
                     EXPECT_TRUE(WaitFor([&] {
                       return orc_D.Lines(F::ListBoxHostsToConnect) == std::vector<std::string>{"198.18.1.9::5020"};
