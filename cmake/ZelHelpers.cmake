@@ -36,7 +36,8 @@ endfunction()
 # process: each process start there costs about half a second and a fresh set of Wine threads,
 # and cases that look for their windows by caption must not meet another process's on the same
 # Wine desktop.
-# DISPLAY: the tests open windows (see zel_test_needs_display).
+# DISPLAY: the tests open windows, message boxes included: a box takes the foreground that
+# another test's window waits for (see zel_test_needs_display).
 function(zel_add_test_exe name)
   cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
   if(NOT ZEL_BUILD_TESTS OR NOT T_SOURCES)
