@@ -72,12 +72,18 @@ TEST_F(GatewayScanTest, RowsSplitAtTheFirstBlankSortedByIdAndOkTakesTheSelectedO
 
 TEST_F(GatewayScanTest, AFailedScanShowsTheClientsBoxThenItsOwnAndLeavesNoRows) {
   FakeGateway c_Gw(mc_Dir.Path(), "gw");
-  c_Gw.Start(Script(
-      Join(Join(LoginSteps(), {"await listName\\r\\n", "send 17 A\\r\\nERROR: no access\\r\\n"}), LogoutSteps())));
+  c_Gw.Start(
+      Script(Join(Join(Join(LoginSteps(), {"await listName\\r\\n", "send 23 B\\r\\n\\r\\n->\\s"}), LogoutSteps()),
+                  Join(Join(LoginSteps(), {"await listName\\r\\n", "send 17 A\\r\\nERROR: no access\\r\\n"}),
+                       LogoutSteps()))));
   const uint16_t u16_Nobody = looppeers::ClosedTcpPort();
   mc_Runner.Then([&](C_FakeUser &orc_User) {
     C_FakeView &rc_V = orc_User.View();
     orc_User.Type(F::EdtServerPort, std::to_string(c_Gw.Port()));
+    orc_User.Click(F::BtnGetDevicesTravik);
+    EXPECT_EQ(rc_V.Rows(F::ListViewDevices), std::vector<std::string>{"23 | B"});
+    // The rows of the scan before go, also when the next one fails.
+    orc_User.Select(F::ListViewDevices, 0);
     orc_User.Click(F::BtnGetDevicesTravik);
     EXPECT_EQ(rc_V.GetItemCount(F::ListViewDevices), 0);
     // Nobody at the server's port.
