@@ -1,6 +1,8 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <cstdio>
+
 #include "Childprocess.h"
 
 namespace zelcanhosttest {
@@ -82,6 +84,11 @@ bool C_ChildProcess::Start(const std::vector<std::string> &orc_Args, const std::
       mpt_Impl->u32_ProcessId = t_Process.dwProcessId;
       q_Started = true;
     }
+  }
+  if (!q_Started) {
+    // Seen once under Wine with other test programs running: the reason, for the test's log.
+    std::fprintf(stderr, "starting %s failed: error %lu\n", orc_Args[0].c_str(),
+                 static_cast<unsigned long>(GetLastError()));
   }
   if (pv_Out != INVALID_HANDLE_VALUE) (void)CloseHandle(pv_Out);
   if (pv_Err != INVALID_HANDLE_VALUE) (void)CloseHandle(pv_Err);
