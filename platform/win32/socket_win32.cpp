@@ -27,6 +27,16 @@ bool EnsureWinsock() {
 
 SOCKET S(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
 
+// TCP sockets never block, from their start to their end, as on POSIX (MSG_DONTWAIT there):
+// every wait is a select with its deadline, and a select that wakes with nothing to read or no
+// room to write ends in a time-out instead of a blocking call. Wine queues a blocking call
+// without end when the wake-up for it is lost (seen under the 32-bit Wine: a read that never
+// returned with its answer in the socket).
+void NeverBlock(SOCKET s) {
+  u_long nonblocking = 1;
+  ioctlsocket(s, FIONBIO, &nonblocking);
+}
+
 // Sockets are not inherited by child processes (a child would keep our ports bound).
 void NoInherit(SOCKET s) { SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0); }
 
@@ -41,8 +51,7 @@ SOCKET NewSocket(int type, int protocol) {
   return s;
 }
 
-// 1 ready, 0 time-out, -1 error. No exception set: urgent data would wake it while the
-// blocking recv that follows has nothing to read and would wait without a bound.
+// 1 ready, 0 time-out, -1 error. No exception set: urgent data would wake it with nothing to read.
 int WaitFor(SOCKET s, bool for_write, unsigned long timeout_ms) {
   fd_set set;
   FD_ZERO(&set);
@@ -132,8 +141,7 @@ bool ConnectTcp(const Endpoint &to, unsigned long timeout_ms, std::string *error
     SetError(error, "socket");
     return false;
   }
-  u_long nonblocking = 1;
-  ioctlsocket(s, FIONBIO, &nonblocking);
+  NeverBlock(s);
   sockaddr_in sa = ToSockaddr(to);
   int rc = connect(s, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
   if (rc != 0 && WSAGetLastError() != WSAEWOULDBLOCK) {
@@ -141,7 +149,18 @@ bool ConnectTcp(const Endpoint &to, unsigned long timeout_ms, std::string *error
     closesocket(s);
     return false;
   }
-  if (rc != 0) {
+  // Until the deadline: a select that ends early with nothing decided waits again.
+  const std::uint64_t deadline = TickCountMs() + timeout_ms;
+  while (rc != 0) {
+    const std::uint64_t now = TickCountMs();
+    if (now >= deadline) {
+      if (error != nullptr) {
+        *error = "connect: timed out";
+      }
+      closesocket(s);
+      return false;
+    }
+    const unsigned long left = static_cast<unsigned long>(deadline - now);
     fd_set writable;
     FD_ZERO(&writable);
     FD_SET(s, &writable);
@@ -149,22 +168,32 @@ bool ConnectTcp(const Endpoint &to, unsigned long timeout_ms, std::string *error
     FD_ZERO(&failed);
     FD_SET(s, &failed);
     timeval tv;
-    tv.tv_sec = static_cast<long>(timeout_ms / 1000);
-    tv.tv_usec = static_cast<long>((timeout_ms % 1000) * 1000);
-    int n = select(0, nullptr, &writable, &failed, &tv);
+    tv.tv_sec = static_cast<long>(left / 1000);
+    tv.tv_usec = static_cast<long>((left % 1000) * 1000);
+    const int n = select(0, nullptr, &writable, &failed, &tv);
+    if (n == SOCKET_ERROR && WSAGetLastError() != WSAEINTR) {
+      SetError(error, "connect: select");
+      closesocket(s);
+      return false;
+    }
+    if (n <= 0) {
+      continue;
+    }
     int so_error = 0;
     int len = sizeof so_error;
-    if (n <= 0 || !FD_ISSET(s, &writable) ||
-        getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&so_error), &len) != 0 || so_error != 0) {
+    if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&so_error), &len) != 0 || so_error != 0) {
       if (error != nullptr) {
-        *error = n == 0 ? "connect: timed out" : "connect: error " + std::to_string(so_error);
+        *error = "connect: error " + std::to_string(so_error);
       }
       closesocket(s);
       return false;
     }
+    if (FD_ISSET(s, &writable)) {
+      rc = 0;  // connected
+    } else {
+      Sleep(1);  // a failure mark without an error: not decided yet
+    }
   }
-  nonblocking = 0;
-  ioctlsocket(s, FIONBIO, &nonblocking);
   handle = static_cast<std::intptr_t>(s);
   return true;
 }
@@ -182,12 +211,8 @@ bool TcpSocket::WriteAll(const void *data, std::size_t size, unsigned long timeo
   if (!IsOpen()) {
     return false;
   }
-  // Sends without blocking for the time of the write, waiting for room until the deadline, as
-  // the POSIX back end: a blocking send with a send time-out is not bounded under every socket
-  // layer (Wine queues such sends without end). Reads wait with select, whatever the mode.
+  // Waits for room until the deadline (the socket never blocks).
   const std::uint64_t deadline = TickCountMs() + timeout_ms;
-  u_long nonblocking = 1;
-  ioctlsocket(S(handle_), FIONBIO, &nonblocking);
   const char *p = static_cast<const char *>(data);
   bool ok = true;
   while (size > 0) {
@@ -207,8 +232,6 @@ bool TcpSocket::WriteAll(const void *data, std::size_t size, unsigned long timeo
     ok = false;
     break;
   }
-  nonblocking = 0;
-  ioctlsocket(S(handle_), FIONBIO, &nonblocking);
   return ok;
 }
 
@@ -276,6 +299,7 @@ bool TcpListener::Listen(std::uint16_t port, std::string *error) {
     closesocket(s);
     return false;
   }
+  NeverBlock(s);
   handle_ = static_cast<std::intptr_t>(s);
   return true;
 }
@@ -292,6 +316,7 @@ NetStatus TcpListener::Accept(unsigned long timeout_ms, TcpSocket &peer) {
     return (err == WSAEMFILE || err == WSAENOBUFS) ? NetStatus::kError : NetStatus::kTimeout;
   }
   NoInherit(s);
+  NeverBlock(s);
   peer.Close();
   peer.handle_ = static_cast<std::intptr_t>(s);
   return NetStatus::kOk;
