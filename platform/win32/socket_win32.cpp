@@ -27,11 +27,13 @@ bool EnsureWinsock() {
 
 SOCKET S(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
 
-// TCP sockets never block, from their start to their end, as on POSIX (MSG_DONTWAIT there):
-// every wait is a select with its deadline, and a select that wakes with nothing to read or no
-// room to write ends in a time-out instead of a blocking call. Wine queues a blocking call
-// without end when the wake-up for it is lost (seen under the 32-bit Wine: a read that never
-// returned with its answer in the socket).
+constexpr unsigned long kDatagramRoomMs = 1000;  // how long a datagram waits for send room
+
+// Sockets never block, from their start to their end, as the reads and TCP writes on POSIX
+// (MSG_DONTWAIT there): every wait is a select with its deadline, and a select that wakes with
+// nothing to read or no room to write ends in a time-out instead of a blocking call. Wine queues
+// a blocking call without end when the wake-up for it is lost (seen under the 32-bit Wine: a
+// read that never returned with its answer in the socket).
 void NeverBlock(SOCKET s) {
   u_long nonblocking = 1;
   ioctlsocket(s, FIONBIO, &nonblocking);
@@ -47,6 +49,9 @@ SOCKET NewSocket(int type, int protocol) {
     if (s != INVALID_SOCKET) {
       NoInherit(s);
     }
+  }
+  if (s != INVALID_SOCKET) {
+    NeverBlock(s);
   }
   return s;
 }
@@ -141,7 +146,6 @@ bool ConnectTcp(const Endpoint &to, unsigned long timeout_ms, std::string *error
     SetError(error, "socket");
     return false;
   }
-  NeverBlock(s);
   sockaddr_in sa = ToSockaddr(to);
   int rc = connect(s, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
   if (rc != 0 && WSAGetLastError() != WSAEWOULDBLOCK) {
@@ -299,7 +303,6 @@ bool TcpListener::Listen(std::uint16_t port, std::string *error) {
     closesocket(s);
     return false;
   }
-  NeverBlock(s);
   handle_ = static_cast<std::intptr_t>(s);
   return true;
 }
@@ -316,7 +319,7 @@ NetStatus TcpListener::Accept(unsigned long timeout_ms, TcpSocket &peer) {
     return (err == WSAEMFILE || err == WSAENOBUFS) ? NetStatus::kError : NetStatus::kTimeout;
   }
   NoInherit(s);
-  NeverBlock(s);
+  NeverBlock(s);  // as the listener, stated once more
   peer.Close();
   peer.handle_ = static_cast<std::intptr_t>(s);
   return NetStatus::kOk;
@@ -367,8 +370,15 @@ bool UdpSocket::SendTo(const void *data, std::size_t size, const Endpoint &to) {
     return false;
   }
   sockaddr_in sa = ToSockaddr(to);
-  int n = sendto(S(handle_), static_cast<const char *>(data), static_cast<int>(size), 0,
-                 reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+  const auto send_once = [&] {
+    return sendto(S(handle_), static_cast<const char *>(data), static_cast<int>(size), 0,
+                  reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+  };
+  int n = send_once();
+  // A full send buffer: the datagram waits a while for room, once.
+  if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK && WaitFor(S(handle_), true, kDatagramRoomMs) > 0) {
+    n = send_once();
+  }
   return n == static_cast<int>(size);
 }
 
