@@ -4,6 +4,8 @@
 # The prefix is a 64-bit one inside the build tree, made by the native 64-bit Wine; its
 # wineserver runs natively too, so that only the program itself is emulated.
 # Exits 77 (reported by CTest as skipped) with the reason when 32-bit programs cannot run here.
+# The drivers' message boxes are real windows, answered by the test as a user would: without
+# a display (DISPLAY unset) the program runs on an Xvfb of its own that ends with it.
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(dirname "$here")
 
@@ -19,8 +21,6 @@ grep -qx enabled "$bm/qemu-i386" 2>/dev/null ||
   skip "no enabled qemu-i386 entry in $bm (run scripts/setup-i386.sh as root)"
 [ -x /usr/lib/wine/wine ] || skip "no 32-bit Wine in /usr/lib/wine/wine (run scripts/setup-i386.sh as root)"
 [ -x /usr/lib/wine/wine64 ] || skip "no 64-bit Wine in /usr/lib/wine/wine64"
-# The drivers' message boxes are real windows, answered by the test as a user would.
-[ -n "${DISPLAY:-}" ] || skip "no X display for the message boxes (run under xvfb-run)"
 
 if [ -z "${WINEPREFIX:-}" ]; then
   # The build tree: the nearest parent folder holding CMakeCache.txt.
@@ -50,4 +50,7 @@ fi
 # qemu maps the guest into a reserved range: 0x90000000 bytes hold Wine's fixed areas (up to
 # its shared user data at 0x7ffe0000) and keep its address-space scans short.
 export QEMU_RESERVED_VA=0x90000000
-exec /usr/lib/wine/wine "$@"
+if [ -n "${DISPLAY:-}" ]; then
+  exec /usr/lib/wine/wine "$@"
+fi
+exec "$here/private-xvfb.sh" /usr/lib/wine/wine "$@"

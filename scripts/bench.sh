@@ -1,41 +1,13 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release and runs them; prints each "_ZCLString"/"<name>_Other"
-# pair as a ratio to its baseline (BM_X_ZCLString against BM_X_StdString and so on) and the
-# ratio counter of the benchmarks that measure two things in turn (BM_SendMsg_*Against*: a
-# logged send at most 2 x an unlogged one). ZEL_BENCH_BASELINE_DLL may name another build of
-# zeltcp.so for BM_SendMsg_UnloggedAgainstBaseline.
+# Builds the benchmarks in Release, runs them (arguments go to zel_bench, e.g.
+# --benchmark_filter=...) and prints their figures through scripts/bench-report.py.
+# ZEL_BENCH_BASELINE_DLL may name another build of zeltcp.so for
+# BM_SendMsg_UnloggedAgainstBaseline.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc)" >/dev/null
 out=build/bench/bench-results.json
+rm -f "$out"
 build/bench/bench/zel_bench --benchmark_format=console --benchmark_out="$out" --benchmark_out_format=json "$@"
-python3 - "$out" <<'PY'
-import json, sys
-results = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
-runs = {b["name"]: b["cpu_time"] for b in results}
-baselines = {"ZCLString": "StdString", "Interp": "L2Text"}  # interpreters: goal at most 5 x
-print("\nratios (lower is better):")
-for name, t in sorted(runs.items()):
-    for ours, base in baselines.items():
-        if name.endswith("_" + ours):
-            other = name[: -len(ours)] + base
-            if other in runs and runs[other] > 0:
-                print(f"  {name[:-len(ours)-1]:<28} {t / runs[other]:6.2f} x {base}")
-for b in results:
-    if "ratio" in b:
-        print(f"  {b['name'].split('/')[0]:<40} {b['ratio']:6.2f} x")
-for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    if b["name"].startswith("BM_Throughput_ZeltcpVsPlainSockets") and "zeltcp_to_plain" in b:
-        runs_text = ", ".join(f"{b[f'run_{i}']:.2f}" for i in range(1, 100) if f"run_{i}" in b)
-        print(f"  frames per second, zeltcp / plain sockets: median {b['zeltcp_to_plain']:.2f} of {runs_text}"
-              f" ({b['zeltcp_fps']:.0f} / {b['plain_fps']:.0f}; goal at least 0.8)")
-        print(f"    CPU per frame, zeltcp / plain sockets: {b['zeltcp_cpu_us']:.2f} / {b['plain_cpu_us']:.2f} us,"
-              f" of it the sending thread {b['zeltcp_send_cpu_us']:.2f} / {b['plain_send_cpu_us']:.2f} us")
-    if b["name"].startswith("BM_RoundTrip_Zeltcp") and "median_us" in b:
-        print(f"  round trip through zeltcp: median {b['median_us']:.1f} us, 99th percentile {b['p99_us']:.1f} us"
-              f" (goal: median below 100 us)")
-    if b["name"].startswith("BM_Throughput_GatewayVsDirectTcp") and "gateway_to_direct" in b:
-        print(f"  frames per second, gateway mode / direct TCP through the fake gateway: {b['gateway_to_direct']:.2f}"
-              f" ({b['gateway_fps']:.0f} / {b['direct_fps']:.0f}; goal at least 0.8)")
-PY
+python3 scripts/bench-report.py "$out"

@@ -58,8 +58,17 @@ if [ "${built_win64:-0}" = 1 ]; then
   /usr/lib/wine/wineserver -k 2>/dev/null || true
   unset WINEPREFIX
 fi
-# The shipped DLLs' message boxes are real windows: the 32-bit host answers them on Xvfb.
-[ "${built_win32:-0}" = 1 ] && run_ctest win32 xvfb-run -a -s "-screen 0 1280x1024x24" env CTEST_OUTPUT_ON_FAILURE=1
+# The shipped DLLs' message boxes are real windows: the 32-bit host answers them on an Xvfb
+# that cmake/wine32-run.sh starts itself, as it does for `ctest --preset win32` anywhere. A skip
+# fails the run where 32-bit programs can run (scripts/setup-i386.sh wrote no reason).
+if [ "${built_win32:-0}" = 1 ]; then
+  run_ctest win32 env -u DISPLAY CTEST_OUTPUT_ON_FAILURE=1
+  if [ ! -f build/i386-unavailable ] && grep -q '(Skipped)' "$log"; then
+    skipped=$(grep -c '(Skipped)' "$log")
+    grep '(Skipped)' "$log"; echo "!! win32 tests skipped although 32-bit programs can run here"
+    status=1; passed=$((passed - skipped)); failed=$((failed + skipped))
+  fi
+fi
 
 # libFuzzer targets (clang): 30 s each; a crash or a failed build fails the run.
 echo "== fuzz"
