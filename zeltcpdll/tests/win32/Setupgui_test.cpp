@@ -733,6 +733,16 @@ TEST_F(SetupGui, LumeshScanInsideANamespace) {
   Load(hc_INI);
   EXPECT_EQ(Setup(0,
                   [&](C_Dialog &orc_D) {
+                    {
+                      // Another program holds the search port: nothing is sent, a box says so,
+                      // and the dialog goes on.
+                      zelplat::UdpSocket c_Holder;
+                      ASSERT_TRUE(c_Holder.Bind("0.0.0.0", C_Lumesh::hu16_SEARCH_PORT));
+                      orc_D.Press(F::BtnLumeshScan);
+                      EXPECT_EQ(TakeBox(), "Error: Lumesh search: UDP port 5588 is in use by another program!");
+                      EXPECT_TRUE(WaitFor([&] { return orc_D.Enabled(F::BtnLumeshScan); }));
+                      EXPECT_TRUE(orc_D.Nodes(F::TreeViewLumeshDevices).empty());
+                    }
                     orc_D.Press(F::BtnLumeshScan);
                     // One answer per broadcast, each from the device's address on that link.
                     const std::vector<std::string> c_Nodes = {"Fake box (LM-4711)", "  canif",
