@@ -123,8 +123,8 @@ TEST(LumeshText, ManyApplicationTagsInOneAnswer) {
 }
 
 // The applications read in one pass are those the count counts, with the tokens the
-// per-application getter gives: for the answers of the table above, for tags that share a
-// line, and for many answers made of pieces that meet at every kind of boundary.
+// per-application getter gives: for answers like those of the table above, for tags that share
+// a line, and for many answers made of pieces that meet at every kind of boundary.
 TEST(LumeshText, OnePassGivesWhatThePerApplicationGetterGives) {
   std::vector<std::string> c_Answers = {
       hc_FULL,

@@ -734,8 +734,8 @@ TEST_F(SetupGui, LumeshScanInsideANamespace) {
   EXPECT_EQ(Setup(0,
                   [&](C_Dialog &orc_D) {
                     {
-                      // Another program holds the search port: nothing is sent, a box says so,
-                      // and the dialog goes on.
+                      // Another program holds the search port: a box says so, and the dialog goes
+                      // on (the device's requests, which the script counts, show that nothing was sent).
                       zelplat::UdpSocket c_Holder;
                       ASSERT_TRUE(c_Holder.Bind("0.0.0.0", C_Lumesh::hu16_SEARCH_PORT));
                       orc_D.Press(F::BtnLumeshScan);
