@@ -55,6 +55,7 @@ class C_BenchView : public C_DialogView {
     return static_cast<int32_t>(mc_Nodes.size()) - 1;
   }
   int32_t GetSelectedNode(int32_t) const override { return -1; }
+  void SetRedraw(int32_t, bool) override {}
   void ShowPage(int32_t) override {}
   void SetBusy(bool) override {}
 

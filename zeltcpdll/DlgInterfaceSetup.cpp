@@ -169,6 +169,21 @@ bool IdBefore(const std::string &orc_Left, const std::string &orc_Right) {
                                       });
 }
 
+// A control that takes many changes: not drawn until they are all made (also when one throws).
+class C_NoRedraw {
+ public:
+  C_NoRedraw(C_DialogView &orc_View, const int32_t os32_Control) : mrc_View(orc_View), ms32_Control(os32_Control) {
+    mrc_View.SetRedraw(ms32_Control, false);
+  }
+  ~C_NoRedraw() { mrc_View.SetRedraw(ms32_Control, true); }
+  C_NoRedraw(const C_NoRedraw &) = delete;
+  C_NoRedraw &operator=(const C_NoRedraw &) = delete;
+
+ private:
+  C_DialogView &mrc_View;
+  const int32_t ms32_Control;
+};
+
 // FillProtocolLists writes into a fixed list of the view.
 class C_FixedList : public C_SelectionList {
  public:
@@ -700,7 +715,8 @@ void TFInterfaceSetup::BtnLumeshScanClick() {
 
 void TFInterfaceSetup::prv_FillLumeshTree(const int32_t os32_Answers) {
   C_DialogView &rc_View = View();
-  uint32_t u32_Nodes = 0U;  // given to the tree
+  const C_NoRedraw c_NoRedraw(rc_View, TreeViewLumeshDevices);  // drawn once, when filled
+  uint32_t u32_Nodes = 0U;                                      // given to the tree
   bool q_Cut = false;
   std::vector<C_Lumesh::T_App> c_Apps;
   for (int32_t s32_Answer = 0; (s32_Answer < os32_Answers) && !q_Cut; ++s32_Answer) {

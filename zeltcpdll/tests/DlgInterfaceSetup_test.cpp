@@ -760,7 +760,8 @@ std::string MaximalAnswer(const std::string &orc_AppLines, const std::string &or
 }
 
 // A flood of the largest answers: the applications of each answer are read once, and the tree
-// is given a bounded number of nodes, the last of them saying that some were left out.
+// is given a bounded number of nodes, the last of them saying that some were left out; it is
+// drawn once they are all there.
 TEST_F(SetupLumeshTest, AFloodOfLargestAnswersFillsTheTreeSoonAfterTheSearch) {
   const std::string c_Can = "APP:11 canif 5020 x v1.0 can\n";
   const std::string c_Web = "APP:12 web 80 x v2 http\n";
@@ -810,6 +811,9 @@ TEST_F(SetupLumeshTest, AFloodOfLargestAnswersFillsTheTreeSoonAfterTheSearch) {
                       }
                       ASSERT_EQ(c_Nodes.size(), c_Expected.size());
                       EXPECT_TRUE(c_Nodes == c_Expected);
+                      // The tree is drawn once, when it holds them all.
+                      EXPECT_EQ(rc_V.Get(F::TreeViewLumeshDevices).un_NodesDrawnOneByOne, 0U);
+                      EXPECT_TRUE(rc_V.Get(F::TreeViewLumeshDevices).q_Redraw);
                       // The last application node stands for its own line; the note for nothing.
                       orc_User.Click(F::BtnTcpDirectAdvanced);
                       const int32_t s32_Last = static_cast<int32_t>(c_Nodes.size()) - 1;
