@@ -1,11 +1,13 @@
 // The field and token extraction of the Lumesh device discovery over arbitrary answer bytes,
 // checked against a plain reading of the rules: cut the text after the tag n times, take the
 // rest of the line trimmed; cut the value after a blank k times, take the text to the next one.
+// The one-pass reading of all applications gives the same.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Clumesh.h"
 
@@ -67,11 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *opu8_Data, std::size_t
   std::int32_t s32_Count = 0;
   while (!Value(c_Answer, "APP:", static_cast<std::uint32_t>(s32_Count) + 1U).empty()) ++s32_Count;
   Check(C_Lumesh::h_AppCount(c_Answer) == s32_Count);
+  std::vector<C_Lumesh::T_App> c_Apps;
+  C_Lumesh::h_Apps(c_Answer, c_Apps);
+  Check(c_Apps.size() == static_cast<std::size_t>(s32_Count));
 
   for (std::uint32_t u32_App = 0U; u32_App <= static_cast<std::uint32_t>(s32_Count) + 1U; ++u32_App) {
     const std::string c_Value = Value(c_Answer, "APP:", u32_App + 1U);
     for (std::uint32_t u32_Token = 0U; u32_Token < 6U; ++u32_Token) {
       Check(C_Lumesh::h_AppField(c_Answer, u32_App, u32_Token) == Token(c_Value, u32_Token));
+      Check((u32_App >= c_Apps.size()) || (c_Apps[u32_App].ac_Tokens[u32_Token] == Token(c_Value, u32_Token)));
     }
     Check(C_Lumesh::h_AppField(c_Answer, u32_App, 6U).empty());
     Check(C_Lumesh::h_AppPort(c_Answer, u32_App) == Port(Token(c_Value, 2U)));

@@ -100,6 +100,9 @@ class C_DialogView {
   // Returns the new node's number; os32_Parent -1 adds a top-level node.
   virtual int32_t AddNode(int32_t os32_Control, int32_t os32_Parent, const std::string &orc_Text) = 0;
   virtual int32_t GetSelectedNode(int32_t os32_Control) const = 0;
+  // Off: the control takes its changes without drawing each one (many nodes at once); on again:
+  // it is drawn once, as it stands.
+  virtual void SetRedraw(int32_t os32_Control, bool oq_Redraw) = 0;
 
   virtual void ShowPage(int32_t os32_Page) = 0;
   // The hourglass while the form works, the arrow after.

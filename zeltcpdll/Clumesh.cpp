@@ -1,6 +1,7 @@
 #include "Clumesh.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -21,6 +22,40 @@ void h_Trim(const std::string &orc_Text, std::size_t &oru32_Begin, std::size_t &
   while ((oru32_End > oru32_Begin) && h_IsSpace(orc_Text[oru32_End - 1U])) {
     --oru32_End;
   }
+}
+
+// One token of a trimmed value: [un_Begin, un_End) without blanks or control characters at its
+// end; un_Blank is where the blank after it stands (the value's end for the last token).
+struct T_Token {
+  std::size_t un_Begin;
+  std::size_t un_End;
+  std::size_t un_Blank;
+};
+
+// The token that begins at un_Begin (no blank or control character there) of the value of
+// opcn_Text that ends at un_ValueEnd (trimmed).
+T_Token h_TokenFrom(const char *const opcn_Text, const std::size_t un_Begin, const std::size_t un_ValueEnd) {
+  const void *const pv_Blank = std::memchr(opcn_Text + un_Begin, ' ', un_ValueEnd - un_Begin);
+  const std::size_t un_Blank =
+      (pv_Blank != nullptr) ? static_cast<std::size_t>(static_cast<const char *>(pv_Blank) - opcn_Text) : un_ValueEnd;
+  std::size_t un_End = un_Blank;
+  while ((un_End > un_Begin) && h_IsSpace(opcn_Text[un_End - 1U])) {
+    --un_End;
+  }
+  return T_Token{un_Begin, un_End, un_Blank};
+}
+
+// Where the token after ort_Token begins: past its blank and the blanks and control characters
+// that follow; the value's end when it was the last one.
+std::size_t h_NextTokenBegin(const char *const opcn_Text, const T_Token &ort_Token, const std::size_t un_ValueEnd) {
+  if (ort_Token.un_Blank >= un_ValueEnd) {
+    return un_ValueEnd;
+  }
+  std::size_t un_Begin = ort_Token.un_Blank + 1U;
+  while ((un_Begin < un_ValueEnd) && h_IsSpace(opcn_Text[un_Begin])) {
+    ++un_Begin;
+  }
+  return un_Begin;
 }
 
 // A decimal number with an optional sign in the signed 32-bit range.
@@ -54,6 +89,7 @@ std::int32_t C_Lumesh::Search(const std::uint16_t ou16_Port, const std::int32_t 
                               const zelplat::Endpoint &orc_Target) {
   mc_Replies.clear();
   mc_ReplyAddresses.clear();
+  mu16_PortInUse = 0U;
   const std::uint64_t u64_TimeoutMs = (os32_TimeoutMs > 0) ? static_cast<std::uint64_t>(os32_TimeoutMs) : 0U;
 
   zelplat::UdpSocket c_Receiver;
@@ -96,6 +132,8 @@ std::int32_t C_Lumesh::Search(const std::uint16_t ou16_Port, const std::int32_t 
       }
     }
     c_Receiver.Close();
+  } else {
+    mu16_PortInUse = ou16_Port;
   }
 
   const std::int32_t s32_Count = static_cast<std::int32_t>(mc_Replies.size());
@@ -126,6 +164,13 @@ std::string C_Lumesh::GetDeviceIp(const std::uint32_t ou32_Answer) const {
   return (ou32_Answer < mc_ReplyAddresses.size()) ? mc_ReplyAddresses[ou32_Answer] : std::string();
 }
 
+void C_Lumesh::GetApps(const std::uint32_t ou32_Answer, std::vector<T_App> &orc_Apps) const {
+  orc_Apps.clear();
+  if (ou32_Answer < mc_Replies.size()) {
+    h_Apps(mc_Replies[ou32_Answer], orc_Apps);
+  }
+}
+
 std::string C_Lumesh::h_TagValue(const std::string &orc_Answer, const std::string &orc_Tag,
                                  const std::uint32_t ou32_Index) {
   if (orc_Tag.empty()) {
@@ -151,20 +196,18 @@ std::string C_Lumesh::h_Token(const std::string &orc_Value, const std::uint32_t 
   std::size_t un_Begin = 0U;
   std::size_t un_End = orc_Value.size();
   h_Trim(orc_Value, un_Begin, un_End);
+  if (un_Begin >= un_End) {
+    return std::string();
+  }
+  const char *const pcn_Text = orc_Value.data();
+  T_Token t_Token = h_TokenFrom(pcn_Text, un_Begin, un_End);
   for (std::uint32_t u32_Cut = 0U; u32_Cut < ou32_Token; ++u32_Cut) {
-    const std::size_t un_Blank = orc_Value.find(' ', un_Begin);
-    if ((un_Blank == std::string::npos) || (un_Blank >= un_End)) {
+    if (t_Token.un_Blank >= un_End) {
       return std::string();
     }
-    un_Begin = un_Blank + 1U;
-    h_Trim(orc_Value, un_Begin, un_End);
+    t_Token = h_TokenFrom(pcn_Text, h_NextTokenBegin(pcn_Text, t_Token, un_End), un_End);
   }
-  std::size_t un_TokenEnd = orc_Value.find(' ', un_Begin);
-  if ((un_TokenEnd == std::string::npos) || (un_TokenEnd > un_End)) {
-    un_TokenEnd = un_End;
-  }
-  h_Trim(orc_Value, un_Begin, un_TokenEnd);
-  return orc_Value.substr(un_Begin, un_TokenEnd - un_Begin);
+  return orc_Value.substr(t_Token.un_Begin, t_Token.un_End - t_Token.un_Begin);
 }
 
 std::string C_Lumesh::h_DeviceField(const std::string &orc_Answer, const std::uint32_t ou32_Field) {
@@ -172,38 +215,68 @@ std::string C_Lumesh::h_DeviceField(const std::string &orc_Answer, const std::ui
 }
 
 std::int32_t C_Lumesh::h_AppCount(const std::string &orc_Answer) {
-  // One pass: the end of the line and the first character that is no blank are kept while
-  // the occurrences move past them, so that many tags on one long line cost no rescans.
-  std::int32_t s32_Count = 0;
+  std::vector<T_App> c_Apps;
+  h_Apps(orc_Answer, c_Apps);
+  return static_cast<std::int32_t>(c_Apps.size());
+}
+
+void C_Lumesh::h_Apps(const std::string &orc_Answer, std::vector<T_App> &orc_Apps) {
+  // One pass. A value runs from its tag to the end of the tag's line, so the tags of one line
+  // share that line's tokens: the line is split once, at its first tag, and a later tag's value
+  // begins inside one of those tokens, at or after the one where the tag before began.
+  const char *const pcn_Text = orc_Answer.data();
+  orc_Apps.clear();
+  std::vector<T_Token> c_Line;   // the tokens of the first value on the current line
+  std::size_t un_LineEnd = 0U;   // its LF
+  std::size_t un_ValueEnd = 0U;  // the end of its values, trimmed
+  std::size_t un_Token = 0U;     // the token the last value began in
+  bool q_Line = false;
   std::size_t un_Pos = 0U;
-  std::size_t un_LineEnd = 0U;
-  std::size_t un_Visible = 0U;
-  bool q_Scanned = false;
   for (;;) {
     const std::size_t un_At = orc_Answer.find(hc_APP_TAG, un_Pos);
     if (un_At == std::string::npos) {
       break;
     }
     un_Pos = un_At + hc_APP_TAG.size();
-    if ((!q_Scanned) || (un_LineEnd < un_Pos)) {
+    std::size_t un_Begin = un_Pos;
+    if ((!q_Line) || (un_Pos > un_LineEnd)) {
       un_LineEnd = orc_Answer.find('\n', un_Pos);
       if (un_LineEnd == std::string::npos) {
         break;  // no LF: the value is empty
       }
-    }
-    if ((!q_Scanned) || (un_Visible < un_Pos)) {
-      un_Visible = un_Pos;
-      while ((un_Visible < orc_Answer.size()) && h_IsSpace(orc_Answer[un_Visible])) {
-        ++un_Visible;
+      un_ValueEnd = un_LineEnd;
+      h_Trim(orc_Answer, un_Begin, un_ValueEnd);
+      if (un_Begin >= un_ValueEnd) {
+        break;  // only blanks up to the LF: the value is empty
+      }
+      c_Line.clear();
+      for (T_Token t_Token = h_TokenFrom(pcn_Text, un_Begin, un_ValueEnd);;
+           t_Token = h_TokenFrom(pcn_Text, h_NextTokenBegin(pcn_Text, t_Token, un_ValueEnd), un_ValueEnd)) {
+        c_Line.push_back(t_Token);
+        if (t_Token.un_Blank >= un_ValueEnd) {
+          break;
+        }
+      }
+      un_Token = 0U;
+      q_Line = true;
+    } else {
+      while ((un_Begin < un_ValueEnd) && h_IsSpace(pcn_Text[un_Begin])) {
+        ++un_Begin;
+      }
+      if (un_Begin >= un_ValueEnd) {
+        break;
+      }
+      while (((un_Token + 1U) < c_Line.size()) && (c_Line[un_Token].un_Blank <= un_Begin)) {
+        ++un_Token;
       }
     }
-    q_Scanned = true;
-    if (un_Visible >= un_LineEnd) {
-      break;  // only blanks up to the LF: the value is empty
+    T_App &rt_App = orc_Apps.emplace_back();
+    rt_App.ac_Tokens[0] = std::string_view(pcn_Text + un_Begin, c_Line[un_Token].un_End - un_Begin);
+    for (std::size_t un_Next = 1U; (un_Next < hu32_APP_TOKENS) && ((un_Token + un_Next) < c_Line.size()); ++un_Next) {
+      const T_Token &rt_Token = c_Line[un_Token + un_Next];
+      rt_App.ac_Tokens[un_Next] = std::string_view(pcn_Text + rt_Token.un_Begin, rt_Token.un_End - rt_Token.un_Begin);
     }
-    ++s32_Count;
   }
-  return s32_Count;
 }
 
 std::string C_Lumesh::h_AppField(const std::string &orc_Answer, const std::uint32_t ou32_App,

@@ -3,8 +3,10 @@
 // and offered applications out of the stored answers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zelplat/socket.h"
@@ -25,12 +27,18 @@ class C_Lumesh {
   static constexpr std::uint32_t hu32_DEVICE_FIELDS = 5U;  // Client_ID, Client_Name, Device_Type, Long, Lat
   static constexpr std::uint32_t hu32_APP_TOKENS = 6U;
 
+  // One application line of an answer: its tokens (0-5), views into the stored answer.
+  struct T_App {
+    std::array<std::string_view, hu32_APP_TOKENS> ac_Tokens;
+  };
+
   C_Lumesh() = default;
 
   // Empties the stored answers, listens on all local addresses at ou16_Port, sends the 7 bytes
   // "MeetMe\n" from each of orc_LocalAddresses to orc_Target (port 0: ou16_Port) and stores
   // every answer until no datagram has come for os32_TimeoutMs (negative: 0). Writes the number
-  // of answers to *ops32_Count (when not null); 0, or -8 when there is none.
+  // of answers to *ops32_Count (when not null); 0, or -8 when there is none. A port that cannot
+  // be listened on ends the search at once, before anything is sent (see GetPortInUse).
   std::int32_t Search(const std::uint16_t ou16_Port, const std::int32_t os32_TimeoutMs, std::int32_t *const ops32_Count,
                       const std::vector<std::string> &orc_LocalAddresses = zelplat::GetLocalAddresses(),
                       const zelplat::Endpoint &orc_Target = zelplat::Endpoint{zelplat::kBroadcastAddress, 0U});
@@ -47,6 +55,13 @@ class C_Lumesh {
   std::uint16_t GetAppPort(const std::uint32_t ou32_Answer, const std::uint32_t ou32_App) const;
   // The sender's address (dotted) of the answer; "" when it is out of range.
   std::string GetDeviceIp(const std::uint32_t ou32_Answer) const;
+  // The application lines of the answer that GetAppCount counts, each with the tokens that
+  // GetAppField gives, read in one pass into orc_Apps (emptied first; its room is kept for the
+  // next answer); none when the answer is out of range. The views stay valid until the next
+  // search.
+  void GetApps(const std::uint32_t ou32_Answer, std::vector<T_App> &orc_Apps) const;
+  // The port the last search could not listen on (another program holds it); 0 when it could.
+  std::uint16_t GetPortInUse() const { return mu16_PortInUse; }
 
   // The text work on one answer, for the getters above.
   // The value after occurrence ou32_Index (0: the first) of orc_Tag: the rest of its line,
@@ -57,6 +72,7 @@ class C_Lumesh {
   static std::string h_Token(const std::string &orc_Value, const std::uint32_t ou32_Token);
   static std::string h_DeviceField(const std::string &orc_Answer, const std::uint32_t ou32_Field);
   static std::int32_t h_AppCount(const std::string &orc_Answer);
+  static void h_Apps(const std::string &orc_Answer, std::vector<T_App> &orc_Apps);
   static std::string h_AppField(const std::string &orc_Answer, const std::uint32_t ou32_App,
                                 const std::uint32_t ou32_Token);
   static std::uint16_t h_AppPort(const std::string &orc_Answer, const std::uint32_t ou32_App);
@@ -64,4 +80,5 @@ class C_Lumesh {
  private:
   std::vector<std::string> mc_Replies;         // text of each answer, in arrival order
   std::vector<std::string> mc_ReplyAddresses;  // sender of the answer at the same index
+  std::uint16_t mu16_PortInUse = 0U;
 };

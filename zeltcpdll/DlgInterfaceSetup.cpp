@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <string_view>
 
 #include "Ccandllprotocol.h"
 #include "Cdllerrormsgs.h"
@@ -167,6 +168,21 @@ bool IdBefore(const std::string &orc_Left, const std::string &orc_Right) {
                                                std::tolower(static_cast<unsigned char>(ocn_Right));
                                       });
 }
+
+// A control that takes many changes: not drawn until they are all made (also when one throws).
+class C_NoRedraw {
+ public:
+  C_NoRedraw(C_DialogView &orc_View, const int32_t os32_Control) : mrc_View(orc_View), ms32_Control(os32_Control) {
+    mrc_View.SetRedraw(ms32_Control, false);
+  }
+  ~C_NoRedraw() { mrc_View.SetRedraw(ms32_Control, true); }
+  C_NoRedraw(const C_NoRedraw &) = delete;
+  C_NoRedraw &operator=(const C_NoRedraw &) = delete;
+
+ private:
+  C_DialogView &mrc_View;
+  const int32_t ms32_Control;
+};
 
 // FillProtocolLists writes into a fixed list of the view.
 class C_FixedList : public C_SelectionList {
@@ -688,8 +704,28 @@ void TFInterfaceSetup::BtnLumeshScanClick() {
 
   int32_t s32_Count = 0;
   (void)mrc_Network.SearchLumesh(mc_Lumesh, s32_Count);
-  for (int32_t s32_Answer = 0; s32_Answer < s32_Count; ++s32_Answer) {
+  prv_FillLumeshTree(s32_Count);
+  rc_View.SetEnabled(BtnLumeshScan, true);
+  rc_View.SetBusy(false);
+  if (mc_Lumesh.GetPortInUse() != 0U) {
+    ZELDIALOG::ShowErrorBox("Lumesh search: UDP port " + std::to_string(mc_Lumesh.GetPortInUse()) +
+                            " is in use by another program!");
+  }
+}
+
+void TFInterfaceSetup::prv_FillLumeshTree(const int32_t os32_Answers) {
+  C_DialogView &rc_View = View();
+  const C_NoRedraw c_NoRedraw(rc_View, TreeViewLumeshDevices);  // drawn once, when filled
+  uint32_t u32_Nodes = 0U;                                      // given to the tree
+  bool q_Cut = false;
+  std::vector<C_Lumesh::T_App> c_Apps;
+  for (int32_t s32_Answer = 0; (s32_Answer < os32_Answers) && !q_Cut; ++s32_Answer) {
+    if (u32_Nodes >= hu32_LUMESH_MAX_NODES) {
+      q_Cut = true;
+      break;
+    }
     const uint32_t u32_Answer = static_cast<uint32_t>(s32_Answer);
+    ++u32_Nodes;
     const int32_t s32_Device = rc_View.AddNode(TreeViewLumeshDevices, -1,
                                                Shown(mc_Lumesh.GetDeviceField(u32_Answer, 1U) + " (" +
                                                      mc_Lumesh.GetDeviceField(u32_Answer, 0U) + ")"));
@@ -697,18 +733,24 @@ void TFInterfaceSetup::BtnLumeshScanClick() {
       continue;  // the tree took no node
     }
     prv_KeepLumeshNode(s32_Device, T_LumeshNode{s32_Answer, -1});
-    const int32_t s32_Apps = mc_Lumesh.GetAppCount(u32_Answer);
-    for (int32_t s32_App = 0; s32_App < s32_Apps; ++s32_App) {
-      const uint32_t u32_App = static_cast<uint32_t>(s32_App);
-      const std::string c_Name = mc_Lumesh.GetAppField(u32_Answer, u32_App, 1U);
-      if ((mc_Lumesh.GetAppField(u32_Answer, u32_App, 5U) == "can") && !c_Name.empty()) {
-        const int32_t s32_Node = rc_View.AddNode(TreeViewLumeshDevices, s32_Device, Shown(c_Name));
-        prv_KeepLumeshNode(s32_Node, T_LumeshNode{s32_Answer, s32_App});
+    // Each answer is read once: its applications with their tokens.
+    mc_Lumesh.GetApps(u32_Answer, c_Apps);
+    for (std::size_t un_App = 0U; un_App < c_Apps.size(); ++un_App) {
+      const std::string_view c_Name = c_Apps[un_App].ac_Tokens[1];
+      if ((c_Apps[un_App].ac_Tokens[5] == "can") && !c_Name.empty()) {
+        if (u32_Nodes >= hu32_LUMESH_MAX_NODES) {
+          q_Cut = true;
+          break;
+        }
+        ++u32_Nodes;
+        const int32_t s32_Node = rc_View.AddNode(TreeViewLumeshDevices, s32_Device, Shown(std::string(c_Name)));
+        prv_KeepLumeshNode(s32_Node, T_LumeshNode{s32_Answer, static_cast<int32_t>(un_App)});
       }
     }
   }
-  rc_View.SetEnabled(BtnLumeshScan, true);
-  rc_View.SetBusy(false);
+  if (q_Cut) {
+    (void)rc_View.AddNode(TreeViewLumeshDevices, -1, hpcn_LUMESH_MORE_NODE);
+  }
 }
 
 const TFInterfaceSetup::T_LumeshNode *TFInterfaceSetup::prv_SelectedLumeshNode() const {

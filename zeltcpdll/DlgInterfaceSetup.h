@@ -128,6 +128,11 @@ class TFInterfaceSetup : public C_DialogForm {
     BDelete
   };
 
+  // The Lumesh tree is given at most this many nodes of devices and applications (more than
+  // any real network has); when answers are left out, a last node says so.
+  static constexpr uint32_t hu32_LUMESH_MAX_NODES = 4096U;
+  static constexpr const char *hpcn_LUMESH_MORE_NODE = "... (more found than can be shown)";
+
   // Widths of the Lumesh group in the simple and in the advanced view.
   static constexpr int32_t hs32_LUMESH_WIDTH_SIMPLE = 270;
   static constexpr int32_t hs32_LUMESH_WIDTH_ADVANCED = 485;
@@ -186,6 +191,8 @@ class TFInterfaceSetup : public C_DialogForm {
   uint16_t prv_Port(int32_t os32_Control) const;
   // What the tree's node os32_Node stands for (nodes the view did not add are left out).
   void prv_KeepLumeshNode(int32_t os32_Node, const T_LumeshNode &orc_Node);
+  // The tree of the os32_Answers answers of the search.
+  void prv_FillLumeshTree(int32_t os32_Answers);
   // The device or application of the selected node; null without one.
   const T_LumeshNode *prv_SelectedLumeshNode() const;
 

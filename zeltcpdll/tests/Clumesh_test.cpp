@@ -100,11 +100,71 @@ TEST(LumeshText, ManyApplicationTagsInOneAnswer) {
     c_OneLine += "APP:";
     c_Lines += "APP:x 1 " + std::to_string(sn_Index) + "\n";
   }
+  const std::string c_Shared = c_OneLine + " name 5020 x v1 can\n";
   c_OneLine += "z\n";
   EXPECT_EQ(C_Lumesh::h_AppCount(c_OneLine), 16000);
   EXPECT_EQ(C_Lumesh::h_AppCount(c_Lines), 16000);
   EXPECT_EQ(C_Lumesh::h_AppPort(c_Lines, 15999), 15999);
   EXPECT_EQ(C_Lumesh::h_AppField(c_OneLine, 15999, 0), "z");
+
+  std::vector<C_Lumesh::T_App> c_Apps;
+  C_Lumesh::h_Apps(c_Shared, c_Apps);
+  ASSERT_EQ(c_Apps.size(), 16000U);
+  EXPECT_EQ(c_Apps[0].ac_Tokens[0].size(), 15999U * 4U);
+  for (const std::size_t un_App : {std::size_t{0U}, std::size_t{7777U}, std::size_t{15998U}}) {
+    EXPECT_EQ(c_Apps[un_App].ac_Tokens[1], "name") << un_App;
+    EXPECT_EQ(c_Apps[un_App].ac_Tokens[5], "can") << un_App;
+  }
+  EXPECT_EQ(c_Apps[15999].ac_Tokens[0], "name");  // the last tag's value is the rest alone
+  EXPECT_EQ(c_Apps[15999].ac_Tokens[4], "can");
+  C_Lumesh::h_Apps(c_Lines, c_Apps);
+  ASSERT_EQ(c_Apps.size(), 16000U);
+  EXPECT_EQ(c_Apps[15999].ac_Tokens[2], "15999");
+}
+
+// The applications read in one pass are those the count counts, with the tokens the
+// per-application getter gives: for answers like those of the table above, for tags that share
+// a line, and for many answers made of pieces that meet at every kind of boundary.
+TEST(LumeshText, OnePassGivesWhatThePerApplicationGetterGives) {
+  std::vector<std::string> c_Answers = {
+      hc_FULL,
+      "MeetMeReply\nAPP:one x 1\nAPP:two y 2 z\n",
+      "APP:  a   b \t  7   c\n",
+      "APP:a 1 2\nAPP:   \nAPP:c 3 4\n",
+      "APP:a APP:b 1 2\n",
+      "APP:a 1 2\nAPP:",
+      "APP:a b 9",
+      "APP:x\tAPP: \tAPP:y z\r\nAPP:APP:APP:\n",
+      "APP:p APP:q\t APP:r s t u v w x y\n APP: tail\n",
+      "",
+  };
+  const char *const apcn_PIECES[] = {"APP:", "APP:", " ", "  ", "\t", "\r", "\n", "x", "can", "42", "a b", "\x01"};
+  std::uint32_t u32_Seed = 12345U;
+  for (int sn_Answer = 0; sn_Answer < 3000; ++sn_Answer) {
+    std::string c_Answer;
+    const int sn_Pieces = sn_Answer % 40;
+    for (int sn_Piece = 0; sn_Piece < sn_Pieces; ++sn_Piece) {
+      u32_Seed = (u32_Seed * 1103515245U) + 12345U;
+      c_Answer += apcn_PIECES[(u32_Seed >> 16U) % (sizeof(apcn_PIECES) / sizeof(apcn_PIECES[0]))];
+    }
+    c_Answers.push_back(c_Answer);
+  }
+  std::vector<C_Lumesh::T_App> c_Apps = {C_Lumesh::T_App()};  // emptied by each reading
+  for (const std::string &rc_Answer : c_Answers) {
+    std::uint32_t u32_Count = 0U;
+    while (!C_Lumesh::h_TagValue(rc_Answer, "APP:", u32_Count).empty()) {
+      ++u32_Count;
+    }
+    C_Lumesh::h_Apps(rc_Answer, c_Apps);
+    ASSERT_EQ(c_Apps.size(), u32_Count) << rc_Answer;
+    EXPECT_EQ(C_Lumesh::h_AppCount(rc_Answer), static_cast<std::int32_t>(u32_Count));
+    for (std::uint32_t u32_App = 0U; u32_App < u32_Count; ++u32_App) {
+      for (std::uint32_t u32_Token = 0U; u32_Token < C_Lumesh::hu32_APP_TOKENS; ++u32_Token) {
+        ASSERT_EQ(c_Apps[u32_App].ac_Tokens[u32_Token], C_Lumesh::h_AppField(rc_Answer, u32_App, u32_Token))
+            << rc_Answer << "\napplication " << u32_App << ", token " << u32_Token;
+      }
+    }
+  }
 }
 
 // ---- Searches on loopback: the device's request goes to an injected loopback target.
@@ -143,6 +203,15 @@ TEST_F(LumeshSearchTest, AnswersAreStoredWithTheirSenderAndIndexLimitsHold) {
   EXPECT_EQ(mc_Lumesh.GetAppField(0, 0, 0), "ctl");
   EXPECT_EQ(mc_Lumesh.GetAppPort(0, 0), 5020);
   EXPECT_EQ(mc_Lumesh.GetDeviceField(1, 0), "big");
+  std::vector<C_Lumesh::T_App> c_Apps;
+  mc_Lumesh.GetApps(0, c_Apps);
+  ASSERT_EQ(c_Apps.size(), 1U);
+  EXPECT_EQ(c_Apps[0].ac_Tokens[0], "ctl");
+  EXPECT_EQ(c_Apps[0].ac_Tokens[3], "tcp");
+  EXPECT_EQ(c_Apps[0].ac_Tokens[4], "");
+  mc_Lumesh.GetApps(1, c_Apps);
+  EXPECT_TRUE(c_Apps.empty());
+  EXPECT_EQ(mc_Lumesh.GetPortInUse(), 0U);
   for (const std::uint32_t u32_Answer : {0U, 1U}) {
     EXPECT_EQ(mc_Lumesh.GetDeviceIp(u32_Answer), "127.0.0.1");
   }
@@ -150,6 +219,9 @@ TEST_F(LumeshSearchTest, AnswersAreStoredWithTheirSenderAndIndexLimitsHold) {
     EXPECT_EQ(mc_Lumesh.GetDeviceField(u32_Answer, 0), "");
     EXPECT_EQ(mc_Lumesh.GetAppCount(u32_Answer), 0);
     EXPECT_EQ(mc_Lumesh.GetAppField(u32_Answer, 0, 0), "");
+    std::vector<C_Lumesh::T_App> c_None = {C_Lumesh::T_App()};
+    mc_Lumesh.GetApps(u32_Answer, c_None);
+    EXPECT_TRUE(c_None.empty());
     EXPECT_EQ(mc_Lumesh.GetAppPort(u32_Answer, 0), 0);
     EXPECT_EQ(mc_Lumesh.GetDeviceIp(u32_Answer), "");
   }
@@ -186,11 +258,13 @@ TEST_F(LumeshSearchTest, UnusableArgumentsEndWithoutAnswers) {
             C_Lumesh::hs32_ERR_NO_ANSWER);
   EXPECT_EQ(ms32_Count, 0);
   EXPECT_LT(looppeers::MsSince(c_Start), 10000);
+  EXPECT_EQ(mc_Lumesh.GetPortInUse(), c_Taken.LocalPort());
   // A negative time-out waits for nothing; no count pointer; addresses that are not ours.
   mu16_SearchPort = looppeers::FreeUdpPort();
   EXPECT_EQ(mc_Lumesh.Search(mu16_SearchPort, -1, nullptr, {"", "not an address", "203.0.113.1"},
                              zelplat::Endpoint{0x7F000001U, 0U}),
             C_Lumesh::hs32_ERR_NO_ANSWER);
+  EXPECT_EQ(mc_Lumesh.GetPortInUse(), 0U);  // it could listen: no answer is all
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -84,13 +85,20 @@ class C_TestNetwork : public C_SetupNetwork {
     if (mc_During) {
       mc_During();
     }
-    return orc_Lumesh.Search(mu16_SearchPort, 300, &ors32_Count, {"127.0.0.1"},
-                             zelplat::Endpoint{0x7F000001U, mu16_DevicePort});
+    const int32_t s32_Result = mq_System ? C_SetupNetwork::SearchLumesh(orc_Lumesh, ors32_Count)
+                                         : orc_Lumesh.Search(mu16_SearchPort, 300, &ors32_Count, {"127.0.0.1"},
+                                                             zelplat::Endpoint{0x7F000001U, mu16_DevicePort});
+    if (mc_After) {
+      mc_After();
+    }
+    return s32_Result;
   }
 
   std::uint16_t mu16_SearchPort = 0U;
   std::uint16_t mu16_DevicePort = 0U;
+  bool mq_System = false;  // the dialog's own search instead (port 5588, the system's addresses)
   std::function<void()> mc_During;
+  std::function<void()> mc_After;
 };
 
 class SetupDialogTest : public ::testing::Test {
@@ -640,17 +648,18 @@ TEST(SetupDialogText, DeviceLinesSplitAtTheFirstBlank) {
 
 class SetupLumeshTest : public SetupDialogTest {
  protected:
-  void StartDevice() {
+  // The fake device on the loopback, answering with oc_Replies (its options) to a search port
+  // of this test.
+  void StartDevice(std::vector<std::string> oc_Replies = {
+                       "--reply",
+                       "MeetMeReply\\nClient_ID 7\\nClient_Name Box\\nDevice_Type T1\\nAPP:11 canif 5020 x v1.0 can\\n"
+                       "APP:12 web 80 x v2 http\\nAPP:13 other 5030 x v3 CAN\\n",
+                       "--reply",
+                       "MeetMeReply\\nClient_ID 8\\nClient_Name Ctl\\x07Unit\\nAPP:21 p\\x1blc 6000 a b can\\n"}) {
     mc_Network.mu16_SearchPort = looppeers::FreeUdpPort();
-    ASSERT_TRUE(mc_Device.Start(
-        {"--reply",
-         "MeetMeReply\\nClient_ID 7\\nClient_Name Box\\nDevice_Type T1\\nAPP:11 canif 5020 x v1.0 can\\n"
-         "APP:12 web 80 x v2 http\\nAPP:13 other 5030 x v3 CAN\\n",
-         "--reply", "MeetMeReply\\nClient_ID 8\\nClient_Name Ctl\\x07Unit\\nAPP:21 p\\x1blc 6000 a b can\\n", "--bind",
-         "127.0.0.1", "--port", "0", "--answer-port", std::to_string(mc_Network.mu16_SearchPort), "--lifetime",
-         "60000"},
-        mc_Dir.Path()))
-        << mc_Device.Errors();
+    oc_Replies.insert(oc_Replies.end(), {"--bind", "127.0.0.1", "--port", "0", "--answer-port",
+                                         std::to_string(mc_Network.mu16_SearchPort), "--lifetime", "60000"});
+    ASSERT_TRUE(mc_Device.Start(oc_Replies, mc_Dir.Path())) << mc_Device.Errors();
     mc_Network.mu16_DevicePort = mc_Device.Port();
   }
   lumeshtest::C_FakeDevice mc_Device;
@@ -736,6 +745,152 @@ TEST_F(SetupLumeshTest, ASearchWithoutAnswersLeavesAnEmptyTree) {
                   }),
             0);
   EXPECT_TRUE(mc_Boxes.Boxes().empty());
+}
+
+// The largest answers a datagram holds: a device, then application lines up to the last byte.
+std::string MaximalAnswer(const std::string &orc_AppLines, const std::string &orc_LastLine) {
+  constexpr std::size_t hun_MAX_UDP_PAYLOAD = 65507U;
+  std::string c_Answer = "MeetMeReply\nClient_ID 7\nClient_Name Box\n";
+  while ((c_Answer.size() + orc_AppLines.size() + orc_LastLine.size()) <= hun_MAX_UDP_PAYLOAD) {
+    c_Answer += orc_AppLines;
+  }
+  c_Answer += orc_LastLine;
+  c_Answer.resize(hun_MAX_UDP_PAYLOAD, '.');
+  return c_Answer;
+}
+
+// A flood of the largest answers: the applications of each answer are read once, and the tree
+// is given a bounded number of nodes, the last of them saying that some were left out; it is
+// drawn once they are all there.
+TEST_F(SetupLumeshTest, AFloodOfLargestAnswersFillsTheTreeSoonAfterTheSearch) {
+  const std::string c_Can = "APP:11 canif 5020 x v1.0 can\n";
+  const std::string c_Web = "APP:12 web 80 x v2 http\n";
+  struct {
+    const char *pcn_What;
+    std::string c_Answer;
+    bool q_Cut;
+  } const at_Cases[] = {
+      {"applications to show, more than the tree takes", MaximalAnswer(c_Can, ""), true},
+      {"applications of another kind but one", MaximalAnswer(c_Web, c_Can), false},
+  };
+  const std::size_t un_CanLines = static_cast<std::size_t>(C_Lumesh::h_AppCount(at_Cases[0].c_Answer));
+  Attach();
+  for (const auto &rt_Case : at_Cases) {
+    SCOPED_TRACE(rt_Case.pcn_What);
+    mc_Dir.Write("answer.txt", rt_Case.c_Answer);
+    StartDevice({"--reply-file", (mc_Dir.Path() / "answer.txt").string(), "--repeat", "1000000"});
+    std::chrono::steady_clock::time_point c_SearchEnd;
+    mc_Network.mc_After = [&] {
+      mc_Device.Stop();
+      c_SearchEnd = std::chrono::steady_clock::now();
+    };
+    EXPECT_EQ(Setup(0,
+                    [&](C_FakeUser &orc_User) {
+                      C_FakeView &rc_V = orc_User.View();
+                      orc_User.Click(F::BtnLumeshScan);
+                      // A bound against minutes, as a quadratic reading took; the figure itself is the
+                      // benchmark's (BM_LumeshScanFill).
+                      EXPECT_LT(looppeers::MsSince(c_SearchEnd), 10000);
+                      const std::vector<std::string> c_Nodes = rc_V.Nodes(F::TreeViewLumeshDevices);
+                      std::vector<std::string> c_Expected;
+                      if (rt_Case.q_Cut) {
+                        // Whole devices with their applications until the bound, then the note.
+                        ASSERT_GT(un_CanLines * C_Lumesh::hu32_MAX_ANSWERS, F::hu32_LUMESH_MAX_NODES);
+                        while (c_Expected.size() < F::hu32_LUMESH_MAX_NODES) {
+                          c_Expected.push_back("Box (7)");
+                          for (std::size_t un_App = 0U;
+                               (un_App < un_CanLines) && (c_Expected.size() < F::hu32_LUMESH_MAX_NODES); ++un_App) {
+                            c_Expected.push_back("  canif");
+                          }
+                        }
+                        c_Expected.push_back(F::hpcn_LUMESH_MORE_NODE);
+                      } else {
+                        for (std::uint32_t u32_Answer = 0U; u32_Answer < C_Lumesh::hu32_MAX_ANSWERS; ++u32_Answer) {
+                          c_Expected.insert(c_Expected.end(), {"Box (7)", "  canif"});
+                        }
+                      }
+                      ASSERT_EQ(c_Nodes.size(), c_Expected.size());
+                      EXPECT_TRUE(c_Nodes == c_Expected);
+                      // The tree is drawn once, when it holds them all.
+                      EXPECT_EQ(rc_V.Get(F::TreeViewLumeshDevices).un_NodesDrawnOneByOne, 0U);
+                      EXPECT_TRUE(rc_V.Get(F::TreeViewLumeshDevices).q_Redraw);
+                      // The last application node stands for its own line; the note for nothing.
+                      orc_User.Click(F::BtnTcpDirectAdvanced);
+                      const int32_t s32_Last = static_cast<int32_t>(c_Nodes.size()) - 1;
+                      orc_User.ClickNode(F::TreeViewLumeshDevices, rt_Case.q_Cut ? (s32_Last - 1) : s32_Last);
+                      EXPECT_EQ(rc_V.Rows(F::ListViewLumeshProperties).size(), 9U);
+                      EXPECT_EQ(rc_V.Lines(F::ListBoxHostsToConnect), std::vector<std::string>{"127.0.0.1::5020"});
+                      if (rt_Case.q_Cut) {
+                        orc_User.ClickNode(F::TreeViewLumeshDevices, s32_Last, true);
+                        EXPECT_EQ(rc_V.Rows(F::ListViewLumeshProperties).size(), 9U);
+                        EXPECT_EQ(rc_V.Lines(F::ListBoxHostsToConnect), std::vector<std::string>{"127.0.0.1::5020"});
+                      }
+                      orc_User.Click(F::BitBtn2);
+                    }),
+              0);
+    mc_Network.mc_After = nullptr;
+  }
+  EXPECT_TRUE(mc_Boxes.Boxes().empty());
+}
+
+// Another program holds the search port: the search cannot start, a box says so, and the
+// dialog goes on; once the port is free again the search finds the device.
+TEST_F(SetupLumeshTest, ASearchThatCannotListenSaysSoAndTheDialogGoesOn) {
+  Attach();
+  StartDevice();
+  zelplat::UdpSocket c_Holder;
+  ASSERT_TRUE(c_Holder.Bind("0.0.0.0", mc_Network.mu16_SearchPort));
+  const std::string c_Box =
+      "Lumesh search: UDP port " + std::to_string(mc_Network.mu16_SearchPort) + " is in use by another program!";
+  EXPECT_EQ(Setup(0,
+                  [&](C_FakeUser &orc_User) {
+                    C_FakeView &rc_V = orc_User.View();
+                    const auto c_Start = std::chrono::steady_clock::now();
+                    orc_User.Click(F::BtnLumeshScan);
+                    EXPECT_LT(looppeers::MsSince(c_Start), 1000);  // at once, not after a time-out
+                    EXPECT_EQ(mc_Boxes.Boxes(), Errors({c_Box}));
+                    EXPECT_TRUE(rc_V.Nodes(F::TreeViewLumeshDevices).empty());
+                    EXPECT_TRUE(rc_V.Enabled(F::BtnLumeshScan));
+                    EXPECT_FALSE(rc_V.Busy());
+                    c_Holder.Close();
+                    orc_User.Click(F::BtnLumeshScan);
+                    EXPECT_EQ(rc_V.Nodes(F::TreeViewLumeshDevices).size(), 4U);
+                    orc_User.Click(F::BtnTcpDirectAdvanced);
+                    orc_User.ClickNode(F::TreeViewLumeshDevices, 3);
+                    orc_User.Click(F::BitBtn1);
+                  }),
+            1);
+  EXPECT_EQ(mc_Boxes.Boxes(), Errors({c_Box}));
+  EXPECT_EQ(mc_Device.Lines("request").size(), 1U);  // nothing was sent while the port was held
+  ASSERT_EQ(Set().c_TcpHosts.size(), 1U);
+  EXPECT_EQ(Set().c_TcpHosts[0].u16_Port, 6000U);
+}
+
+// The dialog's own search names its port. The PC has no addresses for it here, so that nothing
+// could be broadcast even if it listened.
+TEST_F(SetupLumeshTest, TheDialogsOwnSearchNamesItsPort) {
+  const zelplat::LocalAddressHook c_Previous = zelplat::SetLocalAddressHook([] { return std::vector<std::string>(); });
+  zelplat::UdpSocket c_Holder;
+  zelplat::UdpSocket c_Second;
+  const bool q_Held =
+      c_Holder.Bind("0.0.0.0", C_Lumesh::hu16_SEARCH_PORT) && !c_Second.Bind("0.0.0.0", C_Lumesh::hu16_SEARCH_PORT);
+  if (q_Held) {
+    Attach();
+    mc_Network.mq_System = true;
+    EXPECT_EQ(Setup(0,
+                    [&](C_FakeUser &orc_User) {
+                      orc_User.Click(F::BtnLumeshScan);
+                      EXPECT_TRUE(orc_User.View().Nodes(F::TreeViewLumeshDevices).empty());
+                      EXPECT_TRUE(orc_User.View().Enabled(F::BtnLumeshScan));
+                      orc_User.Click(F::BitBtn2);
+                    }),
+              0);
+    EXPECT_EQ(mc_Boxes.Boxes(), Errors({"Lumesh search: UDP port 5588 is in use by another program!"}));
+  }
+  (void)zelplat::SetLocalAddressHook(c_Previous);
+  if (!q_Held) {
+    GTEST_SKIP() << "UDP port 5588 is held by another program of this machine";
+  }
 }
 
 TEST_F(SetupDialogTest, TheAdvancedViewDoesNotCarryOverToTheNextDialog) {

@@ -30,6 +30,8 @@ struct T_Control {
   int32_t s32_Selection = -1;
   std::vector<std::pair<int32_t, std::string>> c_Nodes;  // parent, text
   int32_t s32_SelectedNode = -1;
+  bool q_Redraw = true;
+  std::size_t un_NodesDrawnOneByOne = 0U;  // added while the control drew each change
 };
 
 class C_FakeView : public C_DialogView {
@@ -98,11 +100,13 @@ class C_FakeView : public C_DialogView {
       return -1;  // as a tree that cannot take another node
     }
     rc_Control.c_Nodes.emplace_back(os32_Parent, orc_Text);
+    rc_Control.un_NodesDrawnOneByOne += rc_Control.q_Redraw ? 1U : 0U;
     return static_cast<int32_t>(rc_Control.c_Nodes.size()) - 1;
   }
   int32_t GetSelectedNode(const int32_t os32_Id) const override {
     return Of(os32_Id, {e_ControlKind::eTREE_VIEW}).s32_SelectedNode;
   }
+  void SetRedraw(const int32_t os32_Id, const bool oq_Redraw) override { Get(os32_Id).q_Redraw = oq_Redraw; }
   void ShowPage(const int32_t os32_Page) override {
     bool q_Known = false;
     for (const T_PageDef &rt_Page : mrc_Layout.c_Pages) {

@@ -9,6 +9,7 @@
 //   --bind A          listening address (default 0.0.0.0)
 //   --answer-port Q   port the answers go to (default: the listening port)
 //   --reply TEXT      one answer datagram; repeatable, sent in order; escapes \n \r \t \\ \xHH
+//   --reply-file F    one answer datagram made of the bytes of file F (in the order of --reply)
 //   --size N          every answer filled up to N bytes with '.' in front of its text
 //   --delay MS        wait before answering
 //   --repeat N        send the reply list N times per request (a flood: large N, small gap)
@@ -19,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +113,13 @@ int main(int argc, char **argv) {
       answer_port = static_cast<long>(Number(value));
     } else if (option == "--reply") {
       replies.push_back(Unescape(value));
+    } else if (option == "--reply-file") {
+      std::ifstream in(value, std::ios::binary);
+      if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", value);
+        return 2;
+      }
+      replies.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } else if (option == "--delay") {
       delay_ms = Number(value);
     } else if (option == "--repeat") {

@@ -324,6 +324,14 @@ class C_Win32View : public C_DialogView {
     }
     return static_cast<int32_t>(t_Item.lParam);
   }
+  void SetRedraw(const int32_t os32_Id, const bool oq_Redraw) override {
+    const HWND pc_Control = prv_Item(os32_Id);
+    (void)SendMessageA(pc_Control, WM_SETREDRAW, oq_Redraw ? TRUE : FALSE, 0);
+    if (oq_Redraw) {
+      prv_ApplyVisibility();  // the message may have set the visible style of a hidden control
+      (void)InvalidateRect(pc_Control, nullptr, TRUE);
+    }
+  }
 
   void ShowPage(const int32_t os32_Page) override {
     const C_Quiet c_Quiet(*this);

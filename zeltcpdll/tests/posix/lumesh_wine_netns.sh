@@ -4,9 +4,9 @@
 # pairs (the PC has one address on each). Wine's sockets are made by its wineserver, so each side gets a prefix of its
 # own (a copy of the build's prefix, its programs shared by hard links) whose wineserver is
 # started inside that side's namespace and checked to be there before anything is sent.
-# With the setup dialog's test program given as well, its Lumesh case then runs in the PC's
+# With the setup dialog's test program given as well, its Lumesh cases then run in the PC's
 # namespace too, on an Xvfb of its own there: the real library's dialog searches and shows the
-# device.
+# device, then a device that floods the tree.
 #   lumesh_wine_netns.sh <zellumesh_probe.exe> <zellumesh_fake.exe> <build folder> [<setup gui tests.exe>]
 # Exit 0 passed, 1 failed, 77 skipped (no privilege for namespaces, or no Wine prefix yet).
 set -uo pipefail
@@ -168,6 +168,31 @@ request 198.18.2.1 MeetMe\n
 request 198.18.3.1 MeetMe\n'
   echo "the setup dialog's Lumesh search under Wine in namespaces passed"
   passed=2
+
+  # A flood: a device that answers each request with 2000 applications to show (a request
+  # after the other, so that the large answers do not overrun the PC's receive buffer).
+  kill "$fake_pid" 2>/dev/null; wait "$fake_pid" 2>/dev/null
+  { printf 'MeetMeReply\nClient_ID LM-4711\nClient_Name Fake box\n'
+    for _ in $(seq 2000); do printf 'APP:11 canif 5020 x v1.0 can\n'; done; } >"$work/flood.txt"
+  WINEPREFIX=$work/device-prefix ip netns exec "$device" timeout 180 "$run_wine" "$fake" --port $port \
+    --reply-file "Z:$work/flood.txt" --delay 200 --lifetime 150000 >"$work/flood-fake.out" 2>"$work/flood-fake.err" &
+  fake_pid=$!
+  for _ in $(seq 1200); do grep -q '^ready' "$work/flood-fake.out" 2>/dev/null && break; sleep 0.1; done
+  grep -q '^ready' "$work/flood-fake.out" || fail "the flooding fake device did not start"
+  WINEPREFIX=$work/host-prefix DISPLAY=$host_display ZELTCP_NETNS_ADDRESSES=198.18.1.1,198.18.2.1,198.18.3.1 \
+    ip netns exec "$host" timeout 240 "$run_wine" --display "$setup_gui" --gtest_color=no \
+    --gtest_filter=SetupGui.LumeshFloodInsideANamespace >"$work/flood.out" 2>"$work/flood.err"
+  rc=$?
+  tr -d '\r' <"$work/flood.out" >"$work/flood-setup.txt"
+  [ $rc -eq 0 ] || fail "the setup dialog's Lumesh flood case ended with $rc"
+  grep -q '^\[  PASSED  \] 1 test' "$work/flood-setup.txt" || fail "the setup dialog's Lumesh flood case did not pass"
+  grep -q 'SKIPPED' "$work/flood-setup.txt" && fail "the setup dialog's Lumesh flood case was skipped"
+  tr -d '\r' <"$work/flood-fake.out" >"$work/flood-fake.txt"
+  expect "$work/flood-fake.txt" '^request' 'request 198.18.1.1 MeetMe\n
+request 198.18.2.1 MeetMe\n
+request 198.18.3.1 MeetMe\n'
+  echo "the setup dialog's Lumesh flood under Wine in namespaces passed: $(grep '^lumesh flood' "$work/flood-setup.txt")"
+  passed=3
 fi
 kill "$fake_pid" 2>/dev/null; wait "$fake_pid" 2>/dev/null
 echo "$passed passed, 0 failed"

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -714,25 +715,41 @@ TEST_F(SetupGui, GatewayScanAgainstTheFakeGateway) {
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
 }
 
-// The Lumesh search broadcasts from every address of the PC: this case runs only inside the
+// The Lumesh search broadcasts from every address of the PC: these cases run only inside the
 // network namespaces that lumesh_wine_netns.sh makes, which it names in ZELTCP_NETNS_ADDRESSES
-// (the PC's addresses there, comma-separated); before anything is sent it checks that the socket
-// layer it runs on has exactly those addresses.
-TEST_F(SetupGui, LumeshScanInsideANamespace) {
+// (the PC's addresses there, comma-separated); before anything is sent each checks that the
+// socket layer it runs on has exactly those addresses. The script runs each case with a device
+// of its own.
+std::vector<std::string> NamespaceAddresses() {
   const char *const pcn_Addresses = std::getenv("ZELTCP_NETNS_ADDRESSES");
-  if ((pcn_Addresses == nullptr) || (*pcn_Addresses == '\0')) {
-    GTEST_SKIP() << "runs only inside the namespaces of lumesh_wine_netns.sh";
-  }
   std::vector<std::string> c_Required;
-  for (std::string c_Rest = pcn_Addresses; !c_Rest.empty();) {
+  for (std::string c_Rest = (pcn_Addresses != nullptr) ? pcn_Addresses : ""; !c_Rest.empty();) {
     const std::size_t u32_Comma = c_Rest.find(',');
     c_Required.push_back(c_Rest.substr(0U, u32_Comma));
     c_Rest = (u32_Comma == std::string::npos) ? std::string() : c_Rest.substr(u32_Comma + 1U);
+  }
+  return c_Required;
+}
+
+TEST_F(SetupGui, LumeshScanInsideANamespace) {
+  const std::vector<std::string> c_Required = NamespaceAddresses();
+  if (c_Required.empty()) {
+    GTEST_SKIP() << "runs only inside the namespaces of lumesh_wine_netns.sh";
   }
   ASSERT_EQ(zelplat::GetLocalAddresses(), c_Required) << "not inside the test's namespace: nothing is sent";
   Load(hc_INI);
   EXPECT_EQ(Setup(0,
                   [&](C_Dialog &orc_D) {
+                    {
+                      // Another program holds the search port: a box says so, and the dialog goes
+                      // on (the device's requests, which the script counts, show that nothing was sent).
+                      zelplat::UdpSocket c_Holder;
+                      ASSERT_TRUE(c_Holder.Bind("0.0.0.0", C_Lumesh::hu16_SEARCH_PORT));
+                      orc_D.Press(F::BtnLumeshScan);
+                      EXPECT_EQ(TakeBox(), "Error: Lumesh search: UDP port 5588 is in use by another program!");
+                      EXPECT_TRUE(WaitFor([&] { return orc_D.Enabled(F::BtnLumeshScan); }));
+                      EXPECT_TRUE(orc_D.Nodes(F::TreeViewLumeshDevices).empty());
+                    }
                     orc_D.Press(F::BtnLumeshScan);
                     // One answer per broadcast, each from the device's address on that link.
                     const std::vector<std::string> c_Nodes = {"Fake box (LM-4711)", "  canif",
@@ -784,6 +801,52 @@ TEST_F(SetupGui, LumeshScanInsideANamespace) {
   EXPECT_NE(Ini().find("NUM_HOSTS=1"), std::string::npos) << Ini();
   EXPECT_NE(Ini().find("HOST_IP=198.18.2.9"), std::string::npos);
   EXPECT_NE(Ini().find("HOST_PORT=5020"), std::string::npos);
+}
+
+// The device answers each of the PC's three requests with 2000 applications to show: the tree
+// takes 4096 nodes, the last one saying that some were left out, and the press is over soon
+// after the search (which waits 1.5 s after the last answer).
+TEST_F(SetupGui, LumeshFloodInsideANamespace) {
+  const std::vector<std::string> c_Required = NamespaceAddresses();
+  if (c_Required.empty()) {
+    GTEST_SKIP() << "runs only inside the namespaces of lumesh_wine_netns.sh";
+  }
+  ASSERT_EQ(zelplat::GetLocalAddresses(), c_Required) << "not inside the test's namespace: nothing is sent";
+  std::vector<std::string> c_Expected;
+  while (c_Expected.size() < F::hu32_LUMESH_MAX_NODES) {
+    c_Expected.push_back("Fake box (LM-4711)");
+    for (int s32_App = 0; (s32_App < 2000) && (c_Expected.size() < F::hu32_LUMESH_MAX_NODES); ++s32_App) {
+      c_Expected.push_back("  canif");
+    }
+  }
+  c_Expected.push_back(F::hpcn_LUMESH_MORE_NODE);
+  Load(hc_INI);
+  EXPECT_EQ(Setup(0,
+                  [&](C_Dialog &orc_D) {
+                    const auto c_Start = Clock::now();
+                    orc_D.Press(F::BtnLumeshScan);
+                    EXPECT_TRUE(WaitFor([&] { return !orc_D.Enabled(F::BtnLumeshScan); }, 5000));
+                    EXPECT_TRUE(WaitFor([&] { return orc_D.Enabled(F::BtnLumeshScan); }, 120000));
+                    const long long s64_Ms =
+                        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - c_Start).count();
+                    std::printf("lumesh flood: the press took %lld ms\n", s64_Ms);
+                    EXPECT_LT(s64_Ms, 6000);  // before: minutes, for the tree drew every node it was given
+                    const std::vector<std::string> c_Nodes = orc_D.Nodes(F::TreeViewLumeshDevices);
+                    ASSERT_EQ(c_Nodes.size(), c_Expected.size());
+                    EXPECT_TRUE(c_Nodes == c_Expected);
+                    // The note at the end of the tree, scrolled into view; a click on it picks nothing.
+                    (void)SendMessageA(orc_D.Item(F::TreeViewLumeshDevices), TVM_ENSUREVISIBLE, 0U,
+                                       SendMessageA(orc_D.Item(F::TreeViewLumeshDevices), TVM_GETNEXTITEM,
+                                                    TVGN_LASTVISIBLE, 0));
+                    orc_D.Screenshot("zeltcp-setup-lumesh-flood.png");
+                    const std::vector<std::string> c_Hosts = orc_D.Lines(F::ListBoxHostsToConnect);
+                    orc_D.ClickNode(F::TreeViewLumeshDevices, static_cast<int>(c_Nodes.size()) - 1);
+                    orc_D.Sync();
+                    EXPECT_EQ(orc_D.Lines(F::ListBoxHostsToConnect), c_Hosts);
+                    orc_D.Press(F::BitBtn2);
+                    EXPECT_TRUE(orc_D.WaitClosed());
+                  }),
+            0);
 }
 
 TEST_F(SetupGui, TheStandardCallAndAChannelOutOfRange) {
