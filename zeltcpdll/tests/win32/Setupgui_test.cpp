@@ -410,12 +410,6 @@ std::vector<std::string> Misplaced(HWND opc_Dialog, const T_DialogLayout &orc_La
   return c_Misplaced;
 }
 
-// A network for a form that is not shown.
-class C_NoAddresses : public C_SetupNetwork {
- public:
-  std::vector<std::string> GetLocalAddresses() override { return {}; }
-};
-
 // What does not fit among the visible controls of a dialog at os32_Dpi.
 std::vector<std::string> Clipped(HWND opc_Dialog, const int os32_Dpi) {
   struct T_Walk {
@@ -793,6 +787,12 @@ TEST_F(SetupGui, EditDialogsRoundTrip) {
   }
 }
 
+// The network of a form that is never shown.
+class C_NoAddresses : public C_SetupNetwork {
+ public:
+  std::vector<std::string> GetLocalAddresses() override { return {}; }
+};
+
 // At the display's DPI (96 with the build's prefix, 144 in setup_gui_dpi.sh's run) each dialog
 // has its layout at that DPI: the client area and every control where the layout puts them
 // scaled by dpi / 96 (at 96 exactly the layout), and every caption of every page and edit
@@ -836,6 +836,9 @@ TEST_F(SetupGui, EveryCaptionFitsItsControlAtTheDisplaysDpi) {
                     Placed(orc_D, c_Setup);
                     Check(orc_D, "setup-direct-simple");
                     orc_D.Click(F::BtnTcpDirectAdvanced);
+                    RECT t_Lumesh{};
+                    (void)GetWindowRect(orc_D.Item(F::GroupBoxLumesh), &t_Lumesh);
+                    EXPECT_EQ(t_Lumesh.right - t_Lumesh.left, AtDpi(F::hs32_LUMESH_WIDTH_ADVANCED, s32_Dpi));
                     Check(orc_D, "setup-direct-advanced");
                     Edit(orc_D, F::BtnHostToConnAdd, TDlgEditHost(), "edit-host", TDlgEditHost::BitBtn2);
                     orc_D.Click(F::RadioBtnTCPviaTravik);
