@@ -13,6 +13,9 @@ source_prefix=${WINEPREFIX:-$build/wineprefix}
 case=SetupGui.EveryCaptionFitsItsControlAtTheDisplaysDpi
 
 [ -f "$source_prefix/system.reg" ] || { echo "skipped: no Wine prefix at $source_prefix (wineboot --init makes it)"; exit 77; }
+for old in "$build"/setup-dpi-*/; do  # what a run that was stopped left behind
+  [ -d "$old" ] && { remove_prefix "${old}prefix"; rm -rf "$old"; }
+done
 work=$(mktemp -d "$build/setup-dpi-XXXXXX")  # beside the prefix, whose files the copy links
 prefix=$work/prefix
 cleanup() {
