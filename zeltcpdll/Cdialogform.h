@@ -29,6 +29,10 @@ enum class e_ControlKind : uint8_t {
   eTABS
 };
 
+// The DPI the layouts are drawn for: their lengths are pixels at this DPI, and the view of a
+// dialog at another DPI scales them (ZELDIALOG::Scaled).
+constexpr int32_t hs32_LAYOUT_DPI = 96;
+
 // One control at pixel position (X, Y) of the client area, width W, height H.
 struct T_ControlDef {
   int32_t s32_Id;
@@ -83,6 +87,7 @@ class C_DialogView {
   virtual void SetChecked(int32_t os32_Control, bool oq_Checked) = 0;
   virtual void SetEnabled(int32_t os32_Control, bool oq_Enabled) = 0;
   virtual void SetVisible(int32_t os32_Control, bool oq_Visible) = 0;
+  // os32_Width in pixels of the layout.
   virtual void SetWidth(int32_t os32_Control, int32_t os32_Width) = 0;
   virtual void SetHint(int32_t os32_Control, const std::string &orc_Hint) = 0;
   // How long a hint stays up.
@@ -158,6 +163,9 @@ namespace ZELDIALOG {
 // shown, and inside a group that is seen.
 bool IsShown(const T_DialogLayout &orc_Layout, int32_t os32_Control, int32_t os32_Page,
              const std::function<bool(int32_t)> &orc_Hidden);
+// A length of a layout at os32_Dpi: os32_Pixels * os32_Dpi / hs32_LAYOUT_DPI rounded to the
+// nearest pixel, halves away from zero (as the system's MulDiv); at 96 DPI the length itself.
+int32_t Scaled(int32_t os32_Pixels, int32_t os32_Dpi);
 // The box of an input check: text, caption "Error", an OK button.
 void ShowErrorBox(const std::string &orc_Text);
 // A field's text as an integer: blanks first, a sign, decimal digits, or hexadecimal after

@@ -1,7 +1,9 @@
 // The setup dialogs as Win32 modal dialogs: an empty in-memory template, sized to the form's
 // client area and centred on the screen, whose controls are made from the form's layout when
 // the dialog starts. Group boxes and pages are not windows of their own: the view shows a
-// control while it is visible itself, its groups are, and its page is the tab shown.
+// control while it is visible itself, its groups are, and its page is the tab shown. The
+// layout's pixels and the font are scaled to the DPI the dialog's window gets (96 in a host
+// that is not DPI-aware, where the system scales the whole window).
 //
 // Threads: one dialog runs on the thread that called ShowModal (its message loop is the
 // dialog's own); the view is used only from the dialog procedure on that thread.
@@ -29,6 +31,32 @@ HINSTANCE OwnModule() {
 }
 
 LRESULT CALLBACK KeySwallower(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+
+// The screen's DPI: the one the stock GUI font is made for.
+int32_t ScreenDpi() {
+  const HDC pc_Screen = GetDC(nullptr);
+  const int s32_Dpi = (pc_Screen != nullptr) ? GetDeviceCaps(pc_Screen, LOGPIXELSY) : 0;
+  if (pc_Screen != nullptr) {
+    (void)ReleaseDC(nullptr, pc_Screen);
+  }
+  return (s32_Dpi > 0) ? s32_Dpi : hs32_LAYOUT_DPI;
+}
+
+// The DPI of a window: its own where the system has one per window (GetDpiForWindow, looked
+// up when first needed: older systems lack it), else the screen's.
+int32_t WindowDpi(const HWND opc_Window) {
+  using T_GetDpiForWindow = UINT(WINAPI *)(HWND);
+  static const T_GetDpiForWindow hpr_GetDpiForWindow = []() -> T_GetDpiForWindow {
+    zelplat::DynamicLibrary *const pc_Library = new zelplat::DynamicLibrary;  // never unloaded
+    if (!pc_Library->Load("user32.dll")) {
+      delete pc_Library;
+      return nullptr;
+    }
+    return pc_Library->Find<T_GetDpiForWindow>("GetDpiForWindow");
+  }();
+  const UINT u32_Dpi = (hpr_GetDpiForWindow != nullptr) ? hpr_GetDpiForWindow(opc_Window) : 0U;
+  return (u32_Dpi != 0U) ? static_cast<int32_t>(u32_Dpi) : ScreenDpi();
+}
 
 // The common controls, loaded when the first dialog shows and kept from then on: a host that
 // never opens a dialog does not get that library and its window classes into its process.
@@ -65,11 +93,19 @@ const T_CommonControls *CommonControls() {
 class C_Win32View : public C_DialogView {
  public:
   C_Win32View(HWND opc_Dialog, C_DialogForm &orc_Form) : mpc_Dialog(opc_Dialog), mrc_Form(orc_Form) {}
+  ~C_Win32View() override {
+    if (mpc_OwnFont != nullptr) {
+      (void)DeleteObject(mpc_OwnFont);  // after the controls: the view goes when the dialog has ended
+    }
+  }
+  C_Win32View(const C_Win32View &) = delete;
+  C_Win32View &operator=(const C_Win32View &) = delete;
 
   // Makes the controls, sizes and centres the dialog.
   void Create() {
     const T_DialogLayout &rc_Layout = mrc_Form.GetLayout();
-    RECT t_Rect = {0, 0, rc_Layout.s16_ClientWidth, rc_Layout.s16_ClientHeight};
+    ms32_Dpi = WindowDpi(mpc_Dialog);
+    RECT t_Rect = {0, 0, prv_Px(rc_Layout.s16_ClientWidth), prv_Px(rc_Layout.s16_ClientHeight)};
     (void)AdjustWindowRectEx(&t_Rect, static_cast<DWORD>(GetWindowLongPtrA(mpc_Dialog, GWL_STYLE)), FALSE,
                              static_cast<DWORD>(GetWindowLongPtrA(mpc_Dialog, GWL_EXSTYLE)));
     const int s32_Width = t_Rect.right - t_Rect.left;
@@ -81,7 +117,7 @@ class C_Win32View : public C_DialogView {
                        SWP_NOZORDER | SWP_NOACTIVATE);
     (void)SetWindowTextA(mpc_Dialog, mrc_Form.GetCaption().c_str());
 
-    const HFONT pc_Font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    const HFONT pc_Font = prv_Font();
     HWND pc_Tabs = nullptr;
     int32_t s32_RadioContainer = -1;
     for (const T_ControlDef &rt_Def : rc_Layout.c_Controls) {
@@ -164,7 +200,7 @@ class C_Win32View : public C_DialogView {
     RECT t_Rect;
     (void)GetWindowRect(pc_Control, &t_Rect);
     (void)MapWindowPoints(nullptr, mpc_Dialog, reinterpret_cast<POINT *>(&t_Rect), 2U);
-    (void)SetWindowPos(pc_Control, nullptr, 0, 0, os32_Width, t_Rect.bottom - t_Rect.top,
+    (void)SetWindowPos(pc_Control, nullptr, 0, 0, prv_Px(os32_Width), t_Rect.bottom - t_Rect.top,
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     (void)InvalidateRect(mpc_Dialog, nullptr, TRUE);
   }
@@ -387,7 +423,6 @@ class C_Win32View : public C_DialogView {
     const char *pcn_Class = "STATIC";
     DWORD u32_Style = WS_CHILD | WS_VISIBLE;
     DWORD u32_ExStyle = 0U;
-    int s32_Height = orc_Def.s16_H;
     switch (orc_Def.e_Kind) {
       case e_ControlKind::eLABEL: u32_Style |= SS_LEFT | SS_NOPREFIX; break;
       case e_ControlKind::eEDIT:
@@ -449,8 +484,8 @@ class C_Win32View : public C_DialogView {
       u32_Style |= WS_DISABLED;
     }
     const HWND pc_Control =
-        CreateWindowExA(u32_ExStyle, pcn_Class, orc_Def.pcn_Text, u32_Style, orc_Def.s16_X, orc_Def.s16_Y,
-                        orc_Def.s16_W, s32_Height, mpc_Dialog,
+        CreateWindowExA(u32_ExStyle, pcn_Class, orc_Def.pcn_Text, u32_Style, prv_Px(orc_Def.s16_X),
+                        prv_Px(orc_Def.s16_Y), prv_Px(orc_Def.s16_W), prv_Px(orc_Def.s16_H), mpc_Dialog,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(orc_Def.s32_Id)), OwnModule(), nullptr);
     if ((pc_Control != nullptr) && (orc_Def.e_Kind == e_ControlKind::eLIST_VIEW) &&
         mrc_Form.SwallowsKeys(orc_Def.s32_Id)) {
@@ -470,7 +505,7 @@ class C_Win32View : public C_DialogView {
       LVCOLUMNA t_Column{};
       t_Column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
       t_Column.pszText = const_cast<char *>(rt_Column.pcn_Title);
-      t_Column.cx = rt_Column.s16_Width;
+      t_Column.cx = prv_Px(rt_Column.s16_Width);
       t_Column.iSubItem = s32_Column;
       (void)SendMessageA(opc_List, LVM_INSERTCOLUMNA, static_cast<WPARAM>(s32_Column),
                          reinterpret_cast<LPARAM>(&t_Column));
@@ -508,6 +543,23 @@ class C_Win32View : public C_DialogView {
     }
   }
 
+  // A length of the layout at the dialog's DPI.
+  int prv_Px(const int32_t os32_Pixels) const { return ZELDIALOG::Scaled(os32_Pixels, ms32_Dpi); }
+
+  // The stock GUI font, made for the screen's DPI (its height follows the system's setting); a
+  // window at another DPI (a host that follows each monitor's DPI) gets a copy at its own.
+  HFONT prv_Font() {
+    const HFONT pc_Stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    const int32_t s32_ScreenDpi = ScreenDpi();
+    LOGFONTA t_Font{};
+    if ((ms32_Dpi == s32_ScreenDpi) || (GetObjectA(pc_Stock, sizeof(t_Font), &t_Font) == 0)) {
+      return pc_Stock;
+    }
+    t_Font.lfHeight = MulDiv(t_Font.lfHeight, ms32_Dpi, s32_ScreenDpi);
+    mpc_OwnFont = CreateFontIndirectA(&t_Font);
+    return (mpc_OwnFont != nullptr) ? mpc_OwnFont : pc_Stock;
+  }
+
   HWND prv_Item(const int32_t os32_Id) const { return GetDlgItem(mpc_Dialog, os32_Id); }
 
   e_ControlKind prv_Kind(const int32_t os32_Id) const {
@@ -530,7 +582,7 @@ class C_Win32View : public C_DialogView {
                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, mpc_Dialog, nullptr,
                                     OwnModule(), nullptr);
       if (mpc_Tooltip != nullptr) {
-        (void)SendMessageA(mpc_Tooltip, TTM_SETMAXTIPWIDTH, 0U, hs32_MAX_HINT_WIDTH);  // lines break at '\n'
+        (void)SendMessageA(mpc_Tooltip, TTM_SETMAXTIPWIDTH, 0U, prv_Px(hs32_MAX_HINT_WIDTH));  // lines break at '\n'
       }
     }
     return mpc_Tooltip;
@@ -541,6 +593,8 @@ class C_Win32View : public C_DialogView {
   std::map<int32_t, bool> mc_Visible;
   std::map<int32_t, std::vector<HTREEITEM>> mc_Nodes;
   int32_t ms32_Page = 0;
+  int32_t ms32_Dpi = hs32_LAYOUT_DPI;
+  HFONT mpc_OwnFont = nullptr;  // the font at the dialog's DPI, when the stock one is not
   HWND mpc_Tooltip = nullptr;
   mutable int32_t ms32_Quiet = 0;
 };

@@ -12,6 +12,7 @@
 set -uo pipefail
 probe=$1 fake=$2 build=$3 setup_gui=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/wineprefix.sh"
 run_wine=$(cd "$here/../../../cmake" && pwd)/wine64-run.sh
 wineserver=/usr/lib/wine/wineserver
 source_prefix=${WINEPREFIX:-$build/wineprefix}
@@ -35,7 +36,7 @@ cleanup() {
     kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
   done
   for p in host device; do  # the server folder this Wine made for the copy
-    [ -s "$work/$p-prefix/wineserver" ] && rm -rf "/tmp/$(cat "$work/$p-prefix/wineserver")"
+    [ -s "$work/$p-prefix/wineserver" ] && rm -rf "$(server_folder "$work/$p-prefix")"
   done
   ip netns del "$host" 2>/dev/null
   ip netns del "$device" 2>/dev/null
@@ -63,35 +64,16 @@ for n in 1 2 3; do
 done
 for ns in "$host" "$device"; do ip -n "$ns" link set lo up || fail "lo up"; done
 
-# A prefix per side: programs and libraries hard-linked, what Wine writes copied.
-copy_prefix() {
-  local errors
-  # Tests running beside this one make and remove folders in the users' Temp meanwhile: what
-  # vanished while it was copied is not missed; any other error is.
-  errors=$(cp -al "$source_prefix" "$1" 2>&1 >/dev/null)
-  if printf '%s\n' "$errors" | grep -v '^$' | grep -qv '/drive_c/users/[^/]*/Temp/.*No such file or directory'; then
-    printf '%s\n' "$errors" >&2
-    return 1
-  fi
-  [ -d "$1/drive_c" ] || return 1
-  find "$1" -maxdepth 1 -type f -delete
-  find "$source_prefix" -maxdepth 1 -type f ! -name '*.tmp' ! -name wineserver -exec cp -p -t "$1" {} + || return 1
-  find "$1/drive_c" -type f \( -name '*.ini' -o -path '*/drive_c/users/*' -o -path '*/drive_c/ProgramData/*' \) \
-    -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done' sh {} +
-}
-
-# Where the wineserver of a prefix listens: the folder its file "wineserver" names (its own
-# folder under /tmp, as this Wine keeps it) or Wine's usual one, then server-<device>-<inode>.
+# Where the wineserver of a prefix listens: server-<device>-<inode> in its server folder.
 server_socket() {
-  local dir=/tmp/.wine-$(id -u)
-  [ -s "$1/wineserver" ] && dir=/tmp/$(cat "$1/wineserver")
-  printf '%s/server-%x-%x/socket' "$dir" $(stat -c '%d %i' "$1")
+  printf '%s/server-%x-%x/socket' "$(server_folder "$1")" $(stat -c '%d %i' "$1")
 }
 
+# A prefix per side (wineprefix.sh).
 for side in host device; do
   ns=${!side}
   prefix=$work/$side-prefix
-  copy_prefix "$prefix" || fail "copy of the Wine prefix"
+  copy_prefix "$source_prefix" "$prefix" || fail "copy of the Wine prefix"
   WINEPREFIX=$prefix ip netns exec "$ns" "$wineserver" -f -p >"$work/$side-server.out" 2>&1 &
   servers+=($!)
   pid=$!

@@ -310,6 +310,133 @@ class C_Dialog {
   HWND mpc_Window;
 };
 
+// A host that draws for the display's DPI: its dialogs see that DPI instead of 96.
+const bool hq_DPI_AWARE = SetProcessDPIAware() != FALSE;
+
+// The display's DPI in this run: the build's prefix has 96; setup_gui_dpi.sh runs the program
+// on a copy of it at another DPI and names that one here.
+int ExpectedDpi() {
+  const char *const pcn_Dpi = std::getenv("ZELTCP_SETUP_DPI");
+  return ((pcn_Dpi != nullptr) && (*pcn_Dpi != '\0')) ? std::atoi(pcn_Dpi) : 96;
+}
+
+// A length of the dialogs' layouts (drawn for 96 DPI) at os32_Dpi.
+int AtDpi(const int os32_Pixels, const int os32_Dpi) { return MulDiv(os32_Pixels, os32_Dpi, 96); }
+
+// Whether a control's caption, measured in the control's font, fits the room the control
+// draws it in: a push button inside its frame, a check box or radio button right of its
+// glyph, a group box between its insets, a static text in its client area. A line about it
+// when it does not.
+void CheckCaption(HWND opc_Control, const int os32_Dpi, std::vector<std::string> &orc_Clipped) {
+  char acn_Class[64] = {};
+  (void)GetClassNameA(opc_Control, acn_Class, sizeof(acn_Class));
+  const LONG_PTR s32_Style = GetWindowLongPtrA(opc_Control, GWL_STYLE);
+  const bool q_Static = lstrcmpiA(acn_Class, "Static") == 0;
+  const bool q_Button = lstrcmpiA(acn_Class, "Button") == 0;
+  const std::string c_Caption = Text(opc_Control);
+  if ((!q_Static && !q_Button) || c_Caption.empty() || (q_Static && ((s32_Style & SS_TYPEMASK) > SS_RIGHT))) {
+    return;  // no caption, or a frame
+  }
+  RECT t_Client{};
+  (void)GetClientRect(opc_Control, &t_Client);
+  const HDC pc_Dc = GetDC(opc_Control);
+  const HFONT pc_Font = reinterpret_cast<HFONT>(SendMessageA(opc_Control, WM_GETFONT, 0, 0));
+  const HGDIOBJ pc_Old = SelectObject(pc_Dc, (pc_Font != nullptr) ? pc_Font : GetStockObject(SYSTEM_FONT));
+  const auto Extent = [pc_Dc](const std::string &orc_Text, const UINT ou32_Flags) {
+    RECT t_Text{};
+    (void)DrawTextA(pc_Dc, orc_Text.c_str(), -1, &t_Text, DT_CALCRECT | DT_SINGLELINE | ou32_Flags);
+    return SIZE{t_Text.right - t_Text.left, t_Text.bottom - t_Text.top};
+  };
+  const SIZE t_Text = Extent(c_Caption, ((s32_Style & SS_NOPREFIX) != 0) && q_Static ? DT_NOPREFIX : 0U);
+  int s32_Width = t_Client.right;
+  int s32_Height = t_Client.bottom;
+  if (q_Button) {
+    switch (s32_Style & BS_TYPEMASK) {
+      case BS_PUSHBUTTON:
+      case BS_DEFPUSHBUTTON:
+        s32_Width -= 2 * AtDpi(3, os32_Dpi);  // frame and focus rectangle
+        s32_Height -= 2 * AtDpi(3, os32_Dpi);
+        break;
+      case BS_GROUPBOX: s32_Width -= 2 * AtDpi(7, os32_Dpi); break;
+      default: s32_Width -= AtDpi(13, os32_Dpi) + Extent("0", 0U).cx / 2; break;  // the glyph and a gap
+    }
+  }
+  (void)SelectObject(pc_Dc, pc_Old);
+  (void)ReleaseDC(opc_Control, pc_Dc);
+  if ((t_Text.cx > s32_Width) || (t_Text.cy > s32_Height)) {
+    orc_Clipped.push_back(std::to_string(GetDlgCtrlID(opc_Control)) + " \"" + c_Caption + "\" needs " +
+                          std::to_string(t_Text.cx) + "x" + std::to_string(t_Text.cy) + ", has " +
+                          std::to_string(s32_Width) + "x" + std::to_string(s32_Height));
+  }
+}
+
+// Whether every tab lies inside the tab control, in one row and without scroll arrows.
+void CheckTabs(HWND opc_Tabs, std::vector<std::string> &orc_Clipped) {
+  RECT t_Client{};
+  (void)GetClientRect(opc_Tabs, &t_Client);
+  const LRESULT s32_Count = SendMessageA(opc_Tabs, TCM_GETITEMCOUNT, 0, 0);
+  for (LRESULT s32_Tab = 0; s32_Tab < s32_Count; ++s32_Tab) {
+    RECT t_Tab{};
+    (void)SendMessageA(opc_Tabs, TCM_GETITEMRECT, static_cast<WPARAM>(s32_Tab), reinterpret_cast<LPARAM>(&t_Tab));
+    if ((t_Tab.left < 0) || (t_Tab.right > t_Client.right)) {
+      orc_Clipped.push_back("tab " + std::to_string(s32_Tab) + " reaches " + std::to_string(t_Tab.right) + " of " +
+                            std::to_string(t_Client.right));
+    }
+  }
+  const HWND pc_Arrows = FindWindowExA(opc_Tabs, nullptr, UPDOWN_CLASSA, nullptr);
+  if (((pc_Arrows != nullptr) && (IsWindowVisible(pc_Arrows) != FALSE)) ||
+      (SendMessageA(opc_Tabs, TCM_GETROWCOUNT, 0, 0) > 1)) {
+    orc_Clipped.push_back("the tabs need scroll arrows or rows");
+  }
+}
+
+// The controls of a dialog that do not lie where its layout puts them at os32_Dpi (a fixed
+// list's height is that of its drop-down list, not of the window).
+std::vector<std::string> Misplaced(HWND opc_Dialog, const T_DialogLayout &orc_Layout, const int os32_Dpi) {
+  std::vector<std::string> c_Misplaced;
+  for (const T_ControlDef &rt_Def : orc_Layout.c_Controls) {
+    RECT t_Rect{};
+    (void)GetWindowRect(GetDlgItem(opc_Dialog, rt_Def.s32_Id), &t_Rect);
+    (void)MapWindowPoints(nullptr, opc_Dialog, reinterpret_cast<POINT *>(&t_Rect), 2U);
+    const int s32_Height =
+        (rt_Def.e_Kind == e_ControlKind::eFIXED_LIST) ? AtDpi(rt_Def.s16_H, os32_Dpi) : (t_Rect.bottom - t_Rect.top);
+    if ((t_Rect.left != AtDpi(rt_Def.s16_X, os32_Dpi)) || (t_Rect.top != AtDpi(rt_Def.s16_Y, os32_Dpi)) ||
+        ((t_Rect.right - t_Rect.left) != AtDpi(rt_Def.s16_W, os32_Dpi)) ||
+        (s32_Height != AtDpi(rt_Def.s16_H, os32_Dpi))) {
+      c_Misplaced.push_back(std::to_string(rt_Def.s32_Id) + " at " + std::to_string(t_Rect.left) + "," +
+                            std::to_string(t_Rect.top) + " " + std::to_string(t_Rect.right - t_Rect.left) + "x" +
+                            std::to_string(t_Rect.bottom - t_Rect.top));
+    }
+  }
+  return c_Misplaced;
+}
+
+// What does not fit among the visible controls of a dialog at os32_Dpi.
+std::vector<std::string> Clipped(HWND opc_Dialog, const int os32_Dpi) {
+  struct T_Walk {
+    int s32_Dpi;
+    std::vector<std::string> c_Clipped;
+  } t_Walk{os32_Dpi, {}};
+  (void)EnumChildWindows(
+      opc_Dialog,
+      [](HWND opc_Control, LPARAM os32_Walk) -> BOOL {
+        T_Walk &rt_Walk = *reinterpret_cast<T_Walk *>(os32_Walk);
+        char acn_Class[64] = {};
+        (void)GetClassNameA(opc_Control, acn_Class, sizeof(acn_Class));
+        if (IsWindowVisible(opc_Control) == FALSE) {
+          return TRUE;
+        }
+        if (lstrcmpiA(acn_Class, WC_TABCONTROLA) == 0) {
+          CheckTabs(opc_Control, rt_Walk.c_Clipped);
+        } else {
+          CheckCaption(opc_Control, rt_Walk.s32_Dpi, rt_Walk.c_Clipped);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&t_Walk));
+  return t_Walk.c_Clipped;
+}
+
 // Calls a setup export on this thread while the user works its dialog on another. Whatever
 // the user leaves open is cancelled, so that a failed step cannot hang the test.
 int32_t WithUser(const std::function<int32_t()> &orc_Call, const std::function<void()> &orc_User) {
@@ -659,6 +786,75 @@ TEST_F(SetupGui, EditDialogsRoundTrip) {
        {"ID_LOW2=0x00000010", "ID_TYPE2=2", "HOST_PORT2=4464", "UDP_HOST_IP2=10.0.0.20", "UDP_LISTENING_PORT2=4000"}) {
     EXPECT_NE(c_Ini.find(pcn_Line), std::string::npos) << pcn_Line << "\n" << c_Ini;
   }
+}
+
+// The network of a form that is never shown.
+class C_NoAddresses : public C_SetupNetwork {
+ public:
+  std::vector<std::string> GetLocalAddresses() override { return {}; }
+};
+
+// At the display's DPI (96 with the build's prefix, 144 in setup_gui_dpi.sh's run) each dialog
+// has its layout at that DPI: the client area and every control where the layout puts them
+// scaled by dpi / 96 (at 96 exactly the layout), and every caption of every page and edit
+// dialog fits its control. A screenshot of each, zeltcp-*-<dpi>dpi.png.
+TEST_F(SetupGui, EveryCaptionFitsItsControlAtTheDisplaysDpi) {
+  ASSERT_TRUE(hq_DPI_AWARE);
+  const int s32_Dpi = ExpectedDpi();
+  const HDC pc_Screen = GetDC(nullptr);
+  const int s32_ScreenDpi = GetDeviceCaps(pc_Screen, LOGPIXELSY);
+  (void)ReleaseDC(nullptr, pc_Screen);
+  ASSERT_EQ(s32_ScreenDpi, s32_Dpi) << "the LogPixels of the prefix";
+  const auto Check = [&](const C_Dialog &orc_Dialog, const std::string &orc_Name) {
+    orc_Dialog.Sync();
+    EXPECT_EQ(Clipped(orc_Dialog.Window(), s32_Dpi), std::vector<std::string>{}) << orc_Name;
+    orc_Dialog.Screenshot("zeltcp-" + orc_Name + "-" + std::to_string(s32_Dpi) + "dpi.png");
+  };
+  // As the dialog opens.
+  const auto Placed = [&](const C_Dialog &orc_Dialog, const C_DialogForm &orc_Form) {
+    const T_DialogLayout &rt_Layout = orc_Form.GetLayout();
+    RECT t_Client{};
+    (void)GetClientRect(orc_Dialog.Window(), &t_Client);
+    EXPECT_EQ(t_Client.right, AtDpi(rt_Layout.s16_ClientWidth, s32_Dpi)) << rt_Layout.pcn_Caption;
+    EXPECT_EQ(t_Client.bottom, AtDpi(rt_Layout.s16_ClientHeight, s32_Dpi)) << rt_Layout.pcn_Caption;
+    EXPECT_EQ(Misplaced(orc_Dialog.Window(), rt_Layout, s32_Dpi), std::vector<std::string>{}) << rt_Layout.pcn_Caption;
+  };
+  const auto Edit = [&](const C_Dialog &orc_Setup, const int os32_Button, const C_DialogForm &orc_Form,
+                        const std::string &orc_Name, const int os32_Cancel) {
+    orc_Setup.Press(os32_Button);
+    const C_Dialog c_Edit = C_Dialog::Wait(orc_Form.GetLayout().pcn_Caption);
+    ASSERT_TRUE(c_Edit.Open()) << orc_Name;
+    Placed(c_Edit, orc_Form);
+    Check(c_Edit, orc_Name);
+    c_Edit.Press(os32_Cancel);
+    EXPECT_TRUE(c_Edit.WaitClosed()) << orc_Name;
+  };
+  C_NoAddresses c_Network;
+  const TFInterfaceSetup c_Setup(C_DialogRunner::System(), c_Network);  // for its layout
+  Load(hc_INI);
+  EXPECT_EQ(Setup(0,
+                  [&](C_Dialog &orc_D) {
+                    Placed(orc_D, c_Setup);
+                    Check(orc_D, "setup-direct-simple");
+                    orc_D.Click(F::BtnTcpDirectAdvanced);
+                    RECT t_Lumesh{};
+                    (void)GetWindowRect(orc_D.Item(F::GroupBoxLumesh), &t_Lumesh);
+                    EXPECT_EQ(t_Lumesh.right - t_Lumesh.left, AtDpi(F::hs32_LUMESH_WIDTH_ADVANCED, s32_Dpi));
+                    Check(orc_D, "setup-direct-advanced");
+                    Edit(orc_D, F::BtnHostToConnAdd, TDlgEditHost(), "edit-host", TDlgEditHost::BitBtn2);
+                    orc_D.Click(F::RadioBtnTCPviaTravik);
+                    orc_D.Click(F::CheckUseProxy);
+                    Check(orc_D, "setup-travik");
+                    orc_D.Click(F::RadioButtonUDP);
+                    Check(orc_D, "setup-udp");
+                    Edit(orc_D, F::BtnUdpHostsToConnAdd, TDlgEdtIpAdr(), "edit-address", TDlgEdtIpAdr::BitBtnCan);
+                    orc_D.Page(3);
+                    Check(orc_D, "setup-common");
+                    Edit(orc_D, F::BAdd, TDlgMessageRange(), "edit-range", TDlgMessageRange::BitBtn2);
+                    orc_D.Press(F::BitBtn2);
+                    EXPECT_TRUE(orc_D.WaitClosed());
+                  }),
+            0);
 }
 
 TEST_F(SetupGui, GatewayScanAgainstTheFakeGateway) {

@@ -1,0 +1,41 @@
+# Sourced by the test scripts that run Wine programs on a prefix of their own: a copy of the
+# build's prefix, with a wineserver of its own.
+
+# copy_prefix SOURCE COPY: programs and libraries hard-linked (COPY on the file system of
+# SOURCE), what Wine writes copied.
+copy_prefix() {
+  local source=$1 copy=$2 errors
+  # Tests running beside this one make and remove folders in the users' Temp meanwhile: what
+  # vanished while it was copied is not missed; any other error is.
+  errors=$(cp -al "$source" "$copy" 2>&1 >/dev/null)
+  if printf '%s\n' "$errors" | grep -v '^$' | grep -qv '/drive_c/users/[^/]*/Temp/.*No such file or directory'; then
+    printf '%s\n' "$errors" >&2
+    return 1
+  fi
+  [ -d "$copy/drive_c" ] || return 1
+  find "$copy" -maxdepth 1 -type f -delete
+  find "$source" -maxdepth 1 -type f ! -name '*.tmp' ! -name wineserver -exec cp -p -t "$copy" {} + || return 1
+  find "$copy/drive_c" -type f \( -name '*.ini' -o -path '*/drive_c/users/*' -o -path '*/drive_c/ProgramData/*' \) \
+    -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done' sh {} +
+}
+
+# server_folder PREFIX: where the wineserver of the prefix keeps its socket: the folder of its
+# own under /tmp that the prefix's file "wineserver" names (as this Wine keeps it), or Wine's
+# usual one.
+server_folder() {
+  if [ -s "$1/wineserver" ]; then
+    printf '/tmp/%s' "$(cat "$1/wineserver")"
+  else
+    printf '/tmp/.wine-%s' "$(id -u)"
+  fi
+}
+
+# remove_prefix COPY: ends the copy's wineserver with its programs, removes the server folder
+# this Wine made for it, then the copy.
+remove_prefix() {
+  [ -f "$1/system.reg" ] || { rm -rf "$1"; return 0; }
+  WINEPREFIX=$1 /usr/lib/wine/wineserver -k 2>/dev/null
+  WINEPREFIX=$1 timeout 20 /usr/lib/wine/wineserver -w 2>/dev/null
+  [ -s "$1/wineserver" ] && rm -rf "$(server_folder "$1")"
+  rm -rf "$1"
+}
