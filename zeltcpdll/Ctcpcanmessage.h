@@ -9,11 +9,11 @@
 // - Consumer: the host's thread takes frames with Take() inside the read operations.
 // - The queue's mutex is the driver's receive lock; it is held for one append (of one frame or
 //   of the whole frames of one piece of a stream) or one take, never across a wait or a socket
-//   call. A take of a queued frame is one uncontended lock, no system call. Take() waits, only
-//   while the queue is empty, on a condition variable against a monotonic deadline, and counts
-//   itself as waiting (under the lock) while it does; so an append signals only when a reader
-//   waits (every waiter then, in case a host reads from two threads), and appends to a queue
-//   that a busy reader is still draining cost no wake-up.
+//   call. A take of a queued frame takes the lock once and makes no system call. Take()
+//   waits, only while the queue is empty, on a condition variable against a monotonic
+//   deadline, and counts itself as waiting (under the lock) while it does; so an append
+//   signals only when a reader waits (every waiter then, in case a host reads from two
+//   threads), and appends to a queue that a busy reader is still draining cost no wake-up.
 // - The queue is bounded by a high cap; at the cap (or when memory runs out) new frames are
 //   dropped and counted; the driver reports the first drop once.
 // - The queue lives as long as the driver object; transports are stopped before it goes.
@@ -167,9 +167,11 @@ class C_TCPCANRecvQueue {
 // and hands its whole frames to the queue; fewer than 15 bytes wait in the connection's input
 // buffer for the next pass, so frames are cut by counting 15 bytes from the start of the
 // stream. Returns the number of frames handed over.
-// A piece of more than one frame means a stream is flowing: the pass then pauses for
-// hu32_GATHER_US before it returns, off the socket, so that the sender's next writes find no
-// thread asleep on it to wake and the next pass takes them in one piece. A lone frame is handed
-// over at once, and a frame that comes after silence wakes the waiting pass at once.
+// A piece of more than one frame means a stream is flowing: after handing it over the pass
+// pauses for hu32_GATHER_US (plus the system's timer slack) off the socket, so that the
+// sender's next writes find no thread asleep on the socket to wake and the next pass takes them
+// in one piece. After a lone frame the pass returns at once, and a frame that comes after
+// silence wakes the waiting pass at once; only frames that closely follow a piece of several
+// can wait up to the pause.
 constexpr unsigned long hu32_GATHER_US = 20U;
 std::size_t PumpFrames(zelplat::TcpConnection &orc_Connection, C_TCPCANRecvQueue &orc_Queue, unsigned long ou32_WaitMs);
