@@ -257,7 +257,8 @@ TEST(RecvQueue, TakeWaitsUntilAFrameArrivesOrTheDeadline) {
 }
 
 // The reader drains and waits again while a producer appends in pieces of every size, with and
-// without pauses: no wake-up is lost (no take times out), nothing is lost or reordered.
+// without pauses: no signal is missed (no take sleeps until its deadline), nothing is lost or
+// reordered.
 TEST(RecvQueue, AWaitingReaderMissesNoPieceOfAStream) {
   C_TCPCANRecvQueue q;
   constexpr std::uint32_t kFrames = 20000U;
@@ -286,7 +287,10 @@ TEST(RecvQueue, AWaitingReaderMissesNoPieceOfAStream) {
   });
   C_TCPCANMessage m;
   for (std::uint32_t i = 0U; i < kFrames; ++i) {
-    ASSERT_TRUE(q.Take(m, std::chrono::steady_clock::now() + std::chrono::seconds(5))) << i;
+    // A missed signal shows as a take that sleeps until its deadline.
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(q.Take(m, t0 + std::chrono::seconds(5))) << i;
+    ASSERT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2)) << i;
     ASSERT_EQ(m.u32_ID, i);
   }
   producer.join();
