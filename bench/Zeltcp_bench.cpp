@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +15,9 @@
 #include <cstdlib>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -92,30 +96,67 @@ double ProcessCpuUs() {
   return static_cast<double>(c.tv_sec) * 1e6 + static_cast<double>(c.tv_nsec) / 1e3;
 }
 
-// kFrames sent on from's channel 0 by one thread and read on to's by this one, each read waiting
-// up to 2 s: the number of frames read; the sending thread's CPU time per frame goes to
-// *opf64_SendCpuUs when given.
-int PassFrames(Instance &from, Instance &to, double *const opf64_SendCpuUs = nullptr) {
-  std::thread sender([&] {
-    const double f64_Start = ThreadCpuUs();
-    T_ZELCAN_Msg_TX tx{0x123, 0, 8, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}};
-    for (int i = 0; i < kFrames; ++i) {
-      tx.u32_ID = static_cast<uint32_t>(i & 0x7FF);
-      from.send(0, &tx);
-    }
-    if (opf64_SendCpuUs != nullptr) *opf64_SendCpuUs = (ThreadCpuUs() - f64_Start) / kFrames;
-  });
-  int got = 0;
-  T_ZELCAN_Msg_RX rx;
-  while (got < kFrames && to.read_timeout(0, 2000, &rx) == 0) ++got;
-  sender.join();
-  return got;
+// What one pass of kFrames cost: frames per second (0 when frames were lost), the CPU time of
+// the whole process and of the sending thread per frame, and the context switches of the whole
+// process per 1000 frames.
+struct T_PassFigures {
+  double f64_Fps = 0.0;
+  double f64_CpuUs = 0.0;
+  double f64_SendCpuUs = 0.0;
+  double f64_SwitchesPerKFrame = 0.0;
+};
+
+// The voluntary and involuntary context switches of the whole process so far.
+double ContextSwitches() {
+  rusage c_Usage{};
+  getrusage(RUSAGE_SELF, &c_Usage);
+  return static_cast<double>(c_Usage.ru_nvcsw + c_Usage.ru_nivcsw);
 }
 
-// The same frames over plain sockets: one 15-byte write a frame by one thread, the reader cuts
-// 15 bytes and unpacks each frame.
-struct PlainPair {
-  PlainPair() {
+// Runs pass (which reads kFrames and returns the number read) while one thread sends kFrames
+// with send(i); its figures.
+template <typename Send, typename Pass>
+T_PassFigures MeasurePass(Send send, Pass pass) {
+  const double f64_Cpu0 = ProcessCpuUs();
+  const double f64_Switches0 = ContextSwitches();
+  const auto t0 = std::chrono::steady_clock::now();
+  double f64_SendCpuUs = 0.0;
+  std::thread sender([&] {
+    const double f64_Start = ThreadCpuUs();
+    for (int i = 0; i < kFrames; ++i) send(i);
+    f64_SendCpuUs = (ThreadCpuUs() - f64_Start) / kFrames;
+  });
+  const int got = pass();
+  sender.join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  T_PassFigures c_Figures;
+  c_Figures.f64_CpuUs = (ProcessCpuUs() - f64_Cpu0) / kFrames;
+  c_Figures.f64_SendCpuUs = f64_SendCpuUs;
+  c_Figures.f64_SwitchesPerKFrame = (ContextSwitches() - f64_Switches0) * 1000.0 / kFrames;
+  c_Figures.f64_Fps = got == kFrames ? kFrames / seconds : 0.0;
+  return c_Figures;
+}
+
+// kFrames sent on from's channel 0 by one thread and read on to's by this one, each read waiting
+// up to 2 s.
+T_PassFigures PassFrames(Instance &from, Instance &to) {
+  T_ZELCAN_Msg_TX tx{0x123, 0, 8, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}};
+  return MeasurePass(
+      [&](const int i) {
+        tx.u32_ID = static_cast<uint32_t>(i & 0x7FF);
+        from.send(0, &tx);
+      },
+      [&] {
+        int got = 0;
+        T_ZELCAN_Msg_RX rx;
+        while (got < kFrames && to.read_timeout(0, 2000, &rx) == 0) ++got;
+        return got;
+      });
+}
+
+// A connected pair of plain sockets, Nagle off on the writing end.
+struct PlainLink {
+  PlainLink() {
     listener.Listen(0);
     writer.Connect("127.0.0.1", listener.LocalPort(), 2000);
     writer.SetNagle(false);
@@ -123,73 +164,130 @@ struct PlainPair {
     listener.Accept(2000, accepted);
     reader = std::make_unique<zelplat::TcpConnection>(std::move(accepted));
   }
-  // The number of frames read; the sending thread's CPU time per frame goes to *opf64_SendCpuUs.
-  int PassFrames(double *const opf64_SendCpuUs) {
-    std::thread sender([this, opf64_SendCpuUs] {
-      const double f64_Start = ThreadCpuUs();
-      C_TCPCANMessage m;
-      m.u8_Type = 'C';
-      uint8_t b[15];
-      for (int i = 0; i < kFrames; ++i) {
-        m.u32_ID = static_cast<uint32_t>(i & 0x7FF);
-        m.GetAsBuffer(b);
-        writer.Write(b, 15);
-      }
-      *opf64_SendCpuUs = (ThreadCpuUs() - f64_Start) / kFrames;
-    });
-    int got = 0;
-    uint8_t b[15];
+  // One 15-byte write of frame i.
+  void Send(const int i) {
     C_TCPCANMessage m;
-    while (got < kFrames) {
-      if (reader->InputSize() < 15 && reader->FillInput(2000) != zelplat::NetStatus::kOk) break;
-      while (reader->InputSize() >= 15) {
-        reader->TakeInput(b, 15);
-        m.SetFromBuffer(b);
-        ++got;
-      }
-    }
-    sender.join();
-    return got;
+    m.u8_Type = 'C';
+    m.u32_ID = static_cast<uint32_t>(i & 0x7FF);
+    uint8_t b[15];
+    m.GetAsBuffer(b);
+    writer.Write(b, 15);
   }
   zelplat::TcpListener listener;
   zelplat::TcpConnection writer;
   std::unique_ptr<zelplat::TcpConnection> reader;
 };
 
-// What one pass of kFrames cost: frames per second (0 when frames were lost) and the CPU time
-// of the whole process per frame.
-struct T_PassFigures {
-  double f64_Fps = 0.0;
-  double f64_CpuUs = 0.0;
+// The same frames over plain sockets: one 15-byte write a frame by one thread, the reader cuts
+// 15 bytes and unpacks each frame.
+struct PlainPair {
+  T_PassFigures PassFrames() {
+    return MeasurePass([this](const int i) { link.Send(i); },
+                       [this] {
+                         int got = 0;
+                         uint8_t b[15];
+                         C_TCPCANMessage m;
+                         while (got < kFrames) {
+                           if (link.reader->InputSize() < 15 && link.reader->FillInput(2000) != zelplat::NetStatus::kOk)
+                             break;
+                           while (link.reader->InputSize() >= 15) {
+                             link.reader->TakeInput(b, 15);
+                             m.SetFromBuffer(b);
+                             ++got;
+                           }
+                         }
+                         return got;
+                       });
+  }
+  PlainLink link;
 };
-template <typename Pass>
-T_PassFigures MeasurePass(Pass pass) {
-  const double f64_Cpu0 = ProcessCpuUs();
-  const auto t0 = std::chrono::steady_clock::now();
-  const int got = pass();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  T_PassFigures c_Figures;
-  c_Figures.f64_CpuUs = (ProcessCpuUs() - f64_Cpu0) / kFrames;
-  c_Figures.f64_Fps = got == kFrames ? kFrames / seconds : 0.0;
-  return c_Figures;
-}
-template <typename Pass>
-double FramesPerSecond(Pass pass) {
-  return MeasurePass(pass).f64_Fps;
-}
+
+// Plain sockets in zeltcp's shape: a receive thread cuts the whole frames of what has arrived and
+// appends them to a locked queue (one lock take per piece, a signal only to a waiting reader);
+// the reader takes one frame per call, waiting on a condition while the queue is empty.
+class PlainPipeline {
+ public:
+  PlainPipeline() {
+    receiver_ = std::thread([this] {
+      zelplat::TcpConnection &in = *link_.reader;
+      while (!stop_ && in.Connected()) {
+        (void)in.FillInput(100);
+        const std::size_t whole = in.InputSize() / 15;
+        if (whole == 0) continue;
+        bool wake = false;
+        {
+          const std::lock_guard<std::mutex> guard(lock_);
+          C_TCPCANMessage m;
+          for (std::size_t i = 0; i < whole; ++i) {
+            m.SetFromBuffer(in.InputData() + i * 15);
+            queue_.push_back(m);
+          }
+          wake = waiting_ > 0;
+        }
+        if (wake) arrived_.notify_one();
+        in.DropInput(whole * 15);
+      }
+    });
+  }
+  ~PlainPipeline() {
+    stop_ = true;
+    receiver_.join();
+  }
+  T_PassFigures PassFrames() {
+    return MeasurePass([this](const int i) { link_.Send(i); },
+                       [this] {
+                         int got = 0;
+                         C_TCPCANMessage m;
+                         while (got < kFrames && Take(m, std::chrono::steady_clock::now() + std::chrono::seconds(2)))
+                           ++got;
+                         return got;
+                       });
+  }
+
+ private:
+  bool Take(C_TCPCANMessage &m, const std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> guard(lock_);
+    while (queue_.empty()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      ++waiting_;
+      (void)arrived_.wait_until(guard, deadline);
+      --waiting_;
+    }
+    m = queue_.front();
+    queue_.pop_front();
+    return true;
+  }
+
+  PlainLink link_;
+  std::mutex lock_;
+  std::condition_variable arrived_;
+  std::deque<C_TCPCANMessage> queue_;
+  int waiting_ = 0;  // guarded by lock_
+  std::atomic<bool> stop_{false};
+  std::thread receiver_;
+};
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// zeltcp against plain sockets, taking turns within each iteration (the one that goes first
-// alternates), so that both see the same load of the machine. zeltcp: one instance listens,
-// the other connects to it; frames from the listening one's sends to the other one's reads.
-// Counters: each run's ratio of frames per second (run_1 ...) and their median; the medians of
-// each side's frames per second, of its CPU time per frame (whole process) and of its sending
-// thread's CPU time per frame.
-void BM_Throughput_ZeltcpVsPlainSockets(benchmark::State &state) {
+// The one-minute load average of the machine.
+double LoadAverage() {
+  double f64_Load = -1.0;
+  return getloadavg(&f64_Load, 1) == 1 ? f64_Load : -1.0;
+}
+
+// zeltcp against plain sockets and against a plain pipeline of zeltcp's shape, one pass of each
+// per iteration, in a fixed order per benchmark (zeltcp first, or plain sockets first and zeltcp
+// last), so that each order is reported on its own. zeltcp: one instance listens, the other
+// connects to it; frames from the listening one's sends to the other one's reads. Counters: each
+// run's ratio zeltcp / plain sockets (run_1 ...) and each side's frames per second per run
+// (zeltcp_fps_1, plain_fps_1, pipeline_fps_1 ...); the medians of the ratios, of each side's
+// frames per second, of its CPU time per frame (whole process), of its sending thread's CPU time
+// per frame and of its context switches per 1000 frames; the load average at the start.
+void BM_Throughput_ZeltcpVsPlainSockets(benchmark::State &state, const bool oq_ZeltcpFirst) {
+  const double f64_Load = LoadAverage();
   const std::uint16_t port = FreePort();
   Instance a = Load("a", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
                              std::to_string(port) + "\n");
@@ -209,48 +307,65 @@ void BM_Throughput_ZeltcpVsPlainSockets(benchmark::State &state) {
     linked = a.send(0, &probe) == 0 && b.read_timeout(0, 10, &rx) == 0;
   }
   PlainPair plain;
-  std::vector<double> ratios, zeltcp_fps, plain_fps, zeltcp_cpu, plain_cpu, zeltcp_send_cpu, plain_send_cpu;
-  bool zeltcp_first = true;
-  for (auto _ : state) {
-    T_PassFigures z, p;
-    double f64_ZeltcpSend = 0.0, f64_PlainSend = 0.0;
-    const auto RunZeltcp = [&] { z = MeasurePass([&] { return PassFrames(a, b, &f64_ZeltcpSend); }); };
-    const auto RunPlain = [&] { p = MeasurePass([&] { return plain.PassFrames(&f64_PlainSend); }); };
-    if (zeltcp_first) {
-      RunZeltcp();
-      RunPlain();
-    } else {
-      RunPlain();
-      RunZeltcp();
+  PlainPipeline pipeline;
+  struct T_Side {
+    explicit T_Side(const char *const opcn_Name) : pcn_Name(opcn_Name) {}
+    const char *pcn_Name;
+    std::vector<double> c_Fps, c_Cpu, c_SendCpu, c_Switches;
+    void Add(const T_PassFigures &orc_Pass) {
+      c_Fps.push_back(orc_Pass.f64_Fps);
+      c_Cpu.push_back(orc_Pass.f64_CpuUs);
+      c_SendCpu.push_back(orc_Pass.f64_SendCpuUs);
+      c_Switches.push_back(orc_Pass.f64_SwitchesPerKFrame);
     }
-    zeltcp_first = !zeltcp_first;
-    if (!linked || z.f64_Fps == 0.0 || p.f64_Fps == 0.0) {
+  };
+  T_Side c_Zeltcp("zeltcp"), c_Plain("plain"), c_Pipeline("pipeline");
+  std::vector<double> ratios, pipeline_ratios;
+  for (auto _ : state) {
+    T_PassFigures z, p, q;
+    if (oq_ZeltcpFirst) z = PassFrames(a, b);
+    p = plain.PassFrames();
+    q = pipeline.PassFrames();
+    if (!oq_ZeltcpFirst) z = PassFrames(a, b);
+    if (!linked || z.f64_Fps == 0.0 || p.f64_Fps == 0.0 || q.f64_Fps == 0.0) {
       state.SkipWithError("frames lost");
       break;
     }
+    c_Zeltcp.Add(z);
+    c_Plain.Add(p);
+    c_Pipeline.Add(q);
     ratios.push_back(z.f64_Fps / p.f64_Fps);
-    zeltcp_fps.push_back(z.f64_Fps);
-    plain_fps.push_back(p.f64_Fps);
-    zeltcp_cpu.push_back(z.f64_CpuUs);
-    plain_cpu.push_back(p.f64_CpuUs);
-    zeltcp_send_cpu.push_back(f64_ZeltcpSend);
-    plain_send_cpu.push_back(f64_PlainSend);
-    state.counters["run_" + std::to_string(ratios.size())] = ratios.back();
+    pipeline_ratios.push_back(z.f64_Fps / q.f64_Fps);
+    const std::string run = std::to_string(ratios.size());
+    state.counters["run_" + run] = ratios.back();
+    for (const T_Side *pc_Side : {&c_Zeltcp, &c_Plain, &c_Pipeline}) {
+      state.counters[std::string(pc_Side->pcn_Name) + "_fps_" + run] = pc_Side->c_Fps.back();
+    }
   }
-  state.SetItemsProcessed(state.iterations() * 2 * kFrames);
+  state.SetItemsProcessed(state.iterations() * 3 * kFrames);
+  state.counters["load"] = f64_Load;
   if (!ratios.empty()) {
     state.counters["zeltcp_to_plain"] = Median(ratios);
-    state.counters["zeltcp_fps"] = Median(zeltcp_fps);
-    state.counters["plain_fps"] = Median(plain_fps);
-    state.counters["zeltcp_cpu_us"] = Median(zeltcp_cpu);
-    state.counters["plain_cpu_us"] = Median(plain_cpu);
-    state.counters["zeltcp_send_cpu_us"] = Median(zeltcp_send_cpu);
-    state.counters["plain_send_cpu_us"] = Median(plain_send_cpu);
+    state.counters["zeltcp_to_pipeline"] = Median(pipeline_ratios);
+    for (const T_Side *pc_Side : {&c_Zeltcp, &c_Plain, &c_Pipeline}) {
+      const std::string name = pc_Side->pcn_Name;
+      state.counters[name + "_fps"] = Median(pc_Side->c_Fps);
+      state.counters[name + "_cpu_us"] = Median(pc_Side->c_Cpu);
+      state.counters[name + "_send_cpu_us"] = Median(pc_Side->c_SendCpu);
+      state.counters[name + "_switches_per_kframe"] = Median(pc_Side->c_Switches);
+    }
   }
   Unload(b);
   Unload(a);
 }
-BENCHMARK(BM_Throughput_ZeltcpVsPlainSockets)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Throughput_ZeltcpVsPlainSockets, zeltcp_first, true)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Throughput_ZeltcpVsPlainSockets, plain_first, false)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The fake gateway program, started with a script; it ends when its client closes.
 class FakeGateway {
@@ -304,9 +419,7 @@ const char *const kDirectEcho = "accept\nframes echo 3600000\n";
 
 // One channel's frames sent by one thread of the host and their echoes read by another; frames
 // per second, 0 when frames were lost.
-double EchoedFramesPerSecond(Instance &in) {
-  return FramesPerSecond([&] { return PassFrames(in, in); });
-}
+double EchoedFramesPerSecond(Instance &in) { return PassFrames(in, in).f64_Fps; }
 
 // Gateway mode (login, link, supervision, the link's write lock) against a direct TCP client,
 // both through the fake gateway program's echo: the two channels take turns within each

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "zelplat/sleep.h"
 #include "zelplat/socket.h"
 
 void C_TCPCANMessage::GetAsBuffer(std::uint8_t *const opu8_Buffer) const {
@@ -172,13 +173,13 @@ bool C_TCPCANRecvQueue::prv_AppendLocked(const C_TCPCANMessage &orc_Message) {
 
 bool C_TCPCANRecvQueue::Append(const C_TCPCANMessage &orc_Message) {
   bool q_Stored;
-  bool q_WasEmpty;
+  bool q_Waiting;
   {
     const std::lock_guard<std::mutex> c_Guard(mc_Lock);
-    q_WasEmpty = mc_Queue.empty();
     q_Stored = prv_AppendLocked(orc_Message);
+    q_Waiting = mun_Waiting > 0U;
   }
-  if (q_Stored && q_WasEmpty) {
+  if (q_Stored && q_Waiting) {
     mc_Arrived.notify_all();
   }
   return q_Stored;
@@ -196,17 +197,17 @@ std::size_t C_TCPCANRecvQueue::AppendFrames(const std::uint8_t *const opu8_Data,
     return 0U;
   }
   bool q_Stored = false;
-  bool q_WasEmpty;
+  bool q_Waiting;
   {
     const std::lock_guard<std::mutex> c_Guard(mc_Lock);
-    q_WasEmpty = mc_Queue.empty();
     C_TCPCANMessage c_Message;
     for (std::size_t un_At = 0U; un_At < un_Used; un_At += C_TCPCANMessage::hun_FRAME_SIZE) {
       c_Message.SetFromBuffer(&opu8_Data[un_At]);
       q_Stored = prv_AppendLocked(c_Message) || q_Stored;
     }
+    q_Waiting = mun_Waiting > 0U;
   }
-  if (q_Stored && q_WasEmpty) {
+  if (q_Stored && q_Waiting) {
     mc_Arrived.notify_all();
   }
   return un_Used;
@@ -218,7 +219,9 @@ bool C_TCPCANRecvQueue::Take(C_TCPCANMessage &orc_Message, const T_Clock::time_p
     if (T_Clock::now() >= ort_Deadline) {
       return false;
     }
+    ++mun_Waiting;
     (void)mc_Arrived.wait_until(c_Guard, ort_Deadline);
+    --mun_Waiting;
   }
   orc_Message = mc_Queue.front();
   mc_Queue.pop_front();
@@ -248,5 +251,9 @@ std::size_t PumpFrames(zelplat::TcpConnection &orc_Connection, C_TCPCANRecvQueue
   (void)orc_Connection.FillInput(q_Buffered ? 0UL : ou32_WaitMs);
   const std::size_t un_Used = orc_Queue.AppendFrames(orc_Connection.InputData(), orc_Connection.InputSize());
   orc_Connection.DropInput(un_Used);
-  return un_Used / C_TCPCANMessage::hun_FRAME_SIZE;
+  const std::size_t un_Frames = un_Used / C_TCPCANMessage::hun_FRAME_SIZE;
+  if (un_Frames > 1U) {
+    zelplat::SleepUs(hu32_GATHER_US);
+  }
+  return un_Frames;
 }

@@ -9,9 +9,11 @@
 // - Consumer: the host's thread takes frames with Take() inside the read operations.
 // - The queue's mutex is the driver's receive lock; it is held for one append (of one frame or
 //   of the whole frames of one piece of a stream) or one take, never across a wait or a socket
-//   call. Take() waits, only while the queue is empty, on a condition variable against a
-//   monotonic deadline; so an append signals it only when it fills an empty queue (every
-//   waiter then, in case a host reads from two threads).
+//   call. A take of a queued frame takes the lock once and makes no system call. Take()
+//   waits, only while the queue is empty, on a condition variable against a monotonic
+//   deadline, and counts itself as waiting (under the lock) while it does; so an append
+//   signals only when a reader waits (every waiter then, in case a host reads from two
+//   threads), and appends to a queue that a busy reader is still draining cost no wake-up.
 // - The queue is bounded by a high cap; at the cap (or when memory runs out) new frames are
 //   dropped and counted; the driver reports the first drop once.
 // - The queue lives as long as the driver object; transports are stopped before it goes.
@@ -153,6 +155,7 @@ class C_TCPCANRecvQueue {
   mutable std::mutex mc_Lock;  // the receive lock
   std::condition_variable mc_Arrived;
   std::deque<C_TCPCANMessage> mc_Queue;
+  std::size_t mun_Waiting = 0U;  // readers waiting in Take(); guarded by mc_Lock
   const std::size_t mun_Capacity;
   std::atomic<std::uint64_t> mu64_Dropped{0U};
   std::atomic<bool> mq_DropReportPending{false};
@@ -161,7 +164,14 @@ class C_TCPCANRecvQueue {
 
 // One pass of a TCP receive thread (server peers, client hosts, the gateway link): waits up to
 // ou32_WaitMs for bytes on the connection (not at all while a whole frame is buffered already)
-// and hands its whole frames to the queue; fewer than
-// 15 bytes wait in the connection's input buffer for the next pass, so frames are cut by
-// counting 15 bytes from the start of the stream. Returns the number of frames handed over.
+// and hands its whole frames to the queue; fewer than 15 bytes wait in the connection's input
+// buffer for the next pass, so frames are cut by counting 15 bytes from the start of the
+// stream. Returns the number of frames handed over.
+// A piece of more than one frame means a stream is flowing: after handing it over the pass
+// pauses for hu32_GATHER_US (plus the system's timer slack) off the socket, so that the
+// sender's next writes find no thread asleep on the socket to wake and the next pass takes them
+// in one piece. After a lone frame the pass returns at once, and a frame that comes after
+// silence wakes the waiting pass at once; only frames that closely follow a piece of several
+// can wait up to the pause.
+constexpr unsigned long hu32_GATHER_US = 20U;
 std::size_t PumpFrames(zelplat::TcpConnection &orc_Connection, C_TCPCANRecvQueue &orc_Queue, unsigned long ou32_WaitMs);

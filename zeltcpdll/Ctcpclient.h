@@ -20,8 +20,9 @@ class C_Dll_Error_Msgs;
 // - Threads: Start and Stop run on the owner's thread; the body runs on its own thread and is
 //   the only reader of the connection (its input buffer included); the owner's thread may write
 //   to the connection at the same time (the connection allows one reader and one writer).
-// - Locks: none of its own. Each whole 15-byte frame goes to the receive queue, which takes its
-//   own lock per frame; the thread holds no lock while it waits for bytes.
+// - Locks: none of its own. The whole 15-byte frames of each piece of the stream go to the
+//   receive queue under one take of its lock; the thread holds no lock while it waits for bytes
+//   or pauses after a piece of several frames (PumpFrames).
 // - Flags: mq_Running is atomic (the gateway client reads it from its own thread).
 // - Stop: Stop() requests the end and joins; every wait of the body lasts at most 100 ms. The
 //   owner frees the connection only after Stop().

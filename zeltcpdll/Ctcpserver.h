@@ -19,8 +19,9 @@ class C_Dll_Error_Msgs;
 // - Threads: the host's thread runs Start, SendMsg and the destructor. Start launches one accept
 //   thread, which waits for peers (100 ms accept time-out), switches Nagle off on each, and runs
 //   one peer thread per peer. A peer thread waits up to 100 ms for bytes, hands the whole
-//   15-byte frames to the receive queue (taking its lock once per piece of the stream) and ends
-//   when its peer leaves or the stop is requested.
+//   15-byte frames to the receive queue (taking its lock once per piece of the stream; after a
+//   piece of several frames it pauses briefly, see PumpFrames) and ends when its peer leaves or
+//   the stop is requested.
 // - Locks: mc_PeerLock guards mc_Peers, the peers that are connected now. SendMsg copies that
 //   list under the lock (into a member, so that a send allocates nothing) and writes outside
 //   it, so no lock is held across a socket call; a peer is a shared object, so its socket stays

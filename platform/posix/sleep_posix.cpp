@@ -4,15 +4,23 @@
 #include "zelplat/sleep.h"
 
 namespace zelplat {
+namespace {
+void Nap(timespec ts) {
+  while (nanosleep(&ts, &ts) != 0) {
+  }
+}
+}  // namespace
 
 void SleepMs(unsigned long milliseconds) {
   if (milliseconds == 0) {
     sched_yield();
     return;
   }
-  timespec ts{static_cast<time_t>(milliseconds / 1000), static_cast<long>((milliseconds % 1000) * 1000000L)};
-  while (nanosleep(&ts, &ts) != 0) {
-  }
+  Nap(timespec{static_cast<time_t>(milliseconds / 1000), static_cast<long>((milliseconds % 1000) * 1000000L)});
+}
+
+void SleepUs(unsigned long microseconds) {
+  Nap(timespec{static_cast<time_t>(microseconds / 1000000), static_cast<long>((microseconds % 1000000) * 1000L)});
 }
 
 }  // namespace zelplat

@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "Ctcpcanmessage.h"
+#include "zelplat/socket.h"
 
 namespace {
 
@@ -252,6 +254,99 @@ TEST(RecvQueue, TakeWaitsUntilAFrameArrivesOrTheDeadline) {
   EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(2));
   EXPECT_EQ(m.u32_ID, 7U);
   producer.join();
+}
+
+// The reader drains and waits again while a producer appends in pieces of every size, with and
+// without pauses: no signal is missed (no take sleeps until its deadline), nothing is lost or
+// reordered.
+TEST(RecvQueue, AWaitingReaderMissesNoPieceOfAStream) {
+  C_TCPCANRecvQueue q;
+  constexpr std::uint32_t kFrames = 20000U;
+  std::thread producer([&q] {
+    std::vector<std::uint8_t> piece;
+    std::uint32_t id = 0U;
+    for (std::uint32_t n = 1U; id < kFrames; n = n % 40U + 1U) {
+      piece.clear();
+      for (std::uint32_t i = 0U; i < n && id < kFrames; ++i, ++id) {
+        C_TCPCANMessage f;
+        f.u8_Type = C_TCPCANMessage::hu8_TYPE_CAN;
+        f.u32_ID = id;
+        std::uint8_t b[C_TCPCANMessage::hun_FRAME_SIZE];
+        f.GetAsBuffer(b);
+        piece.insert(piece.end(), b, b + sizeof b);
+      }
+      if (n == 1U) {
+        C_TCPCANMessage f;
+        f.SetFromBuffer(piece.data());
+        q.Append(f);
+      } else {
+        q.AppendFrames(piece.data(), piece.size());
+      }
+      if (n % 7U == 0U) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  C_TCPCANMessage m;
+  for (std::uint32_t i = 0U; i < kFrames; ++i) {
+    // A missed signal shows as a take that sleeps until its deadline.
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(q.Take(m, t0 + std::chrono::seconds(5))) << i;
+    ASSERT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2)) << i;
+    ASSERT_EQ(m.u32_ID, i);
+  }
+  producer.join();
+  EXPECT_EQ(q.Size(), 0U);
+}
+
+// A loopback connection and its accepted end, for the frame pump.
+struct PumpLink {
+  PumpLink() {
+    EXPECT_TRUE(listener.Listen(0));
+    EXPECT_TRUE(writer.Connect("127.0.0.1", listener.LocalPort(), 2000));
+    EXPECT_TRUE(writer.SetNagle(false));
+    zelplat::TcpSocket accepted;
+    EXPECT_EQ(listener.Accept(2000, accepted), zelplat::NetStatus::kOk);
+    reader = std::make_unique<zelplat::TcpConnection>(std::move(accepted));
+  }
+  zelplat::TcpListener listener;
+  zelplat::TcpConnection writer;
+  std::unique_ptr<zelplat::TcpConnection> reader;
+};
+
+// A piece of several frames means a stream: the pass pauses before it returns, so that the next
+// frames gather. A lone frame costs no pause; all frames reach the queue in order.
+TEST(FramePump, PausesAfterAPieceOfSeveralFramesOnly) {
+  PumpLink link;
+  C_TCPCANRecvQueue q;
+  std::uint32_t id = 0U;
+  const auto Pump = [&](const std::uint32_t frames) {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t i = 0U; i < frames; ++i, ++id) {
+      C_TCPCANMessage f;
+      f.u8_Type = C_TCPCANMessage::hu8_TYPE_CAN;
+      f.u32_ID = id;
+      std::uint8_t b[C_TCPCANMessage::hun_FRAME_SIZE];
+      f.GetAsBuffer(b);
+      bytes.insert(bytes.end(), b, b + sizeof b);
+    }
+    EXPECT_TRUE(link.writer.Write(bytes.data(), bytes.size()));
+    // All of it readable before the pass, so that the pass itself waits for nothing.
+    while (link.reader->InputSize() < bytes.size()) {
+      EXPECT_NE(link.reader->FillInput(1000), zelplat::NetStatus::kClosed);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(PumpFrames(*link.reader, q, 1000), frames);
+    return std::chrono::steady_clock::now() - t0;
+  };
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_GE(Pump(3), std::chrono::microseconds(hu32_GATHER_US)) << i;
+    EXPECT_LT(Pump(1), std::chrono::seconds(1)) << i;
+  }
+  C_TCPCANMessage m;
+  for (std::uint32_t i = 0U; i < id; ++i) {
+    ASSERT_TRUE(q.Take(m)) << i;
+    EXPECT_EQ(m.u32_ID, i);
+  }
+  EXPECT_FALSE(q.Take(m));
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+#include "zelplat/sleep.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// A short pause lasts at least what was asked and ends in a bounded time.
+TEST(SleepTest, ShortPauseLastsAtLeastItsMicroseconds) {
+  for (const unsigned long us : {0UL, 1UL, 300UL, 2000UL}) {
+    const auto t0 = Clock::now();
+    zelplat::SleepUs(us);
+    const auto took = Clock::now() - t0;
+    EXPECT_GE(took, std::chrono::microseconds(us)) << us;
+    EXPECT_LT(took, std::chrono::seconds(1)) << us;
+  }
+}
+
+}  // namespace
