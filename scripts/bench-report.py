@@ -5,7 +5,8 @@ Prints each "_ZCLString"/"<name>_Other" pair as a ratio to its baseline (BM_X_ZC
 BM_X_StdString and so on), the ratio counter of the benchmarks that measure two things in turn
 (BM_SendMsg_*Against*: a logged send at most 2 x an unlogged one) and the throughput and round
 trip figures (the throughput of zeltcp against plain sockets and a plain pipeline of zeltcp's
-shape, for each order of the passes on its own). A run that matched no benchmark leaves an empty file: that is said, exit 0.
+shape, for each order of the passes on its own). A run that matched no benchmark leaves an
+empty file: that is said, exit 0.
 """
 import json, sys
 
