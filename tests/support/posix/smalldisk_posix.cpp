@@ -27,7 +27,9 @@
 namespace zeltest {
 
 namespace {
-std::string Why(const std::string &what) { return what + ": " + std::error_code(errno, std::generic_category()).message(); }
+std::string Why(const std::string &what) {
+  return what + ": " + std::error_code(errno, std::generic_category()).message();
+}
 }  // namespace
 
 bool RunOnSmallDisk(const std::string &folder, unsigned size_kib, const std::function<void()> &body,
@@ -46,8 +48,7 @@ bool RunOnSmallDisk(const std::string &folder, unsigned size_kib, const std::fun
       return;
     }
     const std::string options = "size=" + std::to_string(size_kib) + "k,mode=0700";
-    if (::mount("zeltest-smalldisk", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, options.c_str()) !=
-        0) {
+    if (::mount("zeltest-smalldisk", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, options.c_str()) != 0) {
       why = Why("cannot mount a tmpfs on " + folder);
       return;
     }
