@@ -17,7 +17,16 @@ bool ExclusiveFile::Write(const void *data, std::size_t size) {
     }
     p += n;
     size -= n;
+    size_ += n;
   }
+  return true;
+}
+
+bool ExclusiveFile::Truncate(std::uint64_t size) {
+  if (handle_ == kNone || size > size_ || !SetLength(size)) {
+    return false;
+  }
+  size_ = size;
   return true;
 }
 

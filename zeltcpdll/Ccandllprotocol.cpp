@@ -214,12 +214,22 @@ void C_CANDLLProtocol::prv_WriteLine(const std::string &orc_Text) {
   if (!mc_File.IsOpen()) {
     return;
   }
-  const std::string c_Line = MakeLine(prv_Stamp(), orc_Text);
-  (void)mc_File.Write(c_Line.data(), c_Line.size());
+  std::string c_Line = MakeLine(prv_Stamp(), orc_Text);
+  if (mq_EndsInCutLine) {
+    c_Line.insert(0U, "\r\n");
+  }
+  const uint64_t u64_LineStart = mc_File.Size();
+  if (mc_File.Write(c_Line.data(), c_Line.size())) {
+    mq_EndsInCutLine = false;
+  } else if ((mc_File.Size() != u64_LineStart) && !mc_File.Truncate(u64_LineStart)) {
+    // A full disk took part of the line, and it cannot be cut off: the next line starts anew.
+    mq_EndsInCutLine = true;
+  }
 }
 
 void C_CANDLLProtocol::prv_CreateFile() {
   (void)mc_File.Create(mc_FileName);  // a file that cannot be created leaves none, silently
+  mq_EndsInCutLine = false;
   mq_Open.store(mc_File.IsOpen());
 }
 

@@ -11,6 +11,9 @@
 //   dispatcher has no lock of its own), the write, and opening, closing and re-creating the
 //   file. A line is written whole with one unbuffered write, so lines never interleave and
 //   the file holds every line up to the last call even when the process ends abruptly.
+// - A line that the system takes only in part (a full disk) is cut off again, so that the
+//   file ends in a whole line; when even that fails, the next line starts with a line break.
+//   The calls whose lines are left out work and return as usual.
 // - mq_Open mirrors "a file is open" for the one check a call makes while the file is off;
 //   it is re-checked under the lock.
 // - Lock order: a caller may hold its own locks (a transport's) when it writes; under mc_Lock
@@ -143,6 +146,7 @@ class C_CANDLLProtocol {
   PR_GetCalendarTimeStamp mpr_GetCalendarTimeStamp = nullptr;
   void *mpv_CalendarContext = nullptr;
   uint64_t mu64_PreviousStamp = 0U;
+  bool mq_EndsInCutLine = false;  // the file ends in part of a line that could not be cut off
 
   mutable std::mutex mc_Lock;
   std::atomic<bool> mq_Open{false};

@@ -48,7 +48,7 @@ bool ExclusiveFile::Create(const std::string &path) {
 
 std::size_t ExclusiveFile::WriteSome(const char *data, std::size_t size) {
   for (;;) {
-    const ssize_t n = ::write(static_cast<int>(handle_), data, size);
+    const ssize_t n = ::pwrite(static_cast<int>(handle_), data, size, static_cast<off_t>(size_));
     if (n > 0) {
       return static_cast<std::size_t>(n);
     }
@@ -59,11 +59,23 @@ std::size_t ExclusiveFile::WriteSome(const char *data, std::size_t size) {
   }
 }
 
+bool ExclusiveFile::SetLength(std::uint64_t size) {
+  for (;;) {
+    if (::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0) {
+      return true;
+    }
+    if (errno != EINTR) {
+      return false;
+    }
+  }
+}
+
 void ExclusiveFile::Close() {
   if (handle_ != kNone) {
     ::close(static_cast<int>(handle_));
     handle_ = kNone;
   }
+  size_ = 0;
 }
 
 }  // namespace zelplat

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "zeltest/smalldisk.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -81,6 +83,64 @@ TEST_F(ExclusiveFileTest, AHeldFileIsNotTakenAndNamesThatCannotBeCreatedFail) {
   EXPECT_TRUE(fs::is_directory(dir_ / "folder.txt"));
   EXPECT_FALSE(second.Create((dir_ / "missing" / "log.txt").string()));
   EXPECT_FALSE(second.Create(""));
+}
+
+TEST_F(ExclusiveFileTest, TruncateCutsBackAndTheNextWriteGoesOnFromThere) {
+  zelplat::ExclusiveFile file;
+  EXPECT_EQ(file.Size(), 0U);
+  EXPECT_FALSE(file.Truncate(0));  // nothing open
+  ASSERT_TRUE(file.Create(path_));
+  ASSERT_TRUE(file.Write("line 1\r\nline 2 cut", 18));
+  EXPECT_EQ(file.Size(), 18U);
+  EXPECT_FALSE(file.Truncate(19));  // beyond the end
+  EXPECT_EQ(file.Size(), 18U);
+  ASSERT_TRUE(file.Truncate(8));
+  EXPECT_EQ(file.Size(), 8U);
+  EXPECT_TRUE(file.Truncate(8));             // no change
+  ASSERT_TRUE(file.Write("line 2\r\n", 8));  // no gap, nothing left of the cut part
+  EXPECT_EQ(file.Size(), 16U);
+  ExpectWhileHeld("line 1\r\nline 2\r\n");
+  ASSERT_TRUE(file.Truncate(0));
+  ASSERT_TRUE(file.Write("x", 1));
+  file.Close();
+  EXPECT_EQ(file.Size(), 0U);
+  EXPECT_FALSE(file.Truncate(0));
+  EXPECT_EQ(Read(path_), "x");
+  ASSERT_TRUE(file.Create(path_));  // anew: empty
+  EXPECT_EQ(file.Size(), 0U);
+}
+
+// A write that a full disk takes only in part: the part counts in the size and can be cut off
+// again, and once there is room the next write follows the cut without a gap.
+TEST_F(ExclusiveFileTest, AWriteThatAFullDiskTakesInPartIsCutBack) {
+  const fs::path disk = dir_ / "disk";
+  fs::create_directories(disk);
+  const std::string head(100, 'h');
+  const std::string big(8192, 'b');
+  std::string contents;
+  std::string error;
+  const bool made = zeltest::RunOnSmallDisk(
+      disk.string(), 64,
+      [&] {
+        zelplat::ExclusiveFile file;
+        ASSERT_TRUE(file.Create("log.txt"));
+        ASSERT_TRUE(file.Write(head.data(), head.size()));
+        ASSERT_TRUE(zeltest::FillDisk("filler"));
+        EXPECT_FALSE(file.Write(big.data(), big.size()));
+        EXPECT_GT(file.Size(), head.size());  // the rest of the file's last block was taken
+        EXPECT_LT(file.Size(), head.size() + big.size());
+        ASSERT_TRUE(file.Truncate(head.size()));
+        EXPECT_EQ(fs::file_size("log.txt"), head.size());
+        fs::remove("filler");
+        ASSERT_TRUE(file.Write("end", 3));
+        file.Close();
+        contents = Read("log.txt");
+      },
+      error);
+  if (!made) {
+    GTEST_SKIP() << error;
+  }
+  EXPECT_EQ(contents, head + "end");
 }
 
 TEST_F(ExclusiveFileTest, WindowsFormNames) {

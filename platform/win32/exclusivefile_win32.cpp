@@ -22,11 +22,22 @@ bool ExclusiveFile::Create(const std::string &path) {
 
 std::size_t ExclusiveFile::WriteSome(const char *data, std::size_t size) {
   const DWORD chunk = size > 0x40000000U ? 0x40000000U : static_cast<DWORD>(size);
+  // The offset is given with the write (the handle is not overlapped: the call completes).
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(size_);
+  at.OffsetHigh = static_cast<DWORD>(size_ >> 32);
   DWORD written = 0;
-  if (!WriteFile(reinterpret_cast<HANDLE>(handle_), data, chunk, &written, nullptr)) {
+  if (!WriteFile(reinterpret_cast<HANDLE>(handle_), data, chunk, &written, &at)) {
     return 0;
   }
   return written;
+}
+
+bool ExclusiveFile::SetLength(std::uint64_t size) {
+  LARGE_INTEGER offset;
+  offset.QuadPart = static_cast<LONGLONG>(size);
+  const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+  return SetFilePointerEx(file, offset, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
 void ExclusiveFile::Close() {
@@ -34,6 +45,7 @@ void ExclusiveFile::Close() {
     (void)CloseHandle(reinterpret_cast<HANDLE>(handle_));
     handle_ = kNone;
   }
+  size_ = 0;
 }
 
 }  // namespace zelplat

@@ -2,6 +2,9 @@
 // loopback host (127.0.0.1 only); and the driver object's error reports from a second thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -12,6 +15,8 @@
 #include "Looppeers.h"
 #include "Zeltcphost.h"
 #include "zeltest/boxwatcher.h"
+#include "zeltest/smalldisk.h"
+#include "zeltest/waituntil.h"
 
 namespace {
 
@@ -303,6 +308,124 @@ TEST(ZeltcpProtocolFile, ADriverWithoutItsFileWorksOnSilently) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "zeltcp.txt"));
   EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// True when the line is a proper beginning of a line with that text (time-stamp mode 1).
+bool IsCutLineOf(const std::string &line, const std::string &text) {
+  const std::string whole = "0000000000.000; " + text;
+  if (line.size() >= whole.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < line.size(); ++i) {
+    const bool matches = (i < 10 || (i > 10 && i < 14)) ? (line[i] >= '0' && line[i] <= '9') : line[i] == whole[i];
+    if (!matches) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The disk fills up while the host calls the library: a line that the system takes only in part
+// is cut off again, or, where the file system cannot cut a file, stays on a line of its own.
+// No line is glued to a cut one, the lines that find room come out whole, and the calls work
+// and return as usual meanwhile.
+TEST(ZeltcpProtocolFile, AFullDiskLeavesNoLineGluedToACutOne) {
+  TempDir dir;
+  zeltest::BoxWatcher boxes;
+  const std::filesystem::path disk = dir.Path() / "disk";
+  std::filesystem::create_directories(disk);
+  const std::regex whole_line("^\\d{10}\\.\\d{3}; (.*)$");
+  constexpr size_t kCallsWithRoom = 10;  // before the disk runs full and after it has room again
+  struct {
+    const char *name;
+    bool refuse_truncation;
+  } const cases[] = {{"the cut part is cut off again", false}, {"the file system cannot cut a file", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> expected = {"ZELTCP.DLL V1.00r2; Timestamps: Milliseconds.microseconds from system start",
+                                         "DLL_PROCESS_ATTACH"};
+    long slowest_ms = 0;
+    std::string contents;
+    std::string skip;
+    // Runs in the small disk, the library's current folder.
+    const auto body = [&] {
+      if (c.refuse_truncation && !zeltest::RefuseFileTruncation(skip)) {
+        return;
+      }
+      zeltest::WriteBytes("zeltcp.ini",
+                          "[zeltcp]\nDEBUG_FILE_CREATE=1\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nTCP_MODE=0\n");
+      ZeltcpDll d;
+      ASSERT_TRUE(d.Loaded());
+      T_ZELCAN_Msg_TX tx{0x181, 0, 8, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}};
+      T_CANDLLInfo info;
+      // Lines of different lengths, so that the disk runs full inside a line.
+      const struct {
+        std::function<int32_t()> call;
+        int32_t result;
+        std::string text;
+      } calls[] = {
+          {[&] { return d.CANext_Send_Msg(0, &tx); }, 0,
+           "CANext_Send_Msg[CH0]; OK; 0x00000181; 11B; STD; 8; 0x01; 0x02; 0x03; 0x04; 0x05; 0x06; 0x07; 0x08; "},
+          {[&] { return d.CANext_Get_Num_Channels(); }, 1, "CANext_Get_Num_Channels; CHANNELS: 1"},
+          {[&] { return d.CANext_Init(9); }, -1, "CANext_Init[CH9]; ERROR"},
+          {[&] { return d.CAN_DLL_Info(&info); }, 0, "CAN_DLL_Info; OK"},
+      };
+      size_t next = 0;
+      auto make_calls = [&](size_t count) {
+        for (size_t i = 0; i < count; ++i, ++next) {
+          const auto &call = calls[next % (sizeof(calls) / sizeof(calls[0]))];
+          const auto start = std::chrono::steady_clock::now();
+          EXPECT_EQ(call.call(), call.result) << call.text;
+          slowest_ms = std::max(slowest_ms, zeltest::MsSince(start));
+          expected.push_back(call.text);
+        }
+      };
+      make_calls(kCallsWithRoom);
+      ASSERT_TRUE(zeltest::FillDisk("filler"));
+      make_calls(300);  // some 20 KiB of lines
+      std::filesystem::remove("filler");
+      make_calls(kCallsWithRoom);
+      d.Unload();
+      contents = zeltest::ReadBytes("zeltcp.txt");
+    };
+    std::string error;
+    if (!zeltest::RunOnSmallDisk(disk.string(), 64, body, error)) {
+      GTEST_SKIP() << error;
+    }
+    if (!skip.empty()) {
+      GTEST_SKIP() << skip;
+    }
+    expected.push_back("DLL_PROCESS_DETACH");
+    EXPECT_LT(slowest_ms, 1000);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // The lines follow the calls in order, each whole, those of calls left out missing; where
+    // the file cannot be cut, one line is the cut beginning of the next call's line.
+    const std::vector<std::string> lines = zeltcptest::CrLfLines(contents);
+    size_t next = 0;
+    int cut = 0;
+    for (const std::string &line : lines) {
+      std::smatch match;
+      if (c.refuse_truncation && next < expected.size() && IsCutLineOf(line, expected[next])) {
+        ++cut;
+      } else {
+        ASSERT_TRUE(std::regex_match(line, match, whole_line)) << "a broken line: " << line;
+        while (next < expected.size() && expected[next] != match[1].str()) {
+          ++next;
+        }
+        ASSERT_LT(next, expected.size()) << "not a line of the calls, or out of order: " << line;
+      }
+      ++next;
+    }
+    EXPECT_EQ(cut, c.refuse_truncation ? 1 : 0);
+    ASSERT_LT(lines.size(), expected.size()) << "the disk never ran full";
+    // Once there was room again, every call has its line.
+    ASSERT_GE(lines.size(), kCallsWithRoom + 1);
+    for (size_t i = 1; i <= kCallsWithRoom + 1; ++i) {
+      const std::string &line = lines[lines.size() - i];
+      EXPECT_EQ(line.substr(std::min<size_t>(16, line.size())), expected[expected.size() - i]);
+    }
+  }
 }
 
 // The gateway client reports its link's errors from its own thread through the driver's error
