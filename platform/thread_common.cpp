@@ -83,13 +83,17 @@ bool Thread::Finished() const {
 }
 
 bool Thread::Join(unsigned long timeout_ms) {
+  return JoinUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms));
+}
+
+bool Thread::JoinUntil(std::chrono::steady_clock::time_point deadline) {
   detail::SystemThread *system = nullptr;
   {
     std::unique_lock<std::mutex> guard(state_->lock);
     if (!state_->resumed) {
       return true;
     }
-    if (!state_->changed.wait_for(guard, std::chrono::milliseconds(timeout_ms), [this] { return state_->finished; })) {
+    if (!state_->changed.wait_until(guard, deadline, [this] { return state_->finished; })) {
       return false;
     }
     system = state_->system;

@@ -42,6 +42,10 @@ TEST(ThreadTest, StopWakesTheSleepAndJoinIsBounded) {
   zelplat::Thread thread([&](zelplat::Thread &self) { woke_early = !self.SleepUnlessStopped(60000); });
   ASSERT_TRUE(thread.Resume());
   EXPECT_FALSE(thread.Join(50));  // still sleeping: the join gives up at its bound
+  const auto before = Clock::now();
+  EXPECT_FALSE(thread.JoinUntil(before + std::chrono::milliseconds(50)));  // and at its deadline
+  EXPECT_GE(MsSince(before), 40);
+  EXPECT_FALSE(thread.JoinUntil(before));  // a deadline that has passed: no wait at all
   const auto start = Clock::now();
   thread.RequestStop();
   EXPECT_TRUE(thread.Join(5000));

@@ -1,6 +1,7 @@
 // One small thread class for the drivers' worker threads.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -42,6 +43,8 @@ class Thread {
   // Waits up to timeout_ms for the body to return; true when it has (or the thread was never
   // resumed). Does not request the stop itself.
   bool Join(unsigned long timeout_ms);
+  // The same, up to a point in time: one bound shared by the joins of several threads.
+  bool JoinUntil(std::chrono::steady_clock::time_point deadline);
 
   // RequestStop, then Join without a bound of its own (the bodies bound it).
   void Stop();
