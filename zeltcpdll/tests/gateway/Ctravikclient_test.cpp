@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -443,7 +444,9 @@ TEST_F(TravikClientTest, DeletingTheClientDuringTheDisconnectStepEndsTheLogoutWa
   ASSERT_TRUE(WaitUntil([&] { return c_Gw.Received().find(kExit + "logout\r\n") != std::string::npos; }, 10000));
   const auto c_Start = Clock::now();
   pc_Client.reset();
-  EXPECT_LT(MsSince(c_Start), 1000);
+  const long s32_Ms = MsSince(c_Start);
+  std::printf("delete: %ld ms\n", s32_Ms);
+  EXPECT_LT(s32_Ms, 1000);
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();  // the client closed
   EXPECT_TRUE(mc_Boxes.Boxes().empty());
 }
