@@ -290,7 +290,8 @@ TEST(ZeltcpGatewayCloseTest, ClosingOrUnloadingDuringTheDisconnectStepReturnsAtO
     int sn_Code = -1;
     if (!c_Probe.Wait(20000U, sn_Code)) {
       c_Probe.Kill();
-      FAIL() << rt_Case.pcn_How << " did not return";
+      ADD_FAILURE() << rt_Case.pcn_How << " did not return";
+      continue;
     }
     EXPECT_EQ(sn_Code, 0) << gatewaytest::ReadFile(c_Err);
     const std::string c_Said = gatewaytest::ReadFile(c_Out);
