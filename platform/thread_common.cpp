@@ -116,4 +116,42 @@ bool Thread::SleepUnlessStopped(unsigned long ms) {
   return !state_->changed.wait_for(guard, std::chrono::milliseconds(ms), [this] { return state_->stop.load(); });
 }
 
+void TimedRecursiveMutex::lock() {
+  std::unique_lock<std::mutex> guard(state_lock_);
+  const std::thread::id me = std::this_thread::get_id();
+  released_.wait(guard, [&] { return (count_ == 0) || (owner_ == me); });
+  owner_ = me;
+  ++count_;
+}
+
+bool TimedRecursiveMutex::try_lock() {
+  std::lock_guard<std::mutex> guard(state_lock_);
+  const std::thread::id me = std::this_thread::get_id();
+  if ((count_ != 0) && (owner_ != me)) {
+    return false;
+  }
+  owner_ = me;
+  ++count_;
+  return true;
+}
+
+bool TimedRecursiveMutex::try_lock_until(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock<std::mutex> guard(state_lock_);
+  const std::thread::id me = std::this_thread::get_id();
+  if (!released_.wait_until(guard, deadline, [&] { return (count_ == 0) || (owner_ == me); })) {
+    return false;
+  }
+  owner_ = me;
+  ++count_;
+  return true;
+}
+
+void TimedRecursiveMutex::unlock() {
+  std::lock_guard<std::mutex> guard(state_lock_);
+  if (--count_ == 0) {
+    owner_ = std::thread::id();
+    released_.notify_one();
+  }
+}
+
 }  // namespace zelplat

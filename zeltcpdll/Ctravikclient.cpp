@@ -464,7 +464,7 @@ void C_TravikClient::prv_SendExitFrame() {
 }
 
 void C_TravikClient::Logout() {
-  const std::lock_guard<std::recursive_timed_mutex> c_Guard(mc_WriteLock);
+  const std::lock_guard<zelplat::TimedRecursiveMutex> c_Guard(mc_WriteLock);
   try {
     if (mpc_Stream->Connected()) {
       prv_WriteLine("logout");
@@ -477,7 +477,7 @@ void C_TravikClient::Logout() {
 }
 
 void C_TravikClient::Disconnect() {
-  const std::lock_guard<std::recursive_timed_mutex> c_Guard(mc_WriteLock);
+  const std::lock_guard<zelplat::TimedRecursiveMutex> c_Guard(mc_WriteLock);
   mrq_Connected.store(false);
   prv_SendExitFrame();
   mc_RecvThread.Stop();  // the logout's answer must have no other reader
@@ -491,7 +491,7 @@ std::int32_t C_TravikClient::SendMsg(const C_TCPCANMessage &orc_Message, const s
   }
   // Nor longer than the deadline: the holder ends a broken link itself, so a send that gives up
   // here leaves the disconnect step to it.
-  std::unique_lock<std::recursive_timed_mutex> c_Guard(mc_WriteLock, std::defer_lock);
+  std::unique_lock<zelplat::TimedRecursiveMutex> c_Guard(mc_WriteLock, std::defer_lock);
   const std::uint64_t u64_Start = zelplat::TickCountMs();
   if (!c_Guard.try_lock_for(
           std::chrono::milliseconds((ou64_DeadlineMs > u64_Start) ? (ou64_DeadlineMs - u64_Start) : 0U))) {
@@ -518,7 +518,7 @@ void C_TravikClient::prv_Execute(zelplat::Thread &orc_Thread) {
     if (mrq_Connected.load()) {
       const char *pcn_Break = nullptr;
       {
-        const std::lock_guard<std::recursive_timed_mutex> c_Guard(mc_WriteLock);
+        const std::lock_guard<zelplat::TimedRecursiveMutex> c_Guard(mc_WriteLock);
         if (mrq_Connected.load()) {  // a send may have run the disconnect step meanwhile
           const std::uint64_t u64_NowUs = ZELTGL::TGL_GetTickCountUS();
           if (u64_NowUs > u64_NextAliveUs) {

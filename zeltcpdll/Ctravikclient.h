@@ -165,7 +165,7 @@ class C_TravikClient {
   std::unique_ptr<C_TravikStream> mpc_Stream;
   C_TcpClientRecvThread mc_RecvThread;
   const std::uint32_t mu32_AliveTimeout = hu32_ALIVE_TIMEOUT;
-  std::recursive_timed_mutex mc_WriteLock;
+  zelplat::TimedRecursiveMutex mc_WriteLock;
   C_Dll_Error_Msgs *const mpc_ErrorMsgs;
   std::atomic<bool> mq_OwnConnected{false};
   std::atomic<bool> &mrq_Connected;  // mq_OwnConnected or the driver's flag

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace zelplat {
 
@@ -56,6 +59,33 @@ class Thread {
 
  private:
   std::shared_ptr<State> state_;
+};
+
+// A re-entrant lock whose wait can end at a deadline, with the member names of the standard's
+// mutexes, so that std::lock_guard and std::unique_lock take it. (std::recursive_timed_mutex
+// waits through a call that ThreadSanitizer does not see, and then reports every unlock.)
+// The owner and the count are guarded by an inner mutex, held only to change them.
+class TimedRecursiveMutex {
+ public:
+  TimedRecursiveMutex() = default;
+  TimedRecursiveMutex(const TimedRecursiveMutex &) = delete;
+  TimedRecursiveMutex &operator=(const TimedRecursiveMutex &) = delete;
+
+  void lock();
+  bool try_lock();
+  // False when another thread still holds it at the deadline.
+  bool try_lock_until(std::chrono::steady_clock::time_point deadline);
+  template <typename Rep, typename Period>
+  bool try_lock_for(const std::chrono::duration<Rep, Period> &timeout) {
+    return try_lock_until(std::chrono::steady_clock::now() + timeout);
+  }
+  void unlock();
+
+ private:
+  std::mutex state_lock_;
+  std::condition_variable released_;
+  std::thread::id owner_;    // guarded by state_lock_
+  unsigned long count_ = 0;  // guarded by state_lock_
 };
 
 }  // namespace zelplat

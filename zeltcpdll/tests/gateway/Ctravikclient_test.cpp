@@ -539,6 +539,7 @@ TEST_F(TravikClientTest, OnlyALinkedClientRunsThreads) {
   // The device-list calls and the setup dialog's scan make clients that never link.
   FakeGateway c_Gw(mc_Dir.Path(), "gw");
   c_Gw.Start(Script(Join(LinkSteps(), {"frames drain 20000"})));
+  std::thread([] {}).join();  // a sanitizer's helper thread starts with the first thread: before the count
   const std::size_t u32_Before = ThreadsOfThisProcess();
   {
     C_TravikClient c_Client(&mc_Errors);
