@@ -120,7 +120,8 @@ class TcpConnection {
   void DiscardArrivedInput();
 
   // Ends both directions and marks the connection down: a read or a write waiting on another
-  // thread returns at once, and later ones fail. The socket stays allocated until Disconnect.
+  // thread returns at once (a read within 50 ms), and later ones fail. The socket stays
+  // allocated until Disconnect.
   void Shutdown();
   void Disconnect();
   std::string PeerAddress() const { return socket_.PeerAddress(); }

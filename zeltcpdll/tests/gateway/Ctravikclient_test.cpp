@@ -436,9 +436,11 @@ TEST_F(TravikClientTest, DeletingTheLinkedClientSendsNeitherExitFrameNorLogout) 
 }
 
 TEST_F(TravikClientTest, DeletingTheClientDuringTheDisconnectStepEndsTheLogoutWaitAndShowsNoBox) {
-  // The receive time-out breaks the link; the server never answers "logout".
+  // The receive time-out breaks the link; the server never answers "logout", and for two
+  // seconds does not even see the close (a dead path).
   FakeGateway c_Gw(mc_Dir.Path(), "gw");
-  c_Gw.Start(Script(Join(LinkSteps(), {"frames drain 20000", "await logout\\r\\n", "expect-close 20000"})));
+  c_Gw.Start(
+      Script(Join(LinkSteps(), {"frames drain 20000", "await logout\\r\\n", "sleep 2000", "expect-close 20000"})));
   auto pc_Client = std::make_unique<C_TravikClient>(&mc_Errors);
   ASSERT_EQ(pc_Client->InitClient("17", &mc_Queue, "zeltcp", Parameter(c_Gw.Port()), 500U), 0);
   ASSERT_TRUE(WaitUntil([&] { return c_Gw.Received().find(kExit + "logout\r\n") != std::string::npos; }, 10000));

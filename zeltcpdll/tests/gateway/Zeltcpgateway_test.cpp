@@ -270,7 +270,9 @@ TEST(ZeltcpGatewayCloseTest, ClosingOrUnloadingDuringTheDisconnectStepReturnsAtO
     const std::filesystem::path c_Folder = c_Dir.Path() / c_Name;
     std::filesystem::create_directories(c_Folder);
     FakeGateway c_Gw(c_Folder, "gw");
-    c_Gw.Start(Script(Join(LinkSteps(), {"frames drain 20000", "await logout\\r\\n", "expect-close 20000"})));
+    // (A dead path: the server does not even see the close for two seconds.)
+    c_Gw.Start(
+        Script(Join(LinkSteps(), {"frames drain 20000", "await logout\\r\\n", "sleep 2000", "expect-close 20000"})));
     std::ofstream(c_Folder / "zeltcp.ini", std::ios::binary)
         << GatewayIni(c_Gw.Port(), "TRAVIK_RX_TIMEOUT=700\n", "DEBUG_FILE_CREATE=1\n", rt_Case.q_Boxes);
     BoxWatcher c_Boxes;
