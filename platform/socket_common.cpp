@@ -12,9 +12,6 @@ std::mutex g_hook_lock;
 LocalAddressHook g_hook;
 
 constexpr std::size_t kFillChunk = 64 * 1024;
-// Longest single wait of a connection's read: a Shutdown from another thread ends a read
-// within it, also where the system's wait does not wake for a shutdown (Wine's select).
-constexpr unsigned long kShutdownPollMs = 50;
 }  // namespace
 
 namespace detail {
@@ -198,8 +195,7 @@ NetStatus TcpConnection::FillInput(unsigned long timeout_ms) {
   }
   char chunk[4096];
   std::size_t total = 0;
-  const std::uint64_t deadline = TickCountMs() + timeout_ms;
-  unsigned long wait = std::min(timeout_ms, kShutdownPollMs);
+  unsigned long wait = timeout_ms;
   // After the first bytes take what else is already there, without waiting.
   while (total < kFillChunk) {
     std::size_t got = 0;
@@ -211,18 +207,7 @@ NetStatus TcpConnection::FillInput(unsigned long timeout_ms) {
       continue;
     }
     if (status == NetStatus::kTimeout) {
-      if (total > 0) {
-        return NetStatus::kOk;
-      }
-      if (!connected_.load()) {
-        return NetStatus::kClosed;  // shut down meanwhile
-      }
-      const std::uint64_t now = TickCountMs();
-      if (now >= deadline) {
-        return NetStatus::kTimeout;
-      }
-      wait = static_cast<unsigned long>(std::min<std::uint64_t>(deadline - now, kShutdownPollMs));
-      continue;
+      return total > 0 ? NetStatus::kOk : NetStatus::kTimeout;
     }
     connected_.store(false);
     return total > 0 ? NetStatus::kOk : status;

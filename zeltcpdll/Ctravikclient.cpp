@@ -16,6 +16,7 @@ using zelplat::NetStatus;
 
 constexpr std::size_t hu32_MAX_LINE = 256U;
 constexpr std::size_t hu32_MAX_PROXY_LINE = 1024U;
+constexpr unsigned long hu32_STOP_POLL_MS = 50U;  // a linked client's read looks at the stop this often
 const char *const hpcn_PROMPT = "->";
 const char *const hpcn_OK_PROMPT = "-> ";
 // (The literal is split so that "??)" is no trigraph.)
@@ -212,7 +213,28 @@ void C_TravikClient::prv_WriteLine(const std::string &orc_Text) {
 
 NetStatus C_TravikClient::prv_ReadLine(const std::string &orc_Terminator, const unsigned long ou32_TimeoutMs,
                                        const std::size_t ou32_MaxLength, std::string &orc_Line) {
-  const NetStatus e_Status = mpc_Stream->ReadLine(orc_Terminator, ou32_TimeoutMs, ou32_MaxLength, orc_Line);
+  NetStatus e_Status = NetStatus::kTimeout;
+  if (!mc_Thread.Resumed()) {
+    e_Status = mpc_Stream->ReadLine(orc_Terminator, ou32_TimeoutMs, ou32_MaxLength, orc_Line);
+  } else {
+    // Linked (the logout's answer in the disconnect step): the wait looks at the stop request
+    // between short slices, since not every system wakes a waiting read for the shutdown.
+    const std::uint64_t u64_Deadline = zelplat::TickCountMs() + ou32_TimeoutMs;
+    for (;;) {
+      const std::uint64_t u64_Now = zelplat::TickCountMs();
+      const std::uint64_t u64_Left = (u64_Deadline > u64_Now) ? (u64_Deadline - u64_Now) : 0U;
+      e_Status = mpc_Stream->ReadLine(orc_Terminator,
+                                      static_cast<unsigned long>(std::min<std::uint64_t>(u64_Left, hu32_STOP_POLL_MS)),
+                                      ou32_MaxLength, orc_Line);
+      if ((e_Status != NetStatus::kTimeout) || (zelplat::TickCountMs() >= u64_Deadline)) {
+        break;
+      }
+      if (mc_Thread.StopRequested()) {
+        e_Status = NetStatus::kClosed;
+        break;
+      }
+    }
+  }
   if (e_Status == NetStatus::kClosed) {
     throw C_TravikIoError("Connection closed by the server");
   }

@@ -95,9 +95,10 @@ struct T_TravikTiming {
 //   been asked for, a break is reported by its protocol-file line alone (nobody is left to
 //   answer a box, and an unload holds the loader lock that making one needs), and a break
 //   noted after it is none: the stop itself shut the connection down.
-// - Stop: RequestStop asks both threads to end and shuts the connection down, so that a read
-//   or a write in progress (the logout's answer, an exit frame waiting for room) returns at
-//   once; WaitStopped waits for both up to a deadline (the unload's bound). The destructor
+// - Stop: RequestStop asks both threads to end and shuts the connection down, so that a write
+//   in progress (an exit frame waiting for room) returns at once, and a read (the logout's
+//   answer) within 50 ms: once linked, a read looks at the stop between slices of that length;
+//   WaitStopped waits for both up to a deadline (the unload's bound). The destructor
 //   does both, the waits without a bound of their own (the supervision thread's sleep and the
 //   receive thread's read last at most 100 ms), then closes the connection without exit frame
 //   or logout.

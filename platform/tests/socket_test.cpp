@@ -171,7 +171,12 @@ TEST(SocketTest, ShutdownFromAnotherThreadEndsAWaitingReadOrWriteAtOnce) {
   struct Case {
     const char *name;
     bool write;  // a write to a peer that never reads; else a line read from a silent peer
-  } cases[] = {{"read", false}, {"write", true}};
+  } cases[] = {
+#ifndef _WIN32
+      {"read", false},  // (Wine's select does not wake for a shutdown)
+#endif
+      {"write", true},
+  };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Pair p;

@@ -119,9 +119,9 @@ class TcpConnection {
   // Reads and drops what has already arrived, without waiting.
   void DiscardArrivedInput();
 
-  // Ends both directions and marks the connection down: a read or a write waiting on another
-  // thread returns at once (a read within 50 ms), and later ones fail. The socket stays
-  // allocated until Disconnect.
+  // Ends both directions and marks the connection down: a write waiting on another thread
+  // returns at once, and so does a read where the system wakes it (POSIX; Wine's select does
+  // not); later ones fail. The socket stays allocated until Disconnect.
   void Shutdown();
   void Disconnect();
   std::string PeerAddress() const { return socket_.PeerAddress(); }
