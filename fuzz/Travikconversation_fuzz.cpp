@@ -50,6 +50,7 @@ class C_FuzzStream : public C_TravikStream {
     }
   }
   void DiscardArrivedInput() override { mc_Input.clear(); }
+  void Shutdown() override { mq_Up = false; }
   void Disconnect() override {
     mq_Up = false;
     mc_Input.clear();

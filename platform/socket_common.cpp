@@ -257,9 +257,18 @@ void TcpConnection::DiscardArrivedInput() {
   }
 }
 
-void TcpConnection::Disconnect() {
+void TcpConnection::Shutdown() {
+  std::lock_guard<std::mutex> guard(close_lock_);
   connected_.store(false);
-  socket_.Close();
+  socket_.Shutdown();
+}
+
+void TcpConnection::Disconnect() {
+  {
+    std::lock_guard<std::mutex> guard(close_lock_);
+    connected_.store(false);
+    socket_.Close();
+  }
   input_.clear();
 }
 

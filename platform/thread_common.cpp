@@ -83,13 +83,17 @@ bool Thread::Finished() const {
 }
 
 bool Thread::Join(unsigned long timeout_ms) {
+  return JoinUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms));
+}
+
+bool Thread::JoinUntil(std::chrono::steady_clock::time_point deadline) {
   detail::SystemThread *system = nullptr;
   {
     std::unique_lock<std::mutex> guard(state_->lock);
     if (!state_->resumed) {
       return true;
     }
-    if (!state_->changed.wait_for(guard, std::chrono::milliseconds(timeout_ms), [this] { return state_->finished; })) {
+    if (!state_->changed.wait_until(guard, deadline, [this] { return state_->finished; })) {
       return false;
     }
     system = state_->system;
@@ -110,6 +114,44 @@ void Thread::Stop() {
 bool Thread::SleepUnlessStopped(unsigned long ms) {
   std::unique_lock<std::mutex> guard(state_->lock);
   return !state_->changed.wait_for(guard, std::chrono::milliseconds(ms), [this] { return state_->stop.load(); });
+}
+
+void TimedRecursiveMutex::lock() {
+  std::unique_lock<std::mutex> guard(state_lock_);
+  const std::thread::id me = std::this_thread::get_id();
+  released_.wait(guard, [&] { return (count_ == 0) || (owner_ == me); });
+  owner_ = me;
+  ++count_;
+}
+
+bool TimedRecursiveMutex::try_lock() {
+  std::lock_guard<std::mutex> guard(state_lock_);
+  const std::thread::id me = std::this_thread::get_id();
+  if ((count_ != 0) && (owner_ != me)) {
+    return false;
+  }
+  owner_ = me;
+  ++count_;
+  return true;
+}
+
+bool TimedRecursiveMutex::try_lock_until(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock<std::mutex> guard(state_lock_);
+  const std::thread::id me = std::this_thread::get_id();
+  if (!released_.wait_until(guard, deadline, [&] { return (count_ == 0) || (owner_ == me); })) {
+    return false;
+  }
+  owner_ = me;
+  ++count_;
+  return true;
+}
+
+void TimedRecursiveMutex::unlock() {
+  std::lock_guard<std::mutex> guard(state_lock_);
+  if (--count_ == 0) {
+    owner_ = std::thread::id();
+    released_.notify_one();
+  }
 }
 
 }  // namespace zelplat

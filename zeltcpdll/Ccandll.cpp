@@ -131,8 +131,10 @@ int32_t C_CANDLL::ProcessDetach(const bool oq_ProcessExit) {
   const int32_t s32_Result = Exit();
   if (mpc_Protocol != nullptr) {
     mpc_Protocol->WriteDetach();
-    delete mpc_Protocol;
-    mpc_Protocol = nullptr;
+    if (s32_Result == 0) {
+      delete mpc_Protocol;
+      mpc_Protocol = nullptr;
+    }
   }
   return s32_Result;
 }

@@ -41,7 +41,9 @@ class C_CANDLL {
   // configuration, Init. Returns Init's result (0 = loaded).
   int32_t ProcessAttach(void *opv_Instance);
   // Detach: Exit, the detach line, the writer deleted. oq_ProcessExit: the process is ending
-  // and its other threads are gone.
+  // and its other threads are gone. Exit's result: not 0 when a thread did not end within its
+  // bound; the writer then stays, and so must the driver object, for that thread still uses
+  // them.
   int32_t ProcessDetach(bool oq_ProcessExit);
 
   // The microsecond clock: protocol-file stamps, received records, CANext_Get_System_Time.
@@ -54,6 +56,8 @@ class C_CANDLL {
   virtual int32_t LoadParameters() = 0;
   virtual int32_t SaveParameters() = 0;
   virtual int32_t Init() = 0;
+  // The detach's work (under the loader lock on Windows): 0, or -1 when a thread did not end
+  // within its bound.
   virtual int32_t Exit() = 0;
   virtual int32_t CANInit() = 0;
   virtual int32_t CANExit() = 0;

@@ -18,6 +18,8 @@
 
 namespace {
 constexpr uint32_t hu32_TIMER_INTERVAL_MS = 1000U;
+// How long the detach waits for the transports' threads; each of them ends within about 100 ms.
+constexpr std::chrono::milliseconds hc_DETACH_STOP_BOUND{2000};
 // A read looks at this many frames at least, whatever its deadline; past the deadline it
 // stops at the first frame it discards. So a read without waiting does a bounded amount of work
 // also while a peer floods frames that the filter discards.
@@ -116,12 +118,15 @@ int32_t C_CANDLLTcp::Exit() {
   if (mpc_Timer) {
     mpc_Timer->SetEnabled(false, 0U);
   }
-  prv_DeleteTransports();
+  const bool q_Stopped = prv_StopTransportsWithin(hc_DETACH_STOP_BOUND);
   if (mun_NumChannels > 0U) {
     mpc_ChannelStatus[0].s32_Open = 0;
   }
   mc_DeviceLists.clear();
   mpc_Timer.reset();
+  if (!q_Stopped) {
+    return hs32_ERR;  // the reporter keeps its writer: a transport thread may still write through it
+  }
   // The protocol-file writer is deleted after Exit: the reporter lets go of it first.
   if (mpc_ErrorMsgs) {
     mpc_ErrorMsgs->SetProtocolWriter(nullptr);
@@ -169,6 +174,40 @@ void C_CANDLLTcp::prv_DeleteTransports() {
   mpc_TcpServer.reset();
   mt_TcpServerFlags.q_Open = false;
   mpc_UdpClient.reset();
+}
+
+bool C_CANDLLTcp::prv_StopTransportsWithin(const std::chrono::milliseconds oc_Bound) {
+  // All asked first, so that they stop side by side within the one bound.
+  if (mpc_TravikClient) {
+    mpc_TravikClient->RequestStop();
+  }
+  if (mpc_TcpClient) {
+    mpc_TcpClient->RequestStop();
+  }
+  if (mpc_TcpServer) {
+    mpc_TcpServer->RequestStop();
+  }
+  if (mpc_UdpClient) {
+    mpc_UdpClient->RequestStop();
+  }
+  const std::chrono::steady_clock::time_point c_Deadline = std::chrono::steady_clock::now() + oc_Bound;
+  bool q_Stopped = true;
+  if (mpc_TravikClient && !mpc_TravikClient->WaitStopped(c_Deadline)) {
+    q_Stopped = false;
+  }
+  if (mpc_TcpClient && !mpc_TcpClient->WaitStopped(c_Deadline)) {
+    q_Stopped = false;
+  }
+  if (mpc_TcpServer && !mpc_TcpServer->WaitStopped(c_Deadline)) {
+    q_Stopped = false;
+  }
+  if (mpc_UdpClient && !mpc_UdpClient->WaitStopped(c_Deadline)) {
+    q_Stopped = false;
+  }
+  if (q_Stopped) {
+    prv_DeleteTransports();  // their threads have ended: nothing waits any more
+  }
+  return q_Stopped;
 }
 
 int32_t C_CANDLLTcp::prv_CloseChannel(const uint8_t ou8_Channel) {

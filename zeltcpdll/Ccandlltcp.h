@@ -13,12 +13,17 @@
 //   before an opening cleared the flag cannot set it again. Stale for one tick at the most,
 //   as the connected flags themselves.
 // - No lock of the driver's own; the receive queue's lock is held for one append or take.
-// - Stop: Exit closes every transport (each joins its threads) and frees the timer; members
-//   are declared so that the destructor frees the timer first, then the transports, then what
-//   they use (reporter, queue, flags).
+// - Stop: closing a channel deletes every transport (each joins its threads). Exit, the
+//   detach's work, runs under the loader lock on Windows, where a thread may wait for that lock
+//   (to show a box, to resolve a host name): it asks every transport to stop at once, waits for
+//   them up to one bound, and only then deletes them; when one has not stopped by then, the
+//   transports and what their threads use (reporter, queue, flags, protocol-file writer, this
+//   object) are left in place. Members are declared so that the destructor frees the timer
+//   first, then the transports, then what they use.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -127,6 +132,8 @@ class C_CANDLLTcp : public C_CANDLL {
   int32_t prv_GetDLLInfo(uint8_t ou8_Channel, T_CANDLLInfo &orc_Info) const;
   void prv_ReportDroppedFrames();
   void prv_DeleteTransports();
+  // Asks every transport to stop and waits up to the bound; deletes them when all have stopped.
+  bool prv_StopTransportsWithin(std::chrono::milliseconds oc_Bound);
   static void prv_TimerCallback(void *opv_Driver);
 
   // In the order of their life: what later members use comes first.

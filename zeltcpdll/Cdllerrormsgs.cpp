@@ -3,10 +3,14 @@
 #include "Ccandllprotocol.h"
 #include "zelplat/msgbox.h"
 
-void C_Dll_Error_Msgs::prv_Log(const std::string &orc_Text) const {
-  C_CANDLLProtocol *const pc_Protocol = mpc_Protocol.load(std::memory_order_acquire);
-  if (pc_Protocol != nullptr) {
-    pc_Protocol->WriteText("Additional log message: " + orc_Text);
+void C_Dll_Error_Msgs::Log(const std::string &orc_Text) const {
+  try {
+    C_CANDLLProtocol *const pc_Protocol = mpc_Protocol.load(std::memory_order_acquire);
+    if (pc_Protocol != nullptr) {
+      pc_Protocol->WriteText("Additional log message: " + orc_Text);
+    }
+  } catch (...) {
+    // The reporter never fails its caller.
   }
 }
 
@@ -16,7 +20,7 @@ void C_Dll_Error_Msgs::Show(const std::string &orc_Text, const std::string &orc_
     if (mq_Enabled.load(std::memory_order_relaxed)) {
       (void)zelplat::ShowMessageBox(orc_Text, orc_Caption, ou32_Flags);
     }
-    prv_Log(orc_Text);
+    Log(orc_Text);
   } catch (...) {
     // The reporter never fails its caller.
   }
@@ -25,7 +29,7 @@ void C_Dll_Error_Msgs::Show(const std::string &orc_Text, const std::string &orc_
 void C_Dll_Error_Msgs::ShowDetached(const std::string &orc_Text, const std::string &orc_Caption,
                                     const unsigned int ou32_Flags) const {
   try {
-    prv_Log(orc_Text);
+    Log(orc_Text);
     if (mq_Enabled.load(std::memory_order_relaxed)) {
       zelplat::ShowMessageBoxDetached(orc_Text, orc_Caption, ou32_Flags);
     }

@@ -28,10 +28,10 @@ class C_Dll_Error_Msgs {
   // As Show, but nobody waits for the box (a transport thread that must not block a close or
   // an unload): the line first, then the box on its own.
   void ShowDetached(const std::string &orc_Text, const std::string &orc_Caption, unsigned int ou32_Flags) const;
+  // The protocol-file line alone, for a report whose box nobody is left to answer.
+  void Log(const std::string &orc_Text) const;
 
  private:
-  void prv_Log(const std::string &orc_Text) const;
-
   std::atomic<bool> mq_Enabled{true};
   std::atomic<C_CANDLLProtocol *> mpc_Protocol;
 };

@@ -175,6 +175,24 @@ std::int32_t C_TcpClient::DisconnectHost(const std::uint32_t ou32_Index) {
   return 0;
 }
 
+void C_TcpClient::RequestStop() {
+  for (T_TCPClient &rc_Entry : mc_Connections) {
+    if (rc_Entry.pc_RecvThread != nullptr) {
+      rc_Entry.pc_RecvThread->RequestStop();
+    }
+  }
+}
+
+bool C_TcpClient::WaitStopped(const std::chrono::steady_clock::time_point oc_Deadline) {
+  bool q_Stopped = true;
+  for (T_TCPClient &rc_Entry : mc_Connections) {
+    if ((rc_Entry.pc_RecvThread != nullptr) && !rc_Entry.pc_RecvThread->WaitStopped(oc_Deadline)) {
+      q_Stopped = false;
+    }
+  }
+  return q_Stopped;
+}
+
 std::int32_t C_TcpClient::DisconnectAll() {
   while (!mc_Connections.empty()) {
     (void)DisconnectHost(static_cast<std::uint32_t>(mc_Connections.size() - 1U));

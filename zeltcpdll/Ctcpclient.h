@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,10 @@ class C_TcpClientRecvThread {
                      const std::uint64_t ou64_TimeoutMs);
   // Requests the end and waits for it; a thread never started is left alone.
   void Stop();
+  // Requests the end without waiting, and waits up to a deadline: true once it has ended (or
+  // was never started).
+  void RequestStop() { mc_Thread.RequestStop(); }
+  bool WaitStopped(const std::chrono::steady_clock::time_point oc_Deadline) { return mc_Thread.JoinUntil(oc_Deadline); }
   bool GetRunning() const { return mq_Running.load(); }
 
  private:
@@ -61,6 +66,8 @@ class C_TcpClientRecvThread {
 //   that the driver's timer reads it without touching this object; each connection's up/down
 //   state is atomic inside zelplat::TcpConnection (its receive thread marks a closed peer).
 // - Stop: dropping a host stops and joins its receive thread before its connection is closed.
+//   The library's unload asks every receive thread to stop (RequestStop) and waits only up to a
+//   bound (WaitStopped) before it deletes the client.
 class C_TcpClient {
  public:
   static constexpr unsigned long hu32_CONNECT_TIMEOUT_MS = 500U;
@@ -84,6 +91,10 @@ class C_TcpClient {
   }
   std::int32_t DisconnectHost(const std::uint32_t ou32_Index);
   std::int32_t DisconnectAll();
+  // Asks every receive thread to end, without waiting; then waits up to the deadline for them:
+  // true when all have ended.
+  void RequestStop();
+  bool WaitStopped(std::chrono::steady_clock::time_point oc_Deadline);
 
   bool GetConnected() const { return mrq_Connected.load(); }
 

@@ -39,6 +39,29 @@ C_TcpServer::~C_TcpServer() {
   mc_Listener.Close();
 }
 
+void C_TcpServer::RequestStop() {
+  if (mpc_AcceptThread != nullptr) {
+    mpc_AcceptThread->RequestStop();
+  }
+}
+
+bool C_TcpServer::WaitStopped(const std::chrono::steady_clock::time_point oc_Deadline) {
+  // The peer list belongs to the accept thread until it has ended.
+  if ((mpc_AcceptThread != nullptr) && !mpc_AcceptThread->JoinUntil(oc_Deadline)) {
+    return false;
+  }
+  for (const std::shared_ptr<T_Peer> &rc_Peer : mc_AllPeers) {
+    rc_Peer->pc_Thread->RequestStop();
+  }
+  bool q_Stopped = true;
+  for (const std::shared_ptr<T_Peer> &rc_Peer : mc_AllPeers) {
+    if (!rc_Peer->pc_Thread->JoinUntil(oc_Deadline)) {
+      q_Stopped = false;
+    }
+  }
+  return q_Stopped;
+}
+
 std::int32_t C_TcpServer::Start(const std::uint16_t ou16_Port, C_TCPCANRecvQueue *const opc_Queue,
                                 const std::string &orc_Name) {
   mu16_Port = ou16_Port;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -31,7 +32,9 @@ class C_Dll_Error_Msgs;
 // - Flags: the connected flag is atomic and may be the driver's (given to the constructor), so
 //   that the driver's timer reads it without touching this object.
 // - Stop: the destructor stops and joins the accept thread, then stops and joins every peer
-//   thread (each within ~100 ms), then closes the sockets.
+//   thread (each within ~100 ms), then closes the sockets. The library's unload asks the accept
+//   thread to stop (RequestStop) and waits for it, then for the peer threads, only up to a bound
+//   (WaitStopped) before it deletes the server.
 class C_TcpServer {
  public:
   // opq_Connected: where the connected flag is kept (null: in this object).
@@ -53,6 +56,10 @@ class C_TcpServer {
   std::int32_t GetLocalAddresses(std::vector<std::string> &orc_Addresses) const;
 
   bool GetConnected() const { return mrq_Connected.load(); }
+  // Asks the accept thread to end, without waiting; then waits up to the deadline for it and
+  // for every peer thread (asked to end once the accept thread has): true when all have ended.
+  void RequestStop();
+  bool WaitStopped(std::chrono::steady_clock::time_point oc_Deadline);
   // The port listened on (useful with port 0, which picks a free one); 0 when not listening.
   std::uint16_t GetListenPort() const { return mc_Listener.LocalPort(); }
 

@@ -16,6 +16,7 @@ using zelplat::NetStatus;
 
 constexpr std::size_t hu32_MAX_LINE = 256U;
 constexpr std::size_t hu32_MAX_PROXY_LINE = 1024U;
+constexpr unsigned long hu32_STOP_POLL_MS = 50U;  // a linked client's read looks at the stop this often
 const char *const hpcn_PROMPT = "->";
 const char *const hpcn_OK_PROMPT = "-> ";
 // (The literal is split so that "??)" is no trigraph.)
@@ -63,6 +64,7 @@ class C_TravikTcpStream : public C_TravikStream {
     return mc_Connection.ReadLine(orc_Terminator, ou32_TimeoutMs, ou32_MaxLength, orc_Line);
   }
   void DiscardArrivedInput() override { mc_Connection.DiscardArrivedInput(); }
+  void Shutdown() override { mc_Connection.Shutdown(); }
   void Disconnect() override { mc_Connection.Disconnect(); }
   zelplat::TcpConnection *GetTcpConnection() override { return &mc_Connection; }
 
@@ -175,13 +177,25 @@ C_TravikClient::C_TravikClient(C_Dll_Error_Msgs *const opc_ErrorMsgs, std::atomi
     mpc_Stream = std::make_unique<C_TravikTcpStream>();
   }
   mrq_Connected.store(false);
-  (void)mc_Thread.Resume();
 }
 
 C_TravikClient::~C_TravikClient() {
+  RequestStop();
   mc_Thread.Stop();
   mc_RecvThread.Stop();
   mpc_Stream->Disconnect();
+}
+
+void C_TravikClient::RequestStop() {
+  // The threads' flags first: what the shutdown breaks is then taken for no break of the link.
+  mc_Thread.RequestStop();
+  mc_RecvThread.RequestStop();
+  mpc_Stream->Shutdown();
+}
+
+bool C_TravikClient::WaitStopped(const std::chrono::steady_clock::time_point oc_Deadline) {
+  const bool q_Supervision = mc_Thread.JoinUntil(oc_Deadline);
+  return mc_RecvThread.WaitStopped(oc_Deadline) && q_Supervision;
 }
 
 void C_TravikClient::prv_Report(const std::string &orc_Text) const {
@@ -199,7 +213,28 @@ void C_TravikClient::prv_WriteLine(const std::string &orc_Text) {
 
 NetStatus C_TravikClient::prv_ReadLine(const std::string &orc_Terminator, const unsigned long ou32_TimeoutMs,
                                        const std::size_t ou32_MaxLength, std::string &orc_Line) {
-  const NetStatus e_Status = mpc_Stream->ReadLine(orc_Terminator, ou32_TimeoutMs, ou32_MaxLength, orc_Line);
+  NetStatus e_Status = NetStatus::kTimeout;
+  if (!mc_Thread.Resumed()) {
+    e_Status = mpc_Stream->ReadLine(orc_Terminator, ou32_TimeoutMs, ou32_MaxLength, orc_Line);
+  } else {
+    // Linked (the logout's answer in the disconnect step): the wait looks at the stop request
+    // between short slices, since not every system wakes a waiting read for the shutdown.
+    const std::uint64_t u64_Deadline = zelplat::TickCountMs() + ou32_TimeoutMs;
+    for (;;) {
+      const std::uint64_t u64_Now = zelplat::TickCountMs();
+      const std::uint64_t u64_Left = (u64_Deadline > u64_Now) ? (u64_Deadline - u64_Now) : 0U;
+      e_Status = mpc_Stream->ReadLine(orc_Terminator,
+                                      static_cast<unsigned long>(std::min<std::uint64_t>(u64_Left, hu32_STOP_POLL_MS)),
+                                      ou32_MaxLength, orc_Line);
+      if ((e_Status != NetStatus::kTimeout) || (zelplat::TickCountMs() >= u64_Deadline)) {
+        break;
+      }
+      if (mc_Thread.StopRequested()) {
+        e_Status = NetStatus::kClosed;
+        break;
+      }
+    }
+  }
   if (e_Status == NetStatus::kClosed) {
     throw C_TravikIoError("Connection closed by the server");
   }
@@ -427,13 +462,20 @@ std::int32_t C_TravikClient::InitClient(const std::string &orc_RemoteClientID, C
   } else if (mc_RecvThread.Start(mpc_Stream->GetTcpConnection(), mpc_Queue, ou64_RxTimeoutMs) != 0) {
     prv_Report("InitClient: Could not create receive thread!");
     q_Failed = true;
+  } else {
+    // The link's threads: the supervision starts with the link, and no link goes unsupervised.
+    mrq_Connected.store(true);
+    if (!mc_Thread.Resume()) {
+      mrq_Connected.store(false);
+      prv_Report("InitClient: Could not create receive thread!");
+      q_Failed = true;
+    }
   }
   if (q_Failed) {
+    mc_RecvThread.Stop();  // the logout's answer must have no other reader
     Logout();
-    mc_RecvThread.Stop();
     return -1;
   }
-  mrq_Connected.store(true);
   return 0;
 }
 
@@ -444,7 +486,7 @@ void C_TravikClient::prv_SendExitFrame() {
 }
 
 void C_TravikClient::Logout() {
-  const std::lock_guard<std::recursive_mutex> c_Guard(mc_WriteLock);
+  const std::lock_guard<zelplat::TimedRecursiveMutex> c_Guard(mc_WriteLock);
   try {
     if (mpc_Stream->Connected()) {
       prv_WriteLine("logout");
@@ -457,7 +499,7 @@ void C_TravikClient::Logout() {
 }
 
 void C_TravikClient::Disconnect() {
-  const std::lock_guard<std::recursive_mutex> c_Guard(mc_WriteLock);
+  const std::lock_guard<zelplat::TimedRecursiveMutex> c_Guard(mc_WriteLock);
   mrq_Connected.store(false);
   prv_SendExitFrame();
   mc_RecvThread.Stop();  // the logout's answer must have no other reader
@@ -469,7 +511,14 @@ std::int32_t C_TravikClient::SendMsg(const C_TCPCANMessage &orc_Message, const s
   if (!mrq_Connected.load()) {
     return hs32_ERR_SEND;
   }
-  const std::lock_guard<std::recursive_mutex> c_Guard(mc_WriteLock);
+  // Nor longer than the deadline: the holder ends a broken link itself, so a send that gives up
+  // here leaves the disconnect step to it.
+  std::unique_lock<zelplat::TimedRecursiveMutex> c_Guard(mc_WriteLock, std::defer_lock);
+  const std::uint64_t u64_Start = zelplat::TickCountMs();
+  if (!c_Guard.try_lock_for(
+          std::chrono::milliseconds((ou64_DeadlineMs > u64_Start) ? (ou64_DeadlineMs - u64_Start) : 0U))) {
+    return hs32_ERR_SEND;
+  }
   if (!mrq_Connected.load()) {
     return hs32_ERR_SEND;
   }
@@ -491,7 +540,7 @@ void C_TravikClient::prv_Execute(zelplat::Thread &orc_Thread) {
     if (mrq_Connected.load()) {
       const char *pcn_Break = nullptr;
       {
-        std::unique_lock<std::recursive_mutex> c_Guard(mc_WriteLock);
+        const std::lock_guard<zelplat::TimedRecursiveMutex> c_Guard(mc_WriteLock);
         if (mrq_Connected.load()) {  // a send may have run the disconnect step meanwhile
           const std::uint64_t u64_NowUs = ZELTGL::TGL_GetTickCountUS();
           if (u64_NowUs > u64_NextAliveUs) {
@@ -504,13 +553,20 @@ void C_TravikClient::prv_Execute(zelplat::Thread &orc_Thread) {
           if (!mc_RecvThread.GetRunning()) {
             pcn_Break = "Travik alive: Connection broken (rx timeout)!";
           }
+          if (orc_Thread.StopRequested()) {
+            pcn_Break = nullptr;  // the stop shut the connection down
+          }
           if (pcn_Break != nullptr) {
             Disconnect();
           }
         }
       }
       if ((pcn_Break != nullptr) && (mpc_ErrorMsgs != nullptr)) {
-        mpc_ErrorMsgs->ShowDetached(pcn_Break, mc_Name, zelplat::kMbOk);
+        if (orc_Thread.StopRequested()) {
+          mpc_ErrorMsgs->Log(pcn_Break);  // closing or unloading: nobody is left to answer a box
+        } else {
+          mpc_ErrorMsgs->ShowDetached(pcn_Break, mc_Name, zelplat::kMbOk);
+        }
       }
     }
     (void)orc_Thread.SleepUnlessStopped(mc_Timing.u32_SupervisionMs);

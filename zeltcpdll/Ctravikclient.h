@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -54,6 +55,9 @@ class C_TravikStream {
   virtual zelplat::NetStatus ReadLine(const std::string &orc_Terminator, unsigned long ou32_TimeoutMs,
                                       std::size_t ou32_MaxLength, std::string &orc_Line) = 0;
   virtual void DiscardArrivedInput() = 0;
+  // From any thread: ends both directions at once (a read or a write waiting on another thread
+  // returns, later ones fail) and the stream counts as down; Disconnect still closes it.
+  virtual void Shutdown() = 0;
   virtual void Disconnect() = 0;
   // The socket connection for the frame receiver; null when the stream is none.
   virtual zelplat::TcpConnection *GetTcpConnection() = 0;
@@ -71,13 +75,15 @@ struct T_TravikTiming {
 
 // Design Notes
 // - Threads: the owner's thread (the host's, or the setup dialog's) runs the conversation
-//   (ConnectToServer, GetDeviceListFromServer, InitClient), SendMsg and the destructor; the
-//   client's own supervision thread sends the alive frame and handles a broken link; once
-//   linked, a C_TcpClientRecvThread is the connection's only reader and puts the frames into
-//   the driver's receive queue.
+//   (ConnectToServer, GetDeviceListFromServer, InitClient), SendMsg, RequestStop, WaitStopped
+//   and the destructor. Once InitClient has made the link, the client's own supervision thread
+//   sends the alive frame and handles a broken link, and a C_TcpClientRecvThread is the
+//   connection's only reader and puts the frames into the driver's receive queue; a client
+//   that only reads the device list runs no thread.
 // - Locks: mc_WriteLock (re-entrant) serialises every write to the connection (frames, alive
 //   and exit frames, the logout) and the whole disconnect step; the receive thread never takes
-//   it. The receive queue has its own lock.
+//   it. SendMsg waits for it no longer than its deadline. The receive queue has its own lock.
+//   The stream's Shutdown takes no lock of ours.
 // - Flags: the connected flag is atomic and may be the driver's (given to the constructor), so
 //   that the driver's timer reads it without touching this object; SendMsg reads it without the
 //   lock. It is set only once InitClient has succeeded and cleared first thing in the
@@ -85,10 +91,17 @@ struct T_TravikTiming {
 // - Before the logout reads the server's answer, the disconnect step stops the receive thread,
 //   so that the connection never has two readers.
 // - A broken link is reported after the disconnect step, with a box that nobody waits for, so
-//   that neither a send nor a close nor an unload waits for a user's click.
-// - Stop: the destructor stops the supervision thread (one sleep of at most 100 ms, or a logout
-//   in progress, bounded by its reply time-out), then the receive thread (one read of at most
-//   100 ms), then closes the connection without exit frame or logout.
+//   that neither a send nor a close nor an unload waits for a user's click. Once the stop has
+//   been asked for, a break is reported by its protocol-file line alone (nobody is left to
+//   answer a box, and an unload holds the loader lock that making one needs), and a break
+//   noted after it is none: the stop itself shut the connection down.
+// - Stop: RequestStop asks both threads to end and shuts the connection down, so that a write
+//   in progress (an exit frame waiting for room) returns at once, and a read (the logout's
+//   answer) within 50 ms: once linked, a read looks at the stop between slices of that length;
+//   WaitStopped waits for both up to a deadline (the unload's bound). The destructor
+//   does both, the waits without a bound of their own (the supervision thread's sleep and the
+//   receive thread's read last at most 100 ms), then closes the connection without exit frame
+//   or logout.
 class C_TravikClient {
  public:
   static constexpr std::int32_t hs32_ERR_SEND = -7;
@@ -117,7 +130,9 @@ class C_TravikClient {
                           const std::string &orc_Name, const TTravikParameter &orc_Parameter,
                           const std::uint64_t ou64_RxTimeoutMs);
   // Writes one frame on the link by the deadline (milliseconds of zelplat::TickCountMs): 0, or
-  // -7 (and the disconnect step) when the link is down or the write fails.
+  // -7 (and the disconnect step) when the link is down or the write fails. Also -7, without the
+  // disconnect step, when the write lock is not free by the deadline: the thread that holds it
+  // (an alive frame waiting for room, a disconnect step) ends a broken link itself.
   std::int32_t SendMsg(const C_TCPCANMessage &orc_Message, std::uint64_t ou64_DeadlineMs);
   std::int32_t SendMsg(const C_TCPCANMessage &orc_Message) {
     return SendMsg(orc_Message, zelplat::TickCountMs() + zelplat::TcpConnection::kWriteTimeoutMs);
@@ -126,6 +141,11 @@ class C_TravikClient {
   void Disconnect();
   // "logout" and its answer (errors ignored), then the connection closed.
   void Logout();
+
+  // Asks the threads to end and shuts the connection down, without waiting.
+  void RequestStop();
+  // Waits up to the deadline for the threads (after RequestStop): true when both have ended.
+  bool WaitStopped(std::chrono::steady_clock::time_point oc_Deadline);
 
   bool GetConnected() const { return mrq_Connected.load(); }
 
@@ -146,12 +166,12 @@ class C_TravikClient {
   std::unique_ptr<C_TravikStream> mpc_Stream;
   C_TcpClientRecvThread mc_RecvThread;
   const std::uint32_t mu32_AliveTimeout = hu32_ALIVE_TIMEOUT;
-  std::recursive_mutex mc_WriteLock;
+  zelplat::TimedRecursiveMutex mc_WriteLock;
   C_Dll_Error_Msgs *const mpc_ErrorMsgs;
   std::atomic<bool> mq_OwnConnected{false};
   std::atomic<bool> &mrq_Connected;  // mq_OwnConnected or the driver's flag
   const T_TravikTiming mc_Timing;
-  zelplat::Thread mc_Thread;  // last: it runs on the fields above
+  zelplat::Thread mc_Thread;  // last: it runs on the fields above; resumed by InitClient
 };
 
 // Text rules of the conversation, apart from the connection.

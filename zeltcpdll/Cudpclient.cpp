@@ -74,6 +74,18 @@ std::int32_t C_UdpClient::SendMsg(const C_TCPCANMessage &orc_Message) {
 
 void C_UdpClient::Stop() { mc_Worker.Stop(); }
 
+void C_UdpClient::RequestStop() {
+  mc_Worker.RequestStop();
+  if (mpc_Listener != nullptr) {
+    mpc_Listener->RequestStop();
+  }
+}
+
+bool C_UdpClient::WaitStopped(const std::chrono::steady_clock::time_point oc_Deadline) {
+  const bool q_Worker = mc_Worker.JoinUntil(oc_Deadline);
+  return ((mpc_Listener == nullptr) || mpc_Listener->JoinUntil(oc_Deadline)) && q_Worker;
+}
+
 void C_UdpClient::prv_WorkerLoop(zelplat::Thread &orc_Thread) {
   std::uint8_t au8_Datagram[hun_MAX_FRAMES_PER_DATAGRAM * C_TCPCANMessage::hun_FRAME_SIZE];
   while (!orc_Thread.StopRequested()) {

@@ -2,6 +2,7 @@
 // received on one local port.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -29,7 +30,9 @@ class C_Dll_Error_Msgs;
 // - Read-only while the threads run: the host list, the resolved endpoints (worker only), the
 //   local-address list and the socket handle.
 // - Stop: Stop() ends the worker; the destructor also ends the listener, each joined within
-//   about 100 ms, then closes the socket. Unsent frames are freed with the transport.
+//   about 100 ms, then closes the socket. Unsent frames are freed with the transport. The
+//   library's unload asks both threads to stop (RequestStop) and waits only up to a bound
+//   (WaitStopped) before it deletes the transport: a worker may be resolving a host name.
 class C_UdpClient {
  public:
   static constexpr std::size_t hun_MAX_FRAMES_PER_DATAGRAM = 40U;
@@ -47,6 +50,10 @@ class C_UdpClient {
   std::int32_t SendMsg(const C_TCPCANMessage &orc_Message);
   // Ends the worker and waits for it; a worker never started is left alone.
   void Stop();
+  // Asks both threads to end, without waiting; then waits up to the deadline for them: true
+  // when both have ended.
+  void RequestStop();
+  bool WaitStopped(std::chrono::steady_clock::time_point oc_Deadline);
 
   // The bound port (useful with port 0); 0 before Start.
   std::uint16_t GetLocalPort() const { return mc_Socket.LocalPort(); }

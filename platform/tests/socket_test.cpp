@@ -167,6 +167,47 @@ TEST(SocketTest, WriteToAPeerThatNeverReadsEndsAtTheTimeOut) {
   EXPECT_LT(MsSince(start), 5000);
 }
 
+TEST(SocketTest, ShutdownFromAnotherThreadEndsAWaitingReadOrWriteAtOnce) {
+  struct Case {
+    const char *name;
+    bool write;  // a write to a peer that never reads; else a line read from a silent peer
+  } cases[] = {
+#ifndef _WIN32
+      {"read", false},  // (Wine's select does not wake for a shutdown)
+#endif
+      {"write", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Pair p;
+    p.Open();
+    std::atomic<bool> started{false};
+    std::atomic<bool> ok{true};
+    std::atomic<long> waited_ms{-1};
+    std::thread waiter([&] {
+      std::vector<char> big(64 * 1024 * 1024, 'x');
+      std::string line;
+      started = true;
+      const auto start = Clock::now();
+      ok = c.write ? p.client.Write(big.data(), big.size(), 20000)
+                   : p.client.ReadLine("\n", 20000, 256, line) == NetStatus::kOk;
+      waited_ms = MsSince(start);
+    });
+    while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the call waits by now
+    const auto shut = Clock::now();
+    p.client.Shutdown();
+    waiter.join();
+    EXPECT_LT(MsSince(shut), 2000);
+    EXPECT_GE(waited_ms.load(), 250);
+    EXPECT_FALSE(ok.load());
+    EXPECT_FALSE(p.client.Connected());
+    std::string line;
+    EXPECT_EQ(p.client.ReadLine("\n", 100, 256, line), NetStatus::kClosed);  // later calls fail at once
+    p.client.Disconnect();
+  }
+}
+
 TEST(SocketTest, ListenRefusesAPortInUseAndConnectToAClosedPortFails) {
   zelplat::TcpListener first;
   ASSERT_TRUE(first.Listen(0));

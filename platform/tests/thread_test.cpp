@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "zelplat/sleep.h"
 
@@ -42,6 +43,10 @@ TEST(ThreadTest, StopWakesTheSleepAndJoinIsBounded) {
   zelplat::Thread thread([&](zelplat::Thread &self) { woke_early = !self.SleepUnlessStopped(60000); });
   ASSERT_TRUE(thread.Resume());
   EXPECT_FALSE(thread.Join(50));  // still sleeping: the join gives up at its bound
+  const auto before = Clock::now();
+  EXPECT_FALSE(thread.JoinUntil(before + std::chrono::milliseconds(50)));  // and at its deadline
+  EXPECT_GE(MsSince(before), 40);
+  EXPECT_FALSE(thread.JoinUntil(before));  // a deadline that has passed: no wait at all
   const auto start = Clock::now();
   thread.RequestStop();
   EXPECT_TRUE(thread.Join(5000));
@@ -71,6 +76,40 @@ TEST(ThreadTest, ExceptionInBodyDoesNotEscape) {
   zelplat::Thread thread([](zelplat::Thread &) { throw std::runtime_error("boom"); });
   ASSERT_TRUE(thread.Resume());
   EXPECT_TRUE(thread.Join(5000));
+}
+
+TEST(TimedRecursiveMutexTest, ReentrantForItsOwnerAndAWaitEndsAtTheDeadlineOrAtOnceWhenReleased) {
+  zelplat::TimedRecursiveMutex mutex;
+  mutex.lock();
+  EXPECT_TRUE(mutex.try_lock());  // re-entered by its owner
+  EXPECT_TRUE(mutex.try_lock_for(std::chrono::milliseconds(0)));
+  std::atomic<long> gave_up_after{-1};
+  std::atomic<bool> tried{false};
+  std::atomic<bool> acquired{false};
+  std::thread other([&] {
+    EXPECT_FALSE(mutex.try_lock());
+    const auto start = Clock::now();
+    EXPECT_FALSE(mutex.try_lock_for(std::chrono::milliseconds(200)));
+    gave_up_after = MsSince(start);
+    tried = true;
+    EXPECT_TRUE(mutex.try_lock_for(std::chrono::seconds(20)));  // released below
+    acquired = true;
+    mutex.unlock();
+  });
+  while (!tried.load()) zelplat::SleepMs(5);
+  EXPECT_GE(gave_up_after.load(), 150);
+  EXPECT_LT(gave_up_after.load(), 5000);
+  mutex.unlock();
+  mutex.unlock();
+  zelplat::SleepMs(100);
+  EXPECT_FALSE(acquired.load());  // still held once
+  const auto released = Clock::now();
+  mutex.unlock();
+  other.join();
+  EXPECT_TRUE(acquired.load());
+  EXPECT_LT(MsSince(released), 5000);
+  EXPECT_TRUE(mutex.try_lock());
+  mutex.unlock();
 }
 
 }  // namespace

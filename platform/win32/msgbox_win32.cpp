@@ -31,10 +31,11 @@ int ShowNativeMessageBox(const std::string &text, const std::string &caption, un
 }
 
 void ShowNativeMessageBoxDetached(const std::string &text, const std::string &caption, unsigned flags) {
+  // Without the module held or a thread of its own the box is not shown: shown here it would
+  // keep the caller waiting, which is what the caller asked not to be.
   HMODULE module = nullptr;
   if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&DetachedBoxThread),
                          &module) == FALSE) {
-    (void)ShowNativeMessageBox(text, caption, flags);
     return;
   }
   auto *box = new T_DetachedBox{text, caption, flags, module};
@@ -42,7 +43,6 @@ void ShowNativeMessageBoxDetached(const std::string &text, const std::string &ca
   if (thread == nullptr) {
     delete box;
     (void)FreeLibrary(module);
-    (void)ShowNativeMessageBox(text, caption, flags);
     return;
   }
   (void)CloseHandle(thread);

@@ -55,8 +55,10 @@ void ZeltcpDetach(const bool oq_ProcessExit) {
     return;
   }
   try {
-    (void)pc_Driver->ProcessDetach(oq_ProcessExit);
-    delete pc_Driver;
+    // A thread that did not end in time still uses the driver object: it is left in place.
+    if (pc_Driver->ProcessDetach(oq_ProcessExit) == 0) {
+      delete pc_Driver;
+    }
   } catch (...) {
   }
 }

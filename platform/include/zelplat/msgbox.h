@@ -30,7 +30,8 @@ int ShowMessageBox(const std::string &text, const std::string &caption, unsigned
 // Like ShowMessageBox, but the caller does not wait for the user, and the answer is not
 // returned. Windows: the box runs on a thread of its own, which keeps the module of this code
 // loaded until the box is closed, so that the library can be closed and unloaded while its box
-// is up. Linux (boxes do not wait there) and a hook: in the calling thread.
+// is up; when the module cannot be held or the thread not made, no box is shown. Linux (boxes
+// do not wait there) and a hook: in the calling thread.
 void ShowMessageBoxDetached(const std::string &text, const std::string &caption, unsigned flags);
 
 // Installs a hook (an empty function removes it); returns the previous one.

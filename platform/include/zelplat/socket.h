@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,8 @@ bool TakeLine(std::string &input, const std::string &terminator, std::size_t max
 
 // A TCP connection with an input buffer, in the manner of a client component: one reader thread
 // (FillInput, TakeInput, ReadLine) and one writer thread (Write, WriteLine) may use it at once;
-// Connected() is safe from any thread; Connect and Disconnect only while no other thread uses it.
+// Connected() and Shutdown() are safe from any thread; Connect and Disconnect only while no other
+// thread reads or writes (a Shutdown may come at the same time as a Disconnect).
 class TcpConnection {
  public:
   static constexpr unsigned long kWriteTimeoutMs = 5000;
@@ -118,6 +120,10 @@ class TcpConnection {
   // Reads and drops what has already arrived, without waiting.
   void DiscardArrivedInput();
 
+  // Ends both directions and marks the connection down: a write waiting on another thread
+  // returns at once, and so does a read where the system wakes it (POSIX; Wine's select does
+  // not); later ones fail. The socket stays allocated until Disconnect.
+  void Shutdown();
   void Disconnect();
   std::string PeerAddress() const { return socket_.PeerAddress(); }
 
@@ -125,6 +131,7 @@ class TcpConnection {
   TcpSocket socket_;
   std::atomic<bool> connected_{false};
   std::string input_;
+  std::mutex close_lock_;  // Shutdown against Disconnect: the socket is never shut after it was closed
 };
 
 class TcpListener {

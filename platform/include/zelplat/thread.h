@@ -1,8 +1,12 @@
 // One small thread class for the drivers' worker threads.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace zelplat {
 
@@ -42,6 +46,8 @@ class Thread {
   // Waits up to timeout_ms for the body to return; true when it has (or the thread was never
   // resumed). Does not request the stop itself.
   bool Join(unsigned long timeout_ms);
+  // The same, up to a point in time: one bound shared by the joins of several threads.
+  bool JoinUntil(std::chrono::steady_clock::time_point deadline);
 
   // RequestStop, then Join without a bound of its own (the bodies bound it).
   void Stop();
@@ -53,6 +59,33 @@ class Thread {
 
  private:
   std::shared_ptr<State> state_;
+};
+
+// A re-entrant lock whose wait can end at a deadline, with the member names of the standard's
+// mutexes, so that std::lock_guard and std::unique_lock take it. (std::recursive_timed_mutex
+// waits through a call that ThreadSanitizer does not see, and then reports every unlock.)
+// The owner and the count are guarded by an inner mutex, held only to change them.
+class TimedRecursiveMutex {
+ public:
+  TimedRecursiveMutex() = default;
+  TimedRecursiveMutex(const TimedRecursiveMutex &) = delete;
+  TimedRecursiveMutex &operator=(const TimedRecursiveMutex &) = delete;
+
+  void lock();
+  bool try_lock();
+  // False when another thread still holds it at the deadline.
+  bool try_lock_until(std::chrono::steady_clock::time_point deadline);
+  template <typename Rep, typename Period>
+  bool try_lock_for(const std::chrono::duration<Rep, Period> &timeout) {
+    return try_lock_until(std::chrono::steady_clock::now() + timeout);
+  }
+  void unlock();
+
+ private:
+  std::mutex state_lock_;
+  std::condition_variable released_;
+  std::thread::id owner_;    // guarded by state_lock_
+  unsigned long count_ = 0;  // guarded by state_lock_
 };
 
 }  // namespace zelplat

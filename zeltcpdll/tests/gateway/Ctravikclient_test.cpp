@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -430,6 +434,125 @@ TEST_F(TravikClientTest, DeletingTheLinkedClientSendsNeitherExitFrameNorLogout) 
   EXPECT_FALSE(c_Gw.HasEvent("frame " + kExit));
   EXPECT_EQ(c_Gw.Received().find("logout"), std::string::npos);
 }
+
+TEST_F(TravikClientTest, DeletingTheClientDuringTheDisconnectStepEndsTheLogoutWaitAndShowsNoBox) {
+  // The receive time-out breaks the link; the server never answers "logout", and for two
+  // seconds does not even see the close (a dead path).
+  FakeGateway c_Gw(mc_Dir.Path(), "gw");
+  c_Gw.Start(
+      Script(Join(LinkSteps(), {"frames drain 20000", "await logout\\r\\n", "sleep 2000", "expect-close 20000"})));
+  auto pc_Client = std::make_unique<C_TravikClient>(&mc_Errors);
+  ASSERT_EQ(pc_Client->InitClient("17", &mc_Queue, "zeltcp", Parameter(c_Gw.Port()), 500U), 0);
+  ASSERT_TRUE(WaitUntil([&] { return c_Gw.Received().find(kExit + "logout\r\n") != std::string::npos; }, 10000));
+  const auto c_Start = Clock::now();
+  pc_Client.reset();
+  const long s32_Ms = MsSince(c_Start);
+  std::printf("delete: %ld ms\n", s32_Ms);
+  EXPECT_LT(s32_Ms, 1000);
+  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();  // the client closed
+  EXPECT_TRUE(mc_Boxes.Boxes().empty());
+}
+
+// The gateway connection with one hold-up: the first alive frame's write waits up to three
+// seconds, or until it is let go, as a write waits for room on a path that has stalled; the
+// supervision thread holds the write lock meanwhile, with the link still up.
+class C_StallingStream : public C_TravikStream {
+ public:
+  bool Connect(const std::string &orc_Host, std::uint16_t ou16_Port, unsigned long ou32_TimeoutMs,
+               std::string &orc_Error) override {
+    return mc_Connection.Connect(orc_Host, ou16_Port, ou32_TimeoutMs, &orc_Error) && mc_Connection.SetNagle(false);
+  }
+  bool Connected() const override { return mc_Connection.Connected(); }
+  bool Write(const void *opv_Data, std::size_t ou32_Size, unsigned long ou32_TimeoutMs) override {
+    if ((ou32_Size == kAlive.size()) && (std::memcmp(opv_Data, kAlive.data(), ou32_Size) == 0)) {
+      std::unique_lock<std::mutex> c_Lock(mc_Lock);
+      if (!mq_Stalled) {
+        mq_Stalled = true;
+        mc_Changed.notify_all();
+        (void)mc_Changed.wait_for(c_Lock, std::chrono::seconds(3), [this] { return mq_LetGo; });
+      }
+    }
+    return mc_Connection.Write(opv_Data, ou32_Size, ou32_TimeoutMs);
+  }
+  zelplat::NetStatus ReadLine(const std::string &orc_Terminator, unsigned long ou32_TimeoutMs,
+                              std::size_t ou32_MaxLength, std::string &orc_Line) override {
+    return mc_Connection.ReadLine(orc_Terminator, ou32_TimeoutMs, ou32_MaxLength, orc_Line);
+  }
+  void DiscardArrivedInput() override { mc_Connection.DiscardArrivedInput(); }
+  void Shutdown() override { mc_Connection.Shutdown(); }
+  void Disconnect() override { mc_Connection.Disconnect(); }
+  zelplat::TcpConnection *GetTcpConnection() override { return &mc_Connection; }
+
+  bool WaitStalled() {
+    std::unique_lock<std::mutex> c_Lock(mc_Lock);
+    return mc_Changed.wait_for(c_Lock, std::chrono::seconds(10), [this] { return mq_Stalled; });
+  }
+  void LetGo() {
+    const std::lock_guard<std::mutex> c_Lock(mc_Lock);
+    mq_LetGo = true;
+    mc_Changed.notify_all();
+  }
+
+ private:
+  zelplat::TcpConnection mc_Connection;
+  std::mutex mc_Lock;
+  std::condition_variable mc_Changed;
+  bool mq_Stalled = false;  // guarded by mc_Lock
+  bool mq_LetGo = false;    // guarded by mc_Lock
+};
+
+TEST_F(TravikClientTest, HostSendGivesUpAtItsDeadlineWhileTheSupervisionHoldsTheWriteLock) {
+  FakeGateway c_Gw(mc_Dir.Path(), "gw");
+  c_Gw.Start(Script(Join(LinkSteps(), {"frames drain 20000"})));
+  {
+    auto pc_Stream = std::make_unique<C_StallingStream>();
+    C_StallingStream &rc_Stream = *pc_Stream;
+    C_TravikClient c_Client(&mc_Errors, nullptr, T_TravikTiming(), std::move(pc_Stream));
+    ASSERT_EQ(c_Client.InitClient("17", &mc_Queue, "zeltcp", Parameter(c_Gw.Port()), 0U), 0);
+    ASSERT_TRUE(rc_Stream.WaitStalled());
+    const auto c_Start = Clock::now();
+    EXPECT_EQ(c_Client.SendMsg(looppeers::Message(0x321U), zelplat::TickCountMs() + 300U),
+              C_TravikClient::hs32_ERR_SEND);
+    const long s32_Ms = MsSince(c_Start);
+    EXPECT_GE(s32_Ms, 250);
+    EXPECT_LT(s32_Ms, 1500);
+    rc_Stream.LetGo();
+    // The send that gave up left the link alone: no disconnect step, and the next send goes out.
+    EXPECT_TRUE(c_Client.GetConnected());
+    EXPECT_EQ(c_Client.SendMsg(looppeers::Message(0x322U)), 0);
+    EXPECT_TRUE(WaitUntil([&] { return c_Gw.HasEvent("frame " + kAlive); }, 5000));
+  }
+  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
+  EXPECT_TRUE(c_Gw.HasEvent("can-frames 1")) << c_Gw.Events();  // only the second frame
+  EXPECT_FALSE(c_Gw.HasEvent("frame " + kExit)) << c_Gw.Events();
+}
+
+#if defined(__linux__)
+std::size_t ThreadsOfThisProcess() {
+  std::size_t u32_Count = 0U;
+  for (const auto &rc_Entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)rc_Entry;
+    ++u32_Count;
+  }
+  return u32_Count;
+}
+
+TEST_F(TravikClientTest, OnlyALinkedClientRunsThreads) {
+  // The device-list calls and the setup dialog's scan make clients that never link.
+  FakeGateway c_Gw(mc_Dir.Path(), "gw");
+  c_Gw.Start(Script(Join(LinkSteps(), {"frames drain 20000"})));
+  std::thread([] {}).join();  // a sanitizer's helper thread starts with the first thread: before the count
+  const std::size_t u32_Before = ThreadsOfThisProcess();
+  {
+    C_TravikClient c_Client(&mc_Errors);
+    EXPECT_EQ(ThreadsOfThisProcess(), u32_Before);
+    ASSERT_EQ(c_Client.InitClient("17", &mc_Queue, "zeltcp", Parameter(c_Gw.Port()), 0U), 0);
+    EXPECT_EQ(ThreadsOfThisProcess(), u32_Before + 2U);  // supervision and receive
+  }
+  EXPECT_EQ(ThreadsOfThisProcess(), u32_Before);
+  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
+}
+#endif
 
 TEST_F(TravikClientTest, Proxy) {
   struct Case {

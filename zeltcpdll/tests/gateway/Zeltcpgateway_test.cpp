@@ -8,9 +8,11 @@
 #endif
 
 #include <chrono>
-#include <filesystem>
-#include <memory>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -37,8 +39,9 @@ using Clock = std::chrono::steady_clock;
 using gatewaytest::kAlive;
 using gatewaytest::kExit;
 
-std::string GatewayIni(std::uint16_t ou16_Port, const std::string &orc_Extra = "", const std::string &orc_Driver = "") {
-  return "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=1\n" + orc_Driver +
+std::string GatewayIni(std::uint16_t ou16_Port, const std::string &orc_Extra = "", const std::string &orc_Driver = "",
+                       const bool oq_Boxes = true) {
+  return std::string("[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=") + (oq_Boxes ? "1" : "0") + "\n" + orc_Driver +
          "[CHANNEL_0]\nTCP_MODE=1\nNUM_ID_RANGES=0\n"
          "TCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" +
          std::to_string(ou16_Port) + "\nSELECTED_REMOTE_CLIENT_ID=17\nTRAVIK_USER=anna\nTRAVIK_PSWD=s3cret\n" +
@@ -246,6 +249,65 @@ TEST_F(ZeltcpGatewayTest, UnloadWithTheLinkUp) {
   EXPECT_EQ(c_Gw.Finish(), 0);
   EXPECT_TRUE(c_Gw.HasEvent("peer-closed"));
   EXPECT_FALSE(c_Gw.HasEvent("frame " + kExit));
+}
+
+// A broken link's disconnect step waits for the answer to "logout", which the server never
+// gives. Closing the channel or unloading the library in that time returns at once, shows no
+// box and leaves the break in the protocol file; each in a host process of its own, so that an
+// unload that never returns fails instead of hanging the test.
+TEST(ZeltcpGatewayCloseTest, ClosingOrUnloadingDuringTheDisconnectStepReturnsAtOnce) {
+  struct Case {
+    const char *pcn_How;
+    bool q_Boxes;
+  } at_Cases[] = {
+      {"CAN_Exit", true},  {"CANext_Exit", true},  {"unload", true},
+      {"CAN_Exit", false}, {"CANext_Exit", false}, {"unload", false},
+  };
+  TempDir c_Dir;
+  for (const Case &rt_Case : at_Cases) {
+    const std::string c_Name = std::string(rt_Case.pcn_How) + (rt_Case.q_Boxes ? "_boxes" : "_silent");
+    SCOPED_TRACE(c_Name);
+    const std::filesystem::path c_Folder = c_Dir.Path() / c_Name;
+    std::filesystem::create_directories(c_Folder);
+    FakeGateway c_Gw(c_Folder, "gw");
+    // (A dead path: the server does not even see the close for two seconds.)
+    c_Gw.Start(
+        Script(Join(LinkSteps(), {"frames drain 20000", "await logout\\r\\n", "sleep 2000", "expect-close 20000"})));
+    std::ofstream(c_Folder / "zeltcp.ini", std::ios::binary)
+        << GatewayIni(c_Gw.Port(), "TRAVIK_RX_TIMEOUT=700\n", "DEBUG_FILE_CREATE=1\n", rt_Case.q_Boxes);
+    BoxWatcher c_Boxes;
+    zelcanhosttest::C_ChildProcess c_Probe;
+    const std::string c_Go = (c_Folder / "go").string();
+    const std::string c_Out = (c_Folder / "probe.out").string();
+    const std::string c_Err = (c_Folder / "probe.err").string();
+    ASSERT_TRUE(c_Probe.Start({zelcanhosttest::SystemPath(ZELTCP_CLOSE_PROBE_PATH), zeltcptest::DllPath(),
+                               rt_Case.pcn_How, zelcanhosttest::SystemPath(c_Go)},
+                              c_Folder.string(), c_Out, c_Err));
+    c_Boxes.WatchProcess(c_Probe.ProcessId());
+    c_Boxes.WatchStderrFile(c_Err);
+    // The receive time-out broke the link; the exit frame and "logout" have gone out.
+    ASSERT_TRUE(WaitUntil([&] { return c_Gw.Received().find(kExit + "logout\r\n") != std::string::npos; }, 20000))
+        << c_Gw.Events() << gatewaytest::ReadFile(c_Err);
+    std::ofstream(c_Go) << "go\n";
+    int sn_Code = -1;
+    if (!c_Probe.Wait(20000U, sn_Code)) {
+      c_Probe.Kill();
+      ADD_FAILURE() << rt_Case.pcn_How << " did not return";
+      continue;
+    }
+    EXPECT_EQ(sn_Code, 0) << gatewaytest::ReadFile(c_Err);
+    const std::string c_Said = gatewaytest::ReadFile(c_Out);
+    const std::string c_Prefix = std::string(rt_Case.pcn_How) + " ";
+    ASSERT_EQ(c_Said.compare(0U, c_Prefix.size(), c_Prefix), 0) << c_Said;
+    const long s32_Ms = std::stol(c_Said.substr(c_Prefix.size()));
+    std::printf("%s: %ld ms\n", c_Name.c_str(), s32_Ms);
+    EXPECT_LT(s32_Ms, 1000) << c_Said;
+    EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();  // closed without waiting for the answer
+    EXPECT_NE(gatewaytest::ReadFile(c_Folder / "zeltcp.txt")
+                  .find("Additional log message: Travik alive: Connection broken (rx timeout)!"),
+              std::string::npos);
+    EXPECT_TRUE(c_Boxes.Boxes().empty()) << c_Boxes.Boxes()[0];
+  }
 }
 
 #if defined(_WIN32)
