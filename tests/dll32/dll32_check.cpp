@@ -366,6 +366,9 @@ const char *const kGatewayLink =
 class FakeGateway {
  public:
   FakeGateway(const std::string &exe, const std::string &folder) : base_(folder + "\\gateway") {
+    // A run that was killed leaves its files behind (the folder's name repeats): a stale port
+    // file would send the library to a port nobody listens on.
+    RemoveFiles();
     if (!WriteFile(base_ + ".script", std::string(kGatewayLogin) + kGatewaySessions + kGatewayLogin + kGatewayLink)) {
       return;
     }
@@ -395,7 +398,7 @@ class FakeGateway {
       TerminateProcess(process_, 1);
       CloseHandle(process_);
     }
-    for (const char *suffix : {".script", ".port", ".received", ".events"}) DeleteFileA((base_ + suffix).c_str());
+    RemoveFiles();
   }
   FakeGateway(const FakeGateway &) = delete;
   FakeGateway &operator=(const FakeGateway &) = delete;
@@ -414,6 +417,10 @@ class FakeGateway {
   std::string Events() const { return ReadFile(base_ + ".events"); }
 
  private:
+  void RemoveFiles() const {
+    for (const char *suffix : {".script", ".port", ".received", ".events"}) DeleteFileA((base_ + suffix).c_str());
+  }
+
   std::string base_;
   HANDLE process_ = nullptr;
   std::uint16_t port_ = 0;
