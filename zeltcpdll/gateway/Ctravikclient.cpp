@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "Tgltime.h"
+#include "base/Ctextrules.h"
 #include "config/Ciniparameters.h"
-#include "protocolfile/Ccandllprotocol.h"
 #include "report/Cdllerrormsgs.h"
 #include "zelplat/msgbox.h"
 
@@ -385,8 +385,7 @@ std::int32_t C_TravikClient::GetDeviceListFromServer(const TTravikParameter &orc
           break;
         }
         if (c_Line.find("ERROR:") != std::string::npos) {
-          prv_Report("GetDeviceListFromServer: Server response: " +
-                     C_CANDLLProtocol::h_ReplaceControlCharacters(c_Line));
+          prv_Report("GetDeviceListFromServer: Server response: " + ZELTEXTRULES::ReplaceControlCharacters(c_Line));
           s32_Result = -1;
           break;
         }

@@ -6,6 +6,7 @@
 
 #include "Ccmonprotocol.h"
 #include "Zclexport.h"
+#include "base/Ctextrules.h"
 #include "frame/Ctcpcanmessage.h"
 #include "zelplat/inifile.h"
 
@@ -182,19 +183,9 @@ std::string C_CANDLLProtocol::MakeLine(const std::string &orc_Stamp, const std::
   std::string c_Line;
   c_Line.reserve(orc_Stamp.size() + orc_Text.size() + 4U);
   c_Line.append(orc_Stamp).append("; ").append(orc_Text);
-  c_Line = h_ReplaceControlCharacters(std::move(c_Line));
+  c_Line = ZELTEXTRULES::ReplaceControlCharacters(std::move(c_Line));
   c_Line.append("\r\n");
   return c_Line;
-}
-
-std::string C_CANDLLProtocol::h_ReplaceControlCharacters(std::string oc_Text) {
-  for (char &rcn_Char : oc_Text) {
-    const unsigned char u8_Char = static_cast<unsigned char>(rcn_Char);
-    if ((u8_Char < 0x20U) || (u8_Char == 0x7FU)) {
-      rcn_Char = '.';
-    }
-  }
-  return oc_Text;
 }
 
 std::string C_CANDLLProtocol::prv_Stamp() {

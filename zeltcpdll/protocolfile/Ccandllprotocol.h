@@ -126,9 +126,6 @@ class C_CANDLLProtocol {
   // stamp + "; " + text + CR LF, stamp and text without control characters, so that bytes
   // from the bus or a peer cannot end, forge or cut a line.
   static std::string MakeLine(const std::string &orc_Stamp, const std::string &orc_Text);
-  // The text with each byte below 0x20 and 0x7F made '.': how text from the bus or a peer is
-  // written or shown.
-  static std::string h_ReplaceControlCharacters(std::string oc_Text);
 
  private:
   template <typename F>

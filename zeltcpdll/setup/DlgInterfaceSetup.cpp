@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "base/Ctextrules.h"
 #include "frame/Ctcpcanmessage.h"
 #include "protocolfile/Ccandllprotocol.h"
 #include "report/Cdllerrormsgs.h"
@@ -159,7 +160,7 @@ std::string RangeLine(const T_MessageRange &orc_Range) {
 }
 
 // Network text as the controls show it.
-std::string Shown(const std::string &orc_Text) { return C_CANDLLProtocol::h_ReplaceControlCharacters(orc_Text); }
+std::string Shown(const std::string &orc_Text) { return ZELTEXTRULES::ReplaceControlCharacters(orc_Text); }
 
 bool IdBefore(const std::string &orc_Left, const std::string &orc_Right) {
   return std::lexicographical_compare(orc_Left.begin(), orc_Left.end(), orc_Right.begin(), orc_Right.end(),
