@@ -20,6 +20,8 @@ constexpr std::int32_t hs32_ERR_NOT_CONNECTED = -8;  // no host reached, no peer
 constexpr std::int32_t hs32_ERR_LAST_HOST_LOST = -9;
 constexpr std::int32_t hs32_ERR_START = -10;  // a transport could not start (listen, bind, thread)
 
+constexpr std::uint32_t hu32_EXTMSG_ID_29BIT = 0x80000000U;  // bit 31 of T_CANExtMsg::u32_ID
+
 #pragma pack(push, 1)
 
 // Standard message, 12 bytes.
@@ -30,7 +32,7 @@ struct T_CANMsg {
   std::uint8_t au8_Data[8];
 };
 
-// Extended message, 14 bytes; identifier bit 31 marks a 29-bit frame.
+// Extended message, 14 bytes; identifier bit 31 (hu32_EXTMSG_ID_29BIT) marks a 29-bit frame.
 struct T_CANExtMsg {
   std::uint32_t u32_ID;
   std::uint8_t u8_DLC;

@@ -44,9 +44,9 @@ class C_TCPCANMessage {
   static constexpr std::uint8_t hu8_TYPE_COMMAND = 0x44U;  // 'D'
   static constexpr std::uint8_t hu8_FLAG_REMOTE = 0x01U;
   static constexpr std::uint8_t hu8_FLAG_EXTENDED = 0x02U;
-  static constexpr std::uint8_t hu8_FLAGS_INVALID = 0x04U;        // a CAN frame with flags of 4 or more
-  static constexpr std::uint8_t hu8_DLC_SPECIAL = 9U;             // its identifier reaches the host unchanged
-  static constexpr std::uint32_t hu32_ID_EXTENDED = 0x80000000U;  // bit 31: a 29-bit frame
+  static constexpr std::uint8_t hu8_FLAGS_INVALID = 0x04U;                 // a CAN frame with flags of 4 or more
+  static constexpr std::uint8_t hu8_DLC_SPECIAL = 9U;                      // its identifier reaches the host unchanged
+  static constexpr std::uint32_t hu32_ID_EXTENDED = hu32_EXTMSG_ID_29BIT;  // bit 31: a 29-bit frame
 
   C_TCPCANMessage() = default;
 

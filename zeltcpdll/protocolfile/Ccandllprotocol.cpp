@@ -7,7 +7,6 @@
 #include "Ccmonprotocol.h"
 #include "Zclexport.h"
 #include "base/Ctextrules.h"
-#include "frame/Ctcpcanmessage.h"
 #include "zelplat/inifile.h"
 
 using ZELCL::C_ZCLString;
@@ -74,9 +73,8 @@ T FromMsg(const T_CANMsg &orc_Msg) {
 
 template <typename T>
 T FromExtMsg(const T_CANExtMsg &orc_Msg) {
-  const uint32_t u32_Extended = C_TCPCANMessage::hu32_ID_EXTENDED;
-  return FromStandard<T>(orc_Msg.u32_ID & ~u32_Extended, ((orc_Msg.u32_ID & u32_Extended) != 0U) ? 1U : 0U,
-                         orc_Msg.u8_DLC, orc_Msg.au8_Data);
+  return FromStandard<T>(orc_Msg.u32_ID & ~hu32_EXTMSG_ID_29BIT,
+                         ((orc_Msg.u32_ID & hu32_EXTMSG_ID_29BIT) != 0U) ? 1U : 0U, orc_Msg.u8_DLC, orc_Msg.au8_Data);
 }
 }  // namespace
 
