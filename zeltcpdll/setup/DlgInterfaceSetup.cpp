@@ -12,7 +12,7 @@
 #include "setup/DlgEditHost.h"
 #include "setup/DlgEditIPAdr.h"
 #include "setup/DlgEditMessageRange.h"
-#include "transport/Ctcpserver.h"
+#include "zelplat/socket.h"
 
 namespace {
 using K = e_ControlKind;
@@ -205,11 +205,7 @@ class C_FixedList : public C_SelectionList {
 
 // ---- the network ----
 
-std::vector<std::string> C_SetupNetwork::GetLocalAddresses() {
-  std::vector<std::string> c_Addresses;
-  (void)C_TcpServer(nullptr).GetLocalAddresses(c_Addresses);
-  return c_Addresses;
-}
+std::vector<std::string> C_SetupNetwork::GetLocalAddresses() { return zelplat::GetLocalAddresses(); }
 
 int32_t C_SetupNetwork::SearchLumesh(C_Lumesh &orc_Lumesh, int32_t &ors32_Count) {
   return orc_Lumesh.Search(C_Lumesh::hu16_SEARCH_PORT, C_Lumesh::hs32_SEARCH_TIMEOUT_MS, &ors32_Count);
