@@ -132,7 +132,10 @@ class C_CANDLL {
 
  protected:
   void prv_CalibrateCalendar();
+  // The protocol-file writer: from attach to detach, nullptr without one.
+  C_CANDLLProtocol *GetProtocolWriter() const { return mpc_Protocol; }
 
+ private:
   const C_DriverClocks &mrc_Clocks;
   // Calendar calibration: the microsecond clock at the last midnight, the date (day number)
   // and milliseconds since midnight at calibration, and the microsecond clock then.
@@ -146,7 +149,6 @@ class C_CANDLL {
   std::string mc_IniSection;
   C_CANDLLProtocol *mpc_Protocol = nullptr;  // owned; from attach to detach
 
- private:
   void prv_Calibrate(uint64_t ou64_ClockUs, const zelplat::LocalDateTime &orc_Now);
   static uint64_t prv_GetTimeStampUS(void *opv_Driver);
   static std::string prv_GetCalendarTimeStamp(void *opv_Driver);

@@ -66,7 +66,7 @@ C_CANDLLTcp::~C_CANDLLTcp() {
 
 int32_t C_CANDLLTcp::LoadParameters() {
   try {
-    LoadIniParameters(zelplat::IniFile(mc_IniPath), mc_IniSection, ZELTGL::TGL_GetTickCount(), mc_Parameters);
+    LoadIniParameters(zelplat::IniFile(GetIniPath()), GetIniSection(), ZELTGL::TGL_GetTickCount(), mc_Parameters);
   } catch (...) {
     // The file could not be read at all (out of memory): the defaults of a missing file.
     mc_Parameters = T_IniParameters();
@@ -83,17 +83,18 @@ int32_t C_CANDLLTcp::LoadParameters() {
 int32_t C_CANDLLTcp::SaveParameters() {
   bool q_Ok = false;
   try {
-    zelplat::IniFile c_File(mc_IniPath);
-    q_Ok = SaveIniParameters(c_File, mc_IniSection, mc_Parameters);
+    zelplat::IniFile c_File(GetIniPath());
+    q_Ok = SaveIniParameters(c_File, GetIniSection(), mc_Parameters);
   } catch (...) {
     q_Ok = false;
   }
   if (!q_Ok) {
-    ShowErrorMessage("Could not write to " + mc_IniPath + "!");
+    ShowErrorMessage("Could not write to " + GetIniPath() + "!");
     return -1;
   }
-  if (mpc_Protocol != nullptr) {
-    mpc_Protocol->SaveParamsToIni(mc_IniPath, mc_IniSection);
+  C_CANDLLProtocol *const pc_Writer = GetProtocolWriter();
+  if (pc_Writer != nullptr) {
+    pc_Writer->SaveParamsToIni(GetIniPath(), GetIniSection());
   }
   return 0;
 }
@@ -108,7 +109,7 @@ int32_t C_CANDLLTcp::Init() {
     rc_Status.s32_TxError = 0;
     rc_Status.s32_Bitrate = 0;
   }
-  mpc_ErrorMsgs = std::make_unique<C_Dll_Error_Msgs>(mpc_Protocol);
+  mpc_ErrorMsgs = std::make_unique<C_Dll_Error_Msgs>(GetProtocolWriter());
   mpc_ErrorMsgs->SetEnabled(mc_Parameters.q_ErrorBoxesEnabled);
   mpc_Timer = std::make_unique<C_ChannelTimer>(&C_CANDLLTcp::prv_TimerCallback, this);
   return 0;
@@ -245,7 +246,7 @@ int32_t C_CANDLLTcp::prv_OpenChannel(const uint8_t ou8_Channel) {
     }
     mpc_TravikClient = std::make_unique<C_TravikClient>(mpc_ErrorMsgs.get(), &mt_GatewayFlags.q_Connected);
     mt_GatewayFlags.q_Open = true;
-    s32_Result = mpc_TravikClient->InitClient(rc_Set.c_SelectedRemoteClientID, &mc_RecvQueue, mc_DriverName,
+    s32_Result = mpc_TravikClient->InitClient(rc_Set.c_SelectedRemoteClientID, &mc_RecvQueue, GetDriverName(),
                                               TravikParameterFromSet(rc_Set), rc_Set.u32_GatewayRxTimeoutMs);
   } else if (rc_Set.u16_Mode == hu16_MODE_UDP) {
     if (mpc_UdpClient) {
@@ -253,7 +254,7 @@ int32_t C_CANDLLTcp::prv_OpenChannel(const uint8_t ou8_Channel) {
     }
     if (!rc_Set.c_UdpHosts.empty()) {
       mpc_UdpClient = std::make_unique<C_UdpClient>(mpc_ErrorMsgs.get());
-      s32_Result = mpc_UdpClient->Start(rc_Set.c_UdpHosts, &mc_RecvQueue, mc_DriverName, rc_Set.u16_UdpListeningPort);
+      s32_Result = mpc_UdpClient->Start(rc_Set.c_UdpHosts, &mc_RecvQueue, GetDriverName(), rc_Set.u16_UdpListeningPort);
     }
   } else {
     if (mpc_TcpClient || mpc_TcpServer) {
@@ -262,12 +263,12 @@ int32_t C_CANDLLTcp::prv_OpenChannel(const uint8_t ou8_Channel) {
     if (!rc_Set.c_TcpHosts.empty()) {
       mpc_TcpClient = std::make_unique<C_TcpClient>(mpc_ErrorMsgs.get(), &mt_TcpClientFlags.q_Connected);
       mt_TcpClientFlags.q_Open = true;
-      s32_Result = mpc_TcpClient->Connect(&rc_Set.c_TcpHosts, &mc_RecvQueue, mc_DriverName);
+      s32_Result = mpc_TcpClient->Connect(&rc_Set.c_TcpHosts, &mc_RecvQueue, GetDriverName());
     }
     if (rc_Set.q_ListenPortEnabled) {
       mpc_TcpServer = std::make_unique<C_TcpServer>(mpc_ErrorMsgs.get(), &mt_TcpServerFlags.q_Connected);
       mt_TcpServerFlags.q_Open = true;
-      s32_Result = mpc_TcpServer->Start(rc_Set.u16_ListenPort, &mc_RecvQueue, mc_DriverName);
+      s32_Result = mpc_TcpServer->Start(rc_Set.u16_ListenPort, &mc_RecvQueue, GetDriverName());
     }
   }
 
@@ -341,7 +342,7 @@ int32_t C_CANDLLTcp::prv_SetRemoteFilters(const uint8_t ou8_Channel) {
 
 void C_CANDLLTcp::prv_ReportDroppedFrames() {
   if (mc_RecvQueue.TakeDropReport() && mpc_ErrorMsgs) {
-    mpc_ErrorMsgs->Show("Receive queue full: received frames were dropped!", mc_DriverName, zelplat::kMbOk);
+    mpc_ErrorMsgs->Show("Receive queue full: received frames were dropped!", GetDriverName(), zelplat::kMbOk);
   }
 }
 
@@ -517,9 +518,9 @@ int32_t C_CANDLLTcp::prv_InterfaceSetup(const uint8_t ou8_Channel) {
   int32_t s32_Result = hs32_RESULT_CANCEL;
   {
     TFInterfaceSetup c_Dialog(*mpc_DialogRunner, *mpc_SetupNetwork);
-    c_Dialog.SetCaption("CAN Setup   " + mc_DriverName + ".dll  DLL-Version: " + mc_Version);
+    c_Dialog.SetCaption("CAN Setup   " + GetDriverName() + ".dll  DLL-Version: " + GetVersion());
     c_Dialog.SetChannelCaption("Setup of communication channel " + std::to_string(ou8_Channel));
-    s32_Result = c_Dialog.Execute(mc_Parameters, mpc_Protocol, ou8_Channel);
+    s32_Result = c_Dialog.Execute(mc_Parameters, GetProtocolWriter(), ou8_Channel);
   }
   if (s32_Result != hs32_RESULT_OK) {
     return 0;
