@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "Ciniparameters.h"
+#include "config/Ciniparameters.h"
 #include "zelplat/inifile.h"
 
 namespace {

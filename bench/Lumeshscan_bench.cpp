@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "Ciniparameters.h"
-#include "Clumesh.h"
-#include "DlgInterfaceSetup.h"
+#include "config/Ciniparameters.h"
+#include "discovery/Clumesh.h"
+#include "setup/DlgInterfaceSetup.h"
 #include "zelplat/socket.h"
 
 namespace {

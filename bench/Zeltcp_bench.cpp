@@ -26,9 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include "Ccandllprotocol.h"
-#include "Ccandlltypes.h"
-#include "Ctcpcanmessage.h"
+#include "base/Ccandlltypes.h"
+#include "frame/Ctcpcanmessage.h"
+#include "protocolfile/Ccandllprotocol.h"
 #include "zelplat/dynlib.h"
 #include "zelplat/socket.h"
 

@@ -40,8 +40,11 @@ endfunction()
 # another test's window waits for (see zel_test_needs_display).
 function(zel_add_test_exe name)
   cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
-  if(NOT ZEL_BUILD_TESTS OR NOT T_SOURCES)
+  if(NOT ZEL_BUILD_TESTS)
     return()
+  endif()
+  if(NOT T_SOURCES)
+    message(FATAL_ERROR "test program ${name} has no sources")
   endif()
   # The win32 build has no emulator for its programs: its checks are added on their own.
   if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Clumesh.h"
+#include "discovery/Clumesh.h"
 
 namespace {
 const char *const hapcn_TAGS[] = {"Client_ID", "Client_Name", "Device_Type", "Long", "Lat"};

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "../zeltcpdll/libs/cmonprotocol/tests/Cmoninterpreters.h"
-#include "Ccandllprotocol.h"
 #include "Ccmonprotocol.h"
+#include "protocolfile/Ccandllprotocol.h"
 
 namespace {
 

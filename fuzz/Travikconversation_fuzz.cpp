@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Ctravikclient.h"
+#include "gateway/Ctravikclient.h"
 
 namespace {
 

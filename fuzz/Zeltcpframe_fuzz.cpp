@@ -8,7 +8,7 @@
 #include <fstream>
 #include <memory>
 
-#include "Ccandlltcp.h"
+#include "driver/Ccandlltcp.h"
 #include "zelplat/msgbox.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Ciniparameters.h"
+#include "config/Ciniparameters.h"
 #include "zelplat/inifile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *opu8_Data, std::size_t ou32_Size) {

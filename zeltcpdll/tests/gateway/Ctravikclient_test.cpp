@@ -1,7 +1,7 @@
 // The gateway client against the fake gateway program on 127.0.0.1: the bytes on the wire of
 // every step, the device list, the link with frames both ways, its supervision, the proxy
 // tunnel, and the failures of each step.
-#include "Ctravikclient.h"
+#include "gateway/Ctravikclient.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "Cdllerrormsgs.h"
-#include "Fakegatewayrun.h"
-#include "Looppeers.h"
-#include "Zeltcphost.h"
+#include "report/Cdllerrormsgs.h"
+#include "tests/common/Looppeers.h"
+#include "tests/common/Zeltcphost.h"
+#include "tests/gateway/Fakegatewayrun.h"
 
 namespace {
 
