@@ -145,13 +145,31 @@ TEST(SocketTest, TricklingPeerCannotStretchALineRead) {
 TEST(SocketTest, DiscardArrivedInputDropsOnlyWhatIsThere) {
   Pair p;
   p.Open();
+  // What the input buffer holds goes.
   ASSERT_TRUE(p.client.Write("junk", 4));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (p.server().InputSize() < 4) {
+    ASSERT_EQ(p.server().FillInput(2000), NetStatus::kOk);
+  }
   p.server().DiscardArrivedInput();
+  EXPECT_EQ(p.server().InputSize(), 0u);
   ASSERT_TRUE(p.client.Write("ok\n", 3));
   std::string line;
   ASSERT_EQ(p.server().ReadLine("\n", 2000, 256, line), NetStatus::kOk);
   EXPECT_EQ(line, "ok");
+
+  // What waits in the socket goes too, and nothing that comes after the call. Bytes still on
+  // their way when it runs stay, so a try that reads them again waits longer before the call;
+  // a discard that drains the socket gives "ok" at the latest when they are certain to be in.
+  std::string last;
+  for (int wait_ms = 10; wait_ms <= 640 && last != "ok"; wait_ms *= 2) {
+    ASSERT_TRUE(p.client.Write("junk", 4));
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+    p.server().DiscardArrivedInput();
+    ASSERT_TRUE(p.client.Write("ok\n", 3));
+    ASSERT_EQ(p.server().ReadLine("\n", 2000, 256, last), NetStatus::kOk);
+    ASSERT_TRUE(last == "ok" || last == "junkok") << last;
+  }
+  EXPECT_EQ(last, "ok") << "the socket's bytes were never dropped";
 }
 
 TEST(SocketTest, WriteToAPeerThatNeverReadsEndsAtTheTimeOut) {
@@ -260,25 +278,37 @@ TEST(SocketTest, UrgentByteNeitherBlocksAReadNorEntersTheStream) {
   zelplat::TcpSocket accepted;
   ASSERT_EQ(listener.Accept(2000, accepted), NetStatus::kOk);
   zelplat::TcpConnection server(std::move(accepted));
-  ASSERT_TRUE(peer.Send("!", 1, MSG_OOB));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // A normal byte and the urgent one in one send: the last byte of an urgent send is the urgent
+  // one, and both travel in one segment, so once the normal byte is in, the urgent one waits
+  // at the mark, where reading the normal byte leaves it.
+  ASSERT_TRUE(peer.Send("y!", 2, MSG_OOB));
 
+  // The reads meet the urgent byte twice: taking the normal byte before it, then waiting on an
+  // empty buffer with the urgent byte there. Both must end, within their time-outs.
   std::atomic<bool> done{false};
+  std::string before;
   NetStatus status = NetStatus::kOk;
   std::thread reader([&] {
+    const auto arrival = Clock::now();
+    while (server.InputSize() < 1 && MsSince(arrival) < 2000 && server.FillInput(100) != NetStatus::kClosed) {
+    }
+    before.resize(server.InputSize());
+    server.TakeInput(before.data(), before.size());
     status = server.FillInput(100);
     done = true;
   });
   const auto start = Clock::now();
-  while (!done && MsSince(start) < 2000) {
+  while (!done && MsSince(start) < 3000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   const bool bounded = done.load();
-  if (!bounded) {
+  while (!done) {
     peer.Send("x", 1, 0);  // frees a read stuck in the socket call
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   reader.join();
   ASSERT_TRUE(bounded) << "a read blocked on an urgent byte";
+  EXPECT_EQ(before, "y");
   EXPECT_EQ(status, NetStatus::kTimeout);
   EXPECT_EQ(server.InputSize(), 0u);
 
@@ -408,10 +438,17 @@ TEST(SocketTest, LocalAddressesLeaveLoopbackOutAndTheHookReplacesThem) {
 }
 
 TEST(SocketTest, TickCountIsMonotonic) {
-  const std::uint64_t a = zelplat::TickCountMs();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const std::uint64_t b = zelplat::TickCountMs();
-  EXPECT_GE(b - a, 10u);
+  // Never back, and forward with the time: every reading at least the one before it.
+  const std::uint64_t first = zelplat::TickCountMs();
+  std::uint64_t previous = first;
+  const auto start = Clock::now();
+  while (MsSince(start) < 40) {
+    const std::uint64_t now = zelplat::TickCountMs();
+    ASSERT_GE(now, previous);
+    previous = now;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_GE(previous, first + 20u);
 }
 
 }  // namespace

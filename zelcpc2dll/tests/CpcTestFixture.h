@@ -18,6 +18,7 @@
 #include "zelcpc2.h"
 #include "zelplat/msgbox.h"
 #include "zelplat/windirs.h"
+#include "zeltest/boxrecorder.h"
 #include "zeltest/tempdir.h"
 #include "zeltest/windowsdirguard.h"
 
@@ -94,16 +95,12 @@ class CpcTest : public ::testing::Test {
     CAN_Exit();
     zelcpc2::AccessConfigFile(zelcpc2::kIniFileName, zelcpc2::kIniModeRead);  // no file: the defaults
     FakeCpc_Reset();
-    previousHook_ = zelplat::SetMessageBoxHook([this](const std::string &text, const std::string &caption, unsigned) {
-      boxes.push_back(text);
-      captions.push_back(caption);
-      return zelplat::kIdOk;
-    });
+    boxes_ = std::make_unique<zeltest::BoxRecorder>();
   }
 
   void TearDown() override {
     CAN_Exit();
-    zelplat::SetMessageBoxHook(previousHook_);
+    boxes_.reset();
     CPCLib_SetLoader(previousLoader_);
     EXPECT_EQ(loader.held, 0) << "the library is still held";
     std::error_code ec;
@@ -129,8 +126,18 @@ class CpcTest : public ::testing::Test {
   }
 
   C_FakeLoader loader;
-  std::vector<std::string> boxes;
-  std::vector<std::string> captions;
+  // The texts and the captions of the boxes shown so far.
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const zeltest::BoxRecorder::Box &box : boxes_->Records()) texts.push_back(box.text);
+    return texts;
+  }
+  std::vector<std::string> Captions() const {
+    std::vector<std::string> captions;
+    for (const zeltest::BoxRecorder::Box &box : boxes_->Records()) captions.push_back(box.caption);
+    return captions;
+  }
+  std::unique_ptr<zeltest::BoxRecorder> boxes_;
   zeltest::TempDir folder_;
   fs::path base_;
   std::string windowsDir_;
@@ -141,7 +148,6 @@ class CpcTest : public ::testing::Test {
   std::unique_ptr<zeltest::WindowsDirGuard> windowsDirGuard_;  // the Windows directory of the test
 #endif
   I_CPCLibLoader *previousLoader_ = nullptr;
-  zelplat::MessageBoxHook previousHook_;
 };
 
 }  // namespace zelcpc2test

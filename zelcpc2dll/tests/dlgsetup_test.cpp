@@ -41,7 +41,7 @@ TEST_F(SetupDialog, SettingsToDialog) {
 TEST_F(SetupDialog, InputChecks) {
   const T_SetupFields good = zelcpc2::SettingsToDialog(Settings());
   EXPECT_TRUE(zelcpc2::BitBtn1Click(good));
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(BoxTexts().empty());
   struct {
     std::string T_SetupFields::*field;
     const char *text;
@@ -56,11 +56,11 @@ TEST_F(SetupDialog, InputChecks) {
       {&T_SetupFields::channel, "-1", false},          {&T_SetupFields::channel, "1.5", false},
   };
   for (const auto &c : cases) {
-    boxes.clear();
+    boxes_->Clear();
     T_SetupFields f = good;
     f.*c.field = c.text;
     EXPECT_EQ(zelcpc2::BitBtn1Click(f), c.ok) << c.text;
-    EXPECT_EQ(boxes, c.ok ? std::vector<std::string>{} : std::vector<std::string>{"Values must be numeric !"})
+    EXPECT_EQ(BoxTexts(), c.ok ? std::vector<std::string>{} : std::vector<std::string>{"Values must be numeric !"})
         << c.text;
   }
   for (int i = 0; i < 4; ++i) {
@@ -71,11 +71,11 @@ TEST_F(SetupDialog, InputChecks) {
     f.accMaskN[i] = "300";
     EXPECT_FALSE(zelcpc2::BitBtn1Click(f)) << i;
   }
-  boxes.clear();
+  boxes_->Clear();
   T_SetupFields f = good;
   f.bitrateIndex = -1;
   EXPECT_FALSE(zelcpc2::BitBtn1Click(f));
-  EXPECT_EQ(boxes.size(), 1u);  // one box for the first failing field only
+  EXPECT_EQ(BoxTexts().size(), 1u);  // one box for the first failing field only
 }
 
 TEST_F(SetupDialog, DecimalValueShownAsHexNextTime) {
@@ -130,7 +130,7 @@ TEST_F(SetupDialog, CancelChangesNothing) {
   EXPECT_EQ(Settings().bitrate, 125);
   EXPECT_EQ(ReadFile(IniPath()), "[ZELCPC2]\r\nCHANNEL=0\r\n");
   EXPECT_TRUE(FakeLog().empty());
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(SetupDialog, OkBeforeInitOpensAndSaves) {
@@ -153,7 +153,7 @@ TEST_F(SetupDialog, OkBeforeInitOpensAndSaves) {
   EXPECT_EQ(Settings().bitrate, 500);
   EXPECT_EQ(Settings().accMask, 12);
   EXPECT_EQ(saved.accMask, 12);
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(SetupDialog, OkWhileInitialisedReinitialises) {
@@ -175,7 +175,7 @@ TEST_F(SetupDialog, OkWithFailingInitKeepsTheFile) {
   C_ScriptedView view;
   view.edit = [](T_SetupFields &f) { f.bitrateIndex = 6; };  // 400: no bit timing
   zelcpc2::RunInterfaceSetup(view);
-  EXPECT_EQ(boxes,
+  EXPECT_EQ(BoxTexts(),
             (std::vector<std::string>{"zelcpc2.dll: Invalid Bitrate (check zelcpc2.ini)!", "Could not init CAN !"}));
   EXPECT_EQ(Settings().bitrate, 400);
   EXPECT_FALSE(zelcpc2::IsInitialised());

@@ -105,7 +105,7 @@ TEST_F(Config, InterfaceTypeFromCpcConf) {
     CAN_DLL_Info(&info);
     EXPECT_EQ(info.interfaceType, c.flag);
   }
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(BoxTexts().empty());
 }
 
 // --- tables ------------------------------------------------------------------------------------
@@ -190,7 +190,7 @@ TEST_F(Init, SjaBlockAndCallOrder) {
                                               0xFF, 0xFF, 0x03, 0x1C, 0x5A, kFakeCpcFill, kFakeCpcFill, kFakeCpcFill};
   EXPECT_EQ(InitParams(), expected);
   EXPECT_TRUE(zelcpc2::IsInitialised());
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(BoxTexts().empty());
   // A second initialisation changes nothing.
   EXPECT_EQ(CAN_Init(), 0);
   EXPECT_EQ(CAN_Init_One_ID(500, 0x123), 0);
@@ -232,12 +232,13 @@ TEST_F(Init, OpenFailuresShowTheChannel) {
   loader.missing.clear();
   FakeCpc_SetOpenResult(-7);
   EXPECT_EQ(CAN_Init(), -1);
-  EXPECT_EQ(boxes, (Lines{"CPC_ERR_LOADING_DLL -> the library 'cpcwin.dll' could not be loaded\nChannel: 7",
-                          "CPC_ERR_ASSIGNING_FUNCTION -> the specified function could not be assigned\nChannel: 7\n"
-                          "Possible error reason: the version of cpcwin.dll installed in this PC is not up to date !\n"
-                          "Solution: install ovad3172.exe !",
-                          "CPC_ERR_NO_INTERFACE_PRESENT -> the specified interface is not connected\nChannel: 7"}));
-  EXPECT_EQ(captions.front(), "zelcpc2");
+  EXPECT_EQ(BoxTexts(),
+            (Lines{"CPC_ERR_LOADING_DLL -> the library 'cpcwin.dll' could not be loaded\nChannel: 7",
+                   "CPC_ERR_ASSIGNING_FUNCTION -> the specified function could not be assigned\nChannel: 7\n"
+                   "Possible error reason: the version of cpcwin.dll installed in this PC is not up to date !\n"
+                   "Solution: install ovad3172.exe !",
+                   "CPC_ERR_NO_INTERFACE_PRESENT -> the specified interface is not connected\nChannel: 7"}));
+  EXPECT_EQ(Captions().front(), "zelcpc2");
   EXPECT_FALSE(zelcpc2::IsInitialised());
   EXPECT_EQ(zelcpc2::ChannelHandle(), -7);
   // A read or send afterwards reaches nothing.
@@ -266,13 +267,13 @@ TEST_F(Init, LaterFailuresCloseTheChannel) {
   };
   for (const auto &c : cases) {
     FakeCpc_Reset();
-    boxes.clear();
+    boxes_->Clear();
     FakeCpc_SetControllerType(c.type);
     FakeCpc_SetNoInitParams(c.noParams);
     FakeCpc_SetCANInitResult(c.canInit);
     Settings().bitrate = c.bitrate;
     EXPECT_EQ(CAN_Init(), c.result) << c.what;
-    EXPECT_EQ(boxes, c.box ? Lines{c.box} : Lines{}) << c.what;
+    EXPECT_EQ(BoxTexts(), c.box ? Lines{c.box} : Lines{}) << c.what;
     EXPECT_EQ(FakeLog().back(), "CPC_CloseChannel 0") << c.what;
     EXPECT_EQ(loader.held, 0) << c.what;
     EXPECT_EQ(zelcpc2::ChannelHandle(), -1) << c.what;
@@ -300,7 +301,7 @@ TEST_F(Init, BitrateAndReset) {
     EXPECT_EQ(type == 1 ? p[4] : p[11], 0x1C);
     // Invalid: the channel closes, the bitrate stays.
     EXPECT_EQ(CAN_Bitrate(400), -1);
-    EXPECT_EQ(boxes.back(), "zelcpc2.dll: Invalid Bitrate (check zelcpc2.ini)!");
+    EXPECT_EQ(BoxTexts().back(), "zelcpc2.dll: Invalid Bitrate (check zelcpc2.ini)!");
     EXPECT_EQ(Settings().bitrate, 250);
     EXPECT_EQ(loader.held, 0);
     // Only the low 16 bits count.
@@ -433,7 +434,7 @@ TEST_F(Messages, NothingBeforeInitOrAfterExit) {
     CAN_Exit();
     FakeCpc_Reset();
   }
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(Messages, ReadEachKind) {
@@ -504,7 +505,7 @@ TEST_F(Messages, SendEachKind) {
   EXPECT_EQ(CAN_Send_Msg(&msg), -1);
   FakeCpc_SetSendResult(1);
   EXPECT_EQ(CAN_Send_extMsg(&ext), -1);
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(Messages, InfoAndStatus) {

@@ -15,6 +15,7 @@
 #include "frame/Ctcpcanmessage.h"
 #include "zelplat/msgbox.h"
 #include "zelplat/socket.h"
+#include "zeltest/boxrecorder.h"
 #include "zeltest/waituntil.h"
 
 namespace looppeers {
@@ -74,26 +75,7 @@ inline bool TakeWithin(C_TCPCANRecvQueue &queue, C_TCPCANMessage &out, int timeo
   return queue.Take(out, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms));
 }
 
-// Records every message box instead of showing it.
-class BoxRecorder {
- public:
-  BoxRecorder() {
-    zelplat::SetMessageBoxHook([this](const std::string &text, const std::string &caption, unsigned) {
-      std::lock_guard<std::mutex> guard(lock_);
-      boxes_.push_back(caption + "|" + text);
-      return zelplat::kIdOk;
-    });
-  }
-  ~BoxRecorder() { zelplat::SetMessageBoxHook(nullptr); }
-  std::vector<std::string> Boxes() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return boxes_;
-  }
-
- private:
-  std::mutex lock_;
-  std::vector<std::string> boxes_;
-};
+using zeltest::BoxRecorder;
 
 // A TCP peer that connects to us, or that we accept.
 class TcpPeer {

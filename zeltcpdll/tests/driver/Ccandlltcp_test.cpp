@@ -11,6 +11,7 @@
 #include "driver/Ccandlltcp.h"
 #include "tests/common/Looppeers.h"
 #include "tests/common/Zeltcphost.h"
+#include "zeltest/ports.h"
 
 namespace {
 
@@ -202,7 +203,8 @@ TEST_F(DriverTest, StatusInformationAndChannelChecks) {
 }
 
 TEST_F(DriverTest, OpeningErrorsAndTheGatewayMode) {
-  const std::string closed = std::to_string(looppeers::ClosedTcpPort());
+  const zeltest::RefusedTcpPort refused;
+  const std::string closed = std::to_string(refused.Port());
   Attach(
       "[CHANNEL_0]\nTCP_MODE=5\n[CHANNEL_1]\nTCP_MODE=0\n[CHANNEL_2]\nTCP_MODE=1\nTCP_SERVER_ADDR=127.0.0.1\n"
       "TCP_SERVER_PORT=" +
@@ -342,11 +344,11 @@ TEST_F(DriverTest, AFailedSaveShowsItsBoxAndReturnsMinusOne) {
 // The tick's rule: the TCP client decides while it exists, the listening socket only alone.
 TEST_F(DriverTest, TheTickMarksTheChannelLostWhileTheClientIsDownEvenWithAPeerOnTheServer) {
   const uint16_t listen = looppeers::ClosedTcpPort();
+  const zeltest::RefusedTcpPort refused;
   Attach(
       "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\n"
       "HOST_PORT=" +
-      std::to_string(looppeers::ClosedTcpPort()) +
-      "\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" + std::to_string(listen) + "\n");
+      std::to_string(refused.Port()) + "\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" + std::to_string(listen) + "\n");
   ASSERT_EQ(driver_->CAN_Init(), 0);  // the listening socket's result counts
   looppeers::TcpPeer peer;
   ASSERT_TRUE(peer.ConnectTo(listen));

@@ -26,6 +26,7 @@
 #include "zeltest/boxwatcher.h"
 #include "zeltest/waituntil.h"
 #include "zeltest/windowsdirguard.h"
+#include "zeltest/ports.h"
 
 namespace {
 
@@ -283,7 +284,8 @@ TEST(ZeltcpDll, ClientConnectsToTheHostsThatAnswer) {
   TempDir dir;
   zeltest::BoxWatcher boxes;
   TcpHostPeer host;
-  const uint16_t down = looppeers::ClosedTcpPort();
+  const zeltest::RefusedTcpPort refused;
+  const uint16_t down = refused.Port();
   dir.Write("zeltcp.ini", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=2\nHOST_IP=127.0.0.1\nHOST_PORT=" +
                               Port(down) + "\nHOST_IP2=127.0.0.1\nHOST_PORT2=" + Port(host.Port()) + "\n");
   ZeltcpDll dll;
@@ -521,7 +523,8 @@ TEST(ZeltcpDll, UdpBatchesSendsAndCutsDatagrams) {
 TEST(ZeltcpDll, ErrorBoxesFollowTheSettingExceptTheAlwaysShownOnes) {
   TempDir dir;
   zeltest::BoxWatcher boxes;
-  const std::string closed = Port(looppeers::ClosedTcpPort());
+  const zeltest::RefusedTcpPort refused;
+  const std::string closed = Port(refused.Port());
   dir.Write("zeltcp.ini",
             "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nTCP_MODE=0\nNUM_HOSTS=1\n"
             "HOST_IP=127.0.0.1\nHOST_PORT=" +

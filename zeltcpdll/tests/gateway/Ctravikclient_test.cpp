@@ -21,6 +21,7 @@
 #include "tests/common/Looppeers.h"
 #include "tests/common/Zeltcphost.h"
 #include "tests/gateway/Fakegatewayrun.h"
+#include "zeltest/ports.h"
 
 namespace {
 
@@ -280,7 +281,8 @@ TEST_F(TravikClientTest, SilentServerWaitsOnlyItsBoundedTime) {
 
 TEST_F(TravikClientTest, UnreachableServer) {
   C_TravikClient c_Client(&mc_Errors, nullptr, Fast());
-  EXPECT_EQ(c_Client.ConnectToServer(Parameter(looppeers::ClosedTcpPort())), -1);
+  const zeltest::RefusedTcpPort c_Refused;
+  EXPECT_EQ(c_Client.ConnectToServer(Parameter(c_Refused.Port())), -1);
   ASSERT_EQ(mc_Boxes.Boxes().size(), 1U);
   EXPECT_EQ(mc_Boxes.Boxes()[0], "|ConnectToServer: Could not open connection!");
 }
@@ -368,16 +370,15 @@ std::vector<std::string> LinkSteps() {
 TEST_F(TravikClientTest, ReceiveTimeOutDisconnectsBeforeTheBreakIsReported) {
   FakeGateway c_Gw(mc_Dir.Path(), "gw");
   c_Gw.Start(Script(Join(Join(LinkSteps(), {"frames drain 20000"}), LogoutSteps())));
-  C_TravikClient *pc_Client = nullptr;
   std::atomic<int> sn_ConnectedAtBox{-1};
-  zelplat::SetMessageBoxHook([&](const std::string &text, const std::string &caption, unsigned) {
-    if (text == "Travik alive: Connection broken (rx timeout)!" && caption == "zeltcp") {
-      sn_ConnectedAtBox = pc_Client->GetConnected() ? 1 : 0;
+  C_TravikClient c_Client(&mc_Errors);
+  // Inside the fixture's recorder, and gone before the client it looks at.
+  BoxRecorder c_Boxes([&](const BoxRecorder::Box &rc_Box) {
+    if ((rc_Box.text == "Travik alive: Connection broken (rx timeout)!") && (rc_Box.caption == "zeltcp")) {
+      sn_ConnectedAtBox = c_Client.GetConnected() ? 1 : 0;
     }
     return zelplat::kIdOk;
   });
-  C_TravikClient c_Client(&mc_Errors);
-  pc_Client = &c_Client;
   const auto c_Start = Clock::now();
   ASSERT_EQ(c_Client.InitClient("17", &mc_Queue, "zeltcp", Parameter(c_Gw.Port()), 500U), 0);
   ASSERT_TRUE(WaitUntil([&] { return sn_ConnectedAtBox.load() != -1; }, 10000));
@@ -611,7 +612,8 @@ TEST_F(TravikClientTest, Proxy) {
 
 TEST_F(TravikClientTest, HostSendsWhileTheLinkIsSupervisedAndBreaks) {
   // The host's sends, the alive frames and the receive thread at once, and the server closing
-  // in the middle: every send gives 0 or -7 and the link ends down.
+  // in the middle: the sends give 0 until the break, then -7; on the wire each frame is whole,
+  // the host's in the order sent with none missing, the alive frames among them.
   FakeGateway c_Gw(mc_Dir.Path(), "gw");
   c_Gw.Start(Script(Join(LinkSteps(), {"frames echo 400", "close"})));
   T_TravikTiming c_T;
@@ -619,21 +621,50 @@ TEST_F(TravikClientTest, HostSendsWhileTheLinkIsSupervisedAndBreaks) {
   c_T.u32_SupervisionMs = 1U;
   C_TravikClient c_Client(&mc_Errors, nullptr, c_T);
   ASSERT_EQ(c_Client.InitClient("17", &mc_Queue, "zeltcp", Parameter(c_Gw.Port()), 0U), 0);
-  int sn_Sent = 0;
+  std::uint32_t u32_Sent = 0U;
+  std::int32_t s32_Result = 0;
   const auto c_Start = Clock::now();
-  while (MsSince(c_Start) < 3000) {
-    const std::int32_t s32_Result = c_Client.SendMsg(looppeers::Message(static_cast<std::uint32_t>(sn_Sent)));
-    ASSERT_TRUE((s32_Result == 0) || (s32_Result == C_TravikClient::hs32_ERR_SEND));
-    if (s32_Result != 0) {
-      break;
+  while ((s32_Result == 0) && (MsSince(c_Start) < 3000)) {
+    s32_Result = c_Client.SendMsg(looppeers::Message(u32_Sent));
+    if (s32_Result == 0) {
+      ++u32_Sent;
     }
-    ++sn_Sent;
   }
-  EXPECT_GT(sn_Sent, 0);
+  EXPECT_EQ(s32_Result, C_TravikClient::hs32_ERR_SEND) << "the sends never met the break";
+  EXPECT_GT(u32_Sent, 0U);
   EXPECT_TRUE(WaitUntil([&] { return !c_Client.GetConnected(); }, 5000));
-  EXPECT_EQ(c_Gw.Finish(), 0);
+  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
+
+  const std::string c_Wire = c_Gw.Received();
+  const std::string c_Conversation = LoginBytes("ZEL", "PC_42", "user", "qbnk") + "send 17 connection_request\r\n";
+  ASSERT_EQ(c_Wire.compare(0U, c_Conversation.size(), c_Conversation), 0) << c_Wire.substr(0U, 200U);
+  const std::vector<std::string> c_Frames = Frames(c_Wire.substr(c_Conversation.size()));
+  std::uint32_t u32_Next = 0U;
+  std::size_t un_Alive = 0U;
+  for (std::size_t un_At = 0U; un_At < c_Frames.size(); ++un_At) {
+    const std::string &rc_Frame = c_Frames[un_At];
+    if (rc_Frame == kAlive) {
+      ++un_Alive;
+    } else if ((rc_Frame == kExit) && ((un_At + 1U) == c_Frames.size())) {
+      // the client's goodbye, when the server still read it
+    } else {
+      ASSERT_EQ(rc_Frame, FrameBytes(u32_Next, 0U)) << "frame " << un_At << " on the wire";
+      ++u32_Next;
+    }
+  }
+  EXPECT_GT(u32_Next, 0U);
+  EXPECT_LE(u32_Next, u32_Sent);
+  EXPECT_GT(un_Alive, 0U) << "no alive frame among the host's";
+
+  // The echoes, in the order the server got them.
   C_TCPCANMessage c_Got;
-  EXPECT_TRUE(looppeers::TakeWithin(mc_Queue, c_Got, 0));  // echoes arrived
+  std::uint32_t u32_Echoed = 0U;
+  while (looppeers::TakeWithin(mc_Queue, c_Got, 0)) {
+    ASSERT_EQ(c_Got.u32_ID, u32_Echoed);
+    ++u32_Echoed;
+  }
+  EXPECT_GT(u32_Echoed, 0U);
+  EXPECT_LE(u32_Echoed, u32_Next);
 }
 
 TEST(TravikTextTest, Answers) {

@@ -17,6 +17,7 @@
 #include "zeltest/boxwatcher.h"
 #include "zeltest/smalldisk.h"
 #include "zeltest/waituntil.h"
+#include "zeltest/ports.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
   auto host = std::make_unique<TcpHostPeer>();
   const std::string host_port = std::to_string(host->Port());
   const std::string listen_port = std::to_string(looppeers::ClosedTcpPort());
-  const std::string gateway_port = std::to_string(looppeers::ClosedTcpPort());
+  const zeltest::RefusedTcpPort refused_gateway;
+  const std::string gateway_port = std::to_string(refused_gateway.Port());
   dir.Write("zeltcp.ini",
             "[zeltcp]\nDEBUG_FILE_CREATE=1\nDLL_ERROR_MESSAGES_ENABLED=0\n"
             "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" +

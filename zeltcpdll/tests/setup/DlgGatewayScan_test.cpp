@@ -12,6 +12,7 @@
 #include "tests/common/Zeltcphost.h"
 #include "tests/gateway/Fakegatewayrun.h"
 #include "tests/setup/Fakedialog.h"
+#include "zeltest/ports.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ TEST_F(GatewayScanTest, AFailedScanShowsTheClientsBoxThenItsOwnAndLeavesNoRows) 
       Script(Join(Join(Join(LoginSteps(), {"await listName\\r\\n", "send 23 B\\r\\n\\r\\n->\\s"}), LogoutSteps()),
                   Join(Join(LoginSteps(), {"await listName\\r\\n", "send 17 A\\r\\nERROR: no access\\r\\n"}),
                        LogoutSteps()))));
-  const uint16_t u16_Nobody = looppeers::ClosedTcpPort();
+  const zeltest::RefusedTcpPort c_Refused;
+  const uint16_t u16_Nobody = c_Refused.Port();
   mc_Runner.Then([&](C_FakeUser &orc_User) {
     C_FakeView &rc_V = orc_User.View();
     orc_User.Type(F::EdtServerPort, std::to_string(c_Gw.Port()));

@@ -22,6 +22,7 @@
 #include "tests/common/Zeltcphost.h"
 #include "tests/discovery/Fakelumeshpeer.h"
 #include "tests/setup/Fakedialog.h"
+#include "zeltest/ports.h"
 
 namespace {
 
@@ -947,7 +948,8 @@ TEST_F(SetupDialogTest, OkOnAnOpenChannelReopensItWithTheNewValuesThenSaves) {
   while (u16_New == u16_Old) {
     u16_New = looppeers::ClosedTcpPort();
   }
-  const uint16_t u16_Refusing = looppeers::ClosedTcpPort();
+  const zeltest::RefusedTcpPort c_Refused;
+  const uint16_t u16_Refusing = c_Refused.Port();
   Attach(
       "[zeltcp]\nDEBUG_FILE_CREATE=1\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
       "TCP_LISTEN_PORT=" +

@@ -7,6 +7,7 @@
 
 #include "report/Cdllerrormsgs.h"
 #include "tests/common/Looppeers.h"
+#include "zeltest/ports.h"
 
 namespace {
 using namespace looppeers;
@@ -31,7 +32,8 @@ class TcpClientTest : public ::testing::Test {
 TEST_F(TcpClientTest, ThreeHostsSecondDownGivesTwoConnections) {
   TcpHostPeer first;
   TcpHostPeer third;
-  const std::uint16_t down = ClosedTcpPort();
+  const zeltest::RefusedTcpPort refused;
+  const std::uint16_t down = refused.Port();
   const std::vector<T_Host> hosts{Loopback(first.Port()), Loopback(down), Loopback(third.Port())};
   ASSERT_EQ(client_.Connect(&hosts, &queue_, "zeltcp"), 0);
   EXPECT_TRUE(client_.GetConnected());
@@ -47,8 +49,10 @@ TEST_F(TcpClientTest, ThreeHostsSecondDownGivesTwoConnections) {
 }
 
 TEST_F(TcpClientTest, NoReachableHostGivesMinus8) {
-  const std::uint16_t p1 = ClosedTcpPort();
-  const std::uint16_t p2 = ClosedTcpPort();
+  const zeltest::RefusedTcpPort refused1;
+  const zeltest::RefusedTcpPort refused2;
+  const std::uint16_t p1 = refused1.Port();
+  const std::uint16_t p2 = refused2.Port();
   const std::vector<T_Host> hosts{Loopback(p1), Loopback(p2)};
   EXPECT_EQ(client_.Connect(&hosts, &queue_, "zeltcp"), -8);
   EXPECT_FALSE(client_.GetConnected());

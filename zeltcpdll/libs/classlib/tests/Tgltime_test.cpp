@@ -10,7 +10,7 @@
 #include "Czcldatetime.h"
 #include "Tgltimeclocks.h"
 #include "zelplat/localtime.h"
-#include "zelplat/msgbox.h"
+#include "zeltest/boxrecorder.h"
 
 using ZELTGL::C_TGLClocks;
 
@@ -39,19 +39,6 @@ class FakeCounter final : public zelplat::CounterSource {
   std::int64_t frequency_;
   mutable std::atomic<std::int64_t> count_;
   std::int64_t step_;
-};
-
-// Records the message boxes shown while it lives.
-class BoxRecorder {
- public:
-  BoxRecorder() {
-    zelplat::SetMessageBoxHook([this](const std::string &text, const std::string &caption, unsigned) {
-      boxes.push_back(caption + "|" + text);
-      return zelplat::kIdOk;
-    });
-  }
-  ~BoxRecorder() { zelplat::SetMessageBoxHook(nullptr); }
-  std::vector<std::string> boxes;
 };
 
 TEST(TglClocks, MicrosecondClockTable) {
@@ -108,17 +95,17 @@ TEST(TglClocks, FrequencyIsQueriedOnceAndClockNeverGoesBack) {
 }
 
 TEST(TglClocks, MissingCounterReportsAsSpecified) {
-  BoxRecorder boxes;
+  zeltest::BoxRecorder boxes;
   FakeCounter counter(0, 0);
   C_TGLClocks clocks(counter);
   EXPECT_EQ(clocks.GetTickCountUS(), 0u);
   EXPECT_EQ(clocks.GetTickCountUS(), 0u);
   EXPECT_EQ(clocks.GetTickCount(), 0u);
-  ASSERT_EQ(boxes.boxes.size(), 3u);  // the two clocks retry and report every time
-  EXPECT_EQ(boxes.boxes[0], "Error|System does not support multimedia timer !");
+  ASSERT_EQ(boxes.Boxes().size(), 3u);  // the two clocks retry and report every time
+  EXPECT_EQ(boxes.Boxes()[0], "Error|System does not support multimedia timer !");
   clocks.DelayUs(1000);
   clocks.DelayUs(1000);
-  EXPECT_EQ(boxes.boxes.size(), 4u);  // the delay reports once and never waits
+  EXPECT_EQ(boxes.Boxes().size(), 4u);  // the delay reports once and never waits
   EXPECT_EQ(counter.reads.load(), 0);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zelplat/msgbox.h"
+#include "zeltest/boxrecorder.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -15,26 +16,14 @@
 using ZELCL::C_ZCLString;
 using namespace ZELTGL;
 
-namespace {
-
-struct Box {
-  std::string text;
-  std::string caption;
-  unsigned flags;
-};
-
-}  // namespace
-
 TEST(TglUtils, AssertionBoxText) {
-  std::vector<Box> boxes;
-  zelplat::MessageBoxHook previous =
-      zelplat::SetMessageBoxHook([&](const std::string &text, const std::string &caption, unsigned flags) {
-        boxes.push_back({text, caption, flags});
-        return zelplat::kIdOk;
-      });
-  TGL_ReportAssertion("libs\\cmonprotocol\\CCMONProtocol", "C_CMONProtocols::PXOGetBaseID", 427);
-  TGL_ReportAssertion("m", "f", -1);
-  zelplat::SetMessageBoxHook(previous);
+  std::vector<zeltest::BoxRecorder::Box> boxes;
+  {
+    zeltest::BoxRecorder recorder;
+    TGL_ReportAssertion("libs\\cmonprotocol\\CCMONProtocol", "C_CMONProtocols::PXOGetBaseID", 427);
+    TGL_ReportAssertion("m", "f", -1);
+    boxes = recorder.Records();
+  }
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text,
             "Extremely nasty error\n (assertion in module libs\\cmonprotocol\\CCMONProtocol, function "

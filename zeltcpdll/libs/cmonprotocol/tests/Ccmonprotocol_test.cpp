@@ -10,7 +10,7 @@
 #include "Ccmonprotocolqvb.h"
 #include "Cmoninifile.h"
 #include "Cmonmsg.h"
-#include "zelplat/msgbox.h"
+#include "zeltest/boxrecorder.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -244,17 +244,15 @@ class SwappedDispatcher : public C_CMONProtocols {
 
 TEST(CmonDispatcher, AccessorsReportAFailedDowncast) {
   std::vector<std::string> boxes;
-  const zelplat::MessageBoxHook previous =
-      zelplat::SetMessageBoxHook([&](const std::string &text, const std::string &caption, unsigned) {
-        boxes.push_back(caption + "|" + text);
-        return zelplat::kIdOk;
-      });
   SwappedDispatcher p;
-  EXPECT_EQ(p.PXOGetBaseID(), 0);
-  p.PXOSetBaseID(0x123);
-  EXPECT_EQ(p.QVBGetSendID(), 0U);
-  p.QVBSetSendID(0x456);
-  zelplat::SetMessageBoxHook(previous);
+  {
+    zeltest::BoxRecorder recorder;
+    EXPECT_EQ(p.PXOGetBaseID(), 0);
+    p.PXOSetBaseID(0x123);
+    EXPECT_EQ(p.QVBGetSendID(), 0U);
+    p.QVBSetSendID(0x456);
+    boxes = recorder.Boxes();
+  }
   const std::string head =
       "Error|Extremely nasty error\n (assertion in module libs\\cmonprotocol\\CCMONProtocol, function ";
   EXPECT_EQ(boxes, (std::vector<std::string>{head + "C_CMONProtocols::PXOGetBaseID, line 427) !",

@@ -1,0 +1,44 @@
+#include <winsock2.h>
+
+#include "zeltest/ports.h"
+
+namespace zeltest {
+
+namespace {
+
+// Winsock for the process's life, started on first use.
+bool StartWinsock() {
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return started;
+}
+
+}  // namespace
+
+RefusedTcpPort::RefusedTcpPort()
+    : handle_(StartWinsock() ? static_cast<std::intptr_t>(socket(AF_INET, SOCK_STREAM, 0))
+                             : static_cast<std::intptr_t>(INVALID_SOCKET)) {
+  const SOCKET s = static_cast<SOCKET>(handle_);
+  if (s == INVALID_SOCKET) {
+    return;
+  }
+  BOOL exclusive = TRUE;  // nobody binds over it
+  setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char *>(&exclusive), sizeof exclusive);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int len = sizeof sa;
+  if (bind(s, reinterpret_cast<sockaddr *>(&sa), len) == 0 && getsockname(s, reinterpret_cast<sockaddr *>(&sa), &len) == 0) {
+    port_ = ntohs(sa.sin_port);
+  }
+}
+
+RefusedTcpPort::~RefusedTcpPort() {
+  if (static_cast<SOCKET>(handle_) != INVALID_SOCKET) {
+    closesocket(static_cast<SOCKET>(handle_));
+  }
+}
+
+}  // namespace zeltest
