@@ -7,7 +7,6 @@
 
 #include "Tgltime.h"
 #include "base/Ctextrules.h"
-#include "config/Ciniparameters.h"
 #include "report/Cdllerrormsgs.h"
 #include "zelplat/msgbox.h"
 
@@ -146,23 +145,6 @@ bool HasLineBreakOrNul(const std::string &orc_Text) {
 }
 
 }  // namespace ZELTRAVIK
-
-TTravikParameter TravikParameterFromSet(const T_IniParameterSet &orc_Set) {
-  TTravikParameter c_Parameter;
-  c_Parameter.c_ServerAddress = orc_Set.c_ServerAddress;
-  c_Parameter.u16_ServerPort = orc_Set.u16_ServerPort;
-  c_Parameter.q_ProxyEnabled = orc_Set.q_ProxyEnabled;
-  c_Parameter.c_ProxyAddress = orc_Set.c_ProxyAddress;
-  c_Parameter.u16_ProxyPort = orc_Set.u16_ProxyPort;
-  c_Parameter.c_GroupID = orc_Set.c_GroupID;
-  c_Parameter.c_ClientID = orc_Set.c_ClientID;
-  c_Parameter.c_InterfaceID = orc_Set.c_InterfaceID;
-  c_Parameter.c_DeviceType = orc_Set.c_DeviceType;
-  c_Parameter.c_ClientProgram = orc_Set.c_ClientProgram;
-  c_Parameter.c_User = orc_Set.c_User;
-  c_Parameter.c_Password = orc_Set.c_Password;
-  return c_Parameter;
-}
 
 // ---- C_TravikClient
 

@@ -306,16 +306,7 @@ void TFInterfaceSetup::FormShow() {
 void TFInterfaceSetup::prv_ParametersToControls() {
   const T_IniParameterSet &rc_Set = prv_Set();
   C_DialogView &rc_View = View();
-  rc_View.SetText(EdtServerUrl, rc_Set.c_ServerAddress);
-  rc_View.SetText(EdtServerPort, std::to_string(rc_Set.u16_ServerPort));
-  rc_View.SetText(EdtGroupId, rc_Set.c_GroupID);
-  rc_View.SetText(EdtClientId, rc_Set.c_ClientID);
-  rc_View.SetText(EdtInterfaceId, rc_Set.c_InterfaceID);
-  rc_View.SetText(EdtDeviceType, rc_Set.c_DeviceType);
-  rc_View.SetText(EdtClientProgram, rc_Set.c_ClientProgram);
-  rc_View.SetChecked(CheckUseProxy, rc_Set.q_ProxyEnabled);
-  rc_View.SetText(EdtProxyIp, rc_Set.c_ProxyAddress);
-  rc_View.SetText(EdtProxyPort, std::to_string(rc_Set.u16_ProxyPort));
+  prv_GatewayToControls(rc_Set);
   rc_View.SetChecked(RadioBtnTCPviaTravik, rc_Set.u16_Mode == hu16_MODE_GATEWAY);
   rc_View.SetChecked(RadioBtnTCPDirect, rc_Set.u16_Mode == hu16_MODE_TCP_DIRECT);
   rc_View.SetChecked(RadioButtonUDP,
@@ -323,8 +314,6 @@ void TFInterfaceSetup::prv_ParametersToControls() {
   rc_View.SetChecked(CheckBoxCreateListeningSocket, rc_Set.q_ListenPortEnabled);
   rc_View.SetText(EdtListenPort, std::to_string(rc_Set.u16_ListenPort));
   rc_View.SetText(EdtUdpListeningPort, std::to_string(rc_Set.u16_UdpListeningPort));
-  rc_View.SetText(EdtTravikUsername, rc_Set.c_User);
-  rc_View.SetText(EdtTravikPassword, rc_Set.c_Password);
   rc_View.SetChecked(CheckBoxRxFiltersLocal, rc_Set.q_LocalMessageFilters);
   rc_View.SetChecked(CheckBoxRxFiltersRemote, rc_Set.q_RemoteMessageFilters);
   rc_View.SetChecked(CBErrorMessagesEnabled, mpc_Parameters->q_ErrorBoxesEnabled);
@@ -340,16 +329,7 @@ void TFInterfaceSetup::prv_ParametersToControls() {
 void TFInterfaceSetup::prv_ControlsToParameters() {
   T_IniParameterSet &rc_Set = prv_Set();
   const C_DialogView &rc_View = View();
-  rc_Set.c_ServerAddress = rc_View.GetText(EdtServerUrl);
-  rc_Set.u16_ServerPort = prv_Port(EdtServerPort);
-  rc_Set.c_GroupID = rc_View.GetText(EdtGroupId);
-  rc_Set.c_ClientID = rc_View.GetText(EdtClientId);
-  rc_Set.c_InterfaceID = rc_View.GetText(EdtInterfaceId);
-  rc_Set.c_DeviceType = rc_View.GetText(EdtDeviceType);
-  rc_Set.c_ClientProgram = rc_View.GetText(EdtClientProgram);
-  rc_Set.q_ProxyEnabled = rc_View.GetChecked(CheckUseProxy);
-  rc_Set.c_ProxyAddress = rc_View.GetText(EdtProxyIp);
-  rc_Set.u16_ProxyPort = prv_Port(EdtProxyPort);
+  static_cast<TTravikParameter &>(rc_Set) = prv_GatewayFromControls();
   if (rc_View.GetChecked(RadioBtnTCPviaTravik)) {
     rc_Set.u16_Mode = hu16_MODE_GATEWAY;
   } else if (rc_View.GetChecked(RadioBtnTCPDirect)) {
@@ -367,11 +347,43 @@ void TFInterfaceSetup::prv_ControlsToParameters() {
   rc_Set.q_ListenPortEnabled = rc_View.GetChecked(CheckBoxCreateListeningSocket);
   rc_Set.u16_ListenPort = prv_Port(EdtListenPort);
   rc_Set.u16_UdpListeningPort = prv_Port(EdtUdpListeningPort);
-  rc_Set.c_User = rc_View.GetText(EdtTravikUsername);
-  rc_Set.c_Password = rc_View.GetText(EdtTravikPassword);
   rc_Set.q_LocalMessageFilters = rc_View.GetChecked(CheckBoxRxFiltersLocal);
   rc_Set.q_RemoteMessageFilters = rc_View.GetChecked(CheckBoxRxFiltersRemote);
   mpc_Parameters->q_ErrorBoxesEnabled = rc_View.GetChecked(CBErrorMessagesEnabled);
+}
+
+void TFInterfaceSetup::prv_GatewayToControls(const TTravikParameter &orc_Gateway) {
+  C_DialogView &rc_View = View();
+  rc_View.SetText(EdtServerUrl, orc_Gateway.c_ServerAddress);
+  rc_View.SetText(EdtServerPort, std::to_string(orc_Gateway.u16_ServerPort));
+  rc_View.SetText(EdtGroupId, orc_Gateway.c_GroupID);
+  rc_View.SetText(EdtClientId, orc_Gateway.c_ClientID);
+  rc_View.SetText(EdtInterfaceId, orc_Gateway.c_InterfaceID);
+  rc_View.SetText(EdtDeviceType, orc_Gateway.c_DeviceType);
+  rc_View.SetText(EdtClientProgram, orc_Gateway.c_ClientProgram);
+  rc_View.SetChecked(CheckUseProxy, orc_Gateway.q_ProxyEnabled);
+  rc_View.SetText(EdtProxyIp, orc_Gateway.c_ProxyAddress);
+  rc_View.SetText(EdtProxyPort, std::to_string(orc_Gateway.u16_ProxyPort));
+  rc_View.SetText(EdtTravikUsername, orc_Gateway.c_User);
+  rc_View.SetText(EdtTravikPassword, orc_Gateway.c_Password);
+}
+
+TTravikParameter TFInterfaceSetup::prv_GatewayFromControls() const {
+  const C_DialogView &rc_View = View();
+  TTravikParameter t_Gateway;
+  t_Gateway.c_ServerAddress = rc_View.GetText(EdtServerUrl);
+  t_Gateway.u16_ServerPort = prv_Port(EdtServerPort);
+  t_Gateway.q_ProxyEnabled = rc_View.GetChecked(CheckUseProxy);
+  t_Gateway.c_ProxyAddress = rc_View.GetText(EdtProxyIp);
+  t_Gateway.u16_ProxyPort = prv_Port(EdtProxyPort);
+  t_Gateway.c_GroupID = rc_View.GetText(EdtGroupId);
+  t_Gateway.c_ClientID = rc_View.GetText(EdtClientId);
+  t_Gateway.c_InterfaceID = rc_View.GetText(EdtInterfaceId);
+  t_Gateway.c_DeviceType = rc_View.GetText(EdtDeviceType);
+  t_Gateway.c_ClientProgram = rc_View.GetText(EdtClientProgram);
+  t_Gateway.c_User = rc_View.GetText(EdtTravikUsername);
+  t_Gateway.c_Password = rc_View.GetText(EdtTravikPassword);
+  return t_Gateway;
 }
 
 void TFInterfaceSetup::prv_ShowRanges() {
@@ -644,19 +656,8 @@ void TFInterfaceSetup::BtnGetDevicesTravikClick() {
   }
   C_DialogView &rc_View = View();
   rc_View.SetEnabled(BtnGetDevicesTravik, false);
-  TTravikParameter t_Parameter;
-  t_Parameter.c_ServerAddress = rc_View.GetText(EdtServerUrl);
-  t_Parameter.u16_ServerPort = prv_Port(EdtServerPort);
-  t_Parameter.q_ProxyEnabled = rc_View.GetChecked(CheckUseProxy);
-  t_Parameter.c_ProxyAddress = rc_View.GetText(EdtProxyIp);
-  t_Parameter.u16_ProxyPort = prv_Port(EdtProxyPort);
-  t_Parameter.c_GroupID = rc_View.GetText(EdtGroupId);
-  t_Parameter.c_ClientID = rc_View.GetText(EdtClientId);
-  t_Parameter.c_InterfaceID = rc_View.GetText(EdtInterfaceId);
-  t_Parameter.c_DeviceType = rc_View.GetText(EdtDeviceType);
-  t_Parameter.c_ClientProgram = rc_View.GetText(EdtClientProgram);
-  t_Parameter.c_User = rc_View.GetText(EdtTravikUsername);
-  t_Parameter.c_Password = rc_View.GetText(EdtTravikPassword);
+  // The fields as they stand, saved or not.
+  const TTravikParameter t_Parameter = prv_GatewayFromControls();
   rc_View.ClearItems(ListViewDevices);
   mc_Devices.clear();
 

@@ -172,6 +172,9 @@ class TFInterfaceSetup : public C_DialogForm {
   T_IniParameterSet &prv_Set() const;
   void prv_ParametersToControls();
   void prv_ControlsToParameters();
+  // The gateway fields: the controls that show them, both ways.
+  void prv_GatewayToControls(const TTravikParameter &orc_Gateway);
+  TTravikParameter prv_GatewayFromControls() const;
   void prv_ShowRanges();
   void prv_ShowHosts();
   void prv_ShowUdpHosts();
