@@ -155,10 +155,9 @@ class C_TravikClient {
   zelplat::Thread mc_Thread;  // last: it runs on the fields above; resumed by InitClient
 };
 
-// Text rules of the conversation, apart from the connection.
+// Text rules of the conversation, apart from the connection; blanks are
+// ZELTEXTRULES::IsBlankOrControl.
 namespace ZELTRAVIK {
-// Without blanks and control characters at both ends.
-std::string Trim(const std::string &orc_Text);
 // "OK" stands in the answer as a word of its own (not in "NOK" or "TOKEN").
 bool IsOkAnswer(const std::string &orc_Answer);
 // The link answer holds "connected_to" and the id as a whole blank-separated token.
