@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/Ctextrules.h"
+#include "zelplat/clock.h"
 
 namespace {
 const char hc_REQUEST[] = "MeetMe\n";  // sent without its terminating zero

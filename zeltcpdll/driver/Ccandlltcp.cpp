@@ -12,6 +12,7 @@
 #include "transport/Ctcpclient.h"
 #include "transport/Ctcpserver.h"
 #include "transport/Cudpclient.h"
+#include "zelplat/clock.h"
 #include "zelplat/inifile.h"
 #include "zelplat/msgbox.h"
 #include "zelplat/socket.h"

@@ -16,6 +16,7 @@
 #include "config/Ciniparameters.h"
 #include "frame/Ctcpcanmessage.h"
 #include "transport/Ctcpclient.h"
+#include "zelplat/clock.h"
 #include "zelplat/socket.h"
 #include "zelplat/thread.h"
 
