@@ -15,133 +15,9 @@
 #include "zelplat/socket.h"
 
 namespace {
-using K = e_ControlKind;
 using F = TFInterfaceSetup;
 
-constexpr int32_t P1 = F::TSTravikServer;
-constexpr int32_t P2 = F::TSTCPDirect;
-constexpr int32_t P3 = F::TSUdpConnection;
-constexpr int32_t P4 = F::TSCommonOptions;
 constexpr uint8_t hu8_TYPE_29BIT = C_TCPCANMessage::hu8_FLAG_EXTENDED;
-
-const T_DialogLayout hc_LAYOUT = {
-    "CAN Setup",
-    730,
-    621,
-    {
-        {F::GroupBox5, K::eGROUP, "", 8, 6, 200, 130, 0, 0, 0U, false},
-        {F::GroupBoxSelectMode, K::eGROUP, "Select  Mode", 16, 26, 184, 100, F::GroupBox5, 0, 0U, false},
-        {F::RadioBtnTCPviaTravik, K::eRADIO, "TCP via Travik Server", 28, 46, 164, 20, F::GroupBoxSelectMode, 0, 0U,
-         false},
-        {F::RadioBtnTCPDirect, K::eRADIO, "Direct TCP Connection", 28, 72, 164, 20, F::GroupBoxSelectMode, 0, 0U,
-         false},
-        {F::RadioButtonUDP, K::eRADIO, "UDP Communication", 28, 98, 164, 20, F::GroupBoxSelectMode, 0, 0U, false},
-        {F::PCTabs, K::eTABS, "", 216, 8, 506, 564, 0, 0, 0U, false},
-
-        // TCP via Travik Server
-        {F::GroupBoxTravikSetup, K::eGROUP, "TCP via Travik Server Setup", 226, 40, 486, 524, 0, P1, 0U, false},
-        {F::GroupBoxServerSettings, K::eGROUP, "Travik Server Settings", 236, 60, 228, 106, F::GroupBoxTravikSetup, P1,
-         0U, false},
-        {F::LabelServerUrl, K::eLABEL, "Server URL", 246, 84, 66, 16, F::GroupBoxServerSettings, P1, 0U, false},
-        {F::EdtServerUrl, K::eEDIT, "", 316, 81, 138, 21, F::GroupBoxServerSettings, P1, 0U, false},
-        {F::LabelServerPort, K::eLABEL, "Port", 246, 111, 66, 16, F::GroupBoxServerSettings, P1, 0U, false},
-        {F::EdtServerPort, K::eEDIT, "", 316, 108, 60, 21, F::GroupBoxServerSettings, P1, 5U, false},
-        {F::CheckUseProxy, K::eCHECK, "Use Proxy", 246, 137, 120, 20, F::GroupBoxServerSettings, P1, 0U, false},
-        {F::GroupBoxProxySettings, K::eGROUP, "Proxy Settings", 474, 60, 228, 106, F::GroupBoxTravikSetup, P1, 0U,
-         false},
-        {F::LabelProxyIp, K::eLABEL, "Proxy IP", 484, 84, 60, 16, F::GroupBoxProxySettings, P1, 0U, false},
-        {F::EdtProxyIp, K::eEDIT, "", 548, 81, 144, 21, F::GroupBoxProxySettings, P1, 15U, false},
-        {F::LabelProxyPort, K::eLABEL, "Port", 484, 111, 60, 16, F::GroupBoxProxySettings, P1, 0U, false},
-        {F::EdtProxyPort, K::eEDIT, "", 548, 108, 60, 21, F::GroupBoxProxySettings, P1, 5U, false},
-        {F::LabelGroupId, K::eLABEL, "Group Id", 246, 183, 80, 16, F::GroupBoxTravikSetup, P1, 0U, false},
-        {F::EdtGroupId, K::eEDIT, "", 330, 180, 134, 21, F::GroupBoxTravikSetup, P1, 16U, false},
-        {F::LabelTravikUsername, K::eLABEL, "Username", 246, 210, 80, 16, F::GroupBoxTravikSetup, P1, 0U, false},
-        {F::EdtTravikUsername, K::eEDIT, "", 330, 207, 134, 21, F::GroupBoxTravikSetup, P1, 16U, false},
-        {F::LabelTravikPassword, K::eLABEL, "Password", 246, 237, 80, 16, F::GroupBoxTravikSetup, P1, 0U, false},
-        {F::EdtTravikPassword, K::ePASSWORD, "", 330, 234, 134, 21, F::GroupBoxTravikSetup, P1, 16U, false},
-        {F::LabelClientId, K::eLABEL, "Client Id", 484, 183, 80, 16, F::GroupBoxTravikSetup, P1, 0U, false},
-        {F::EdtClientId, K::eEDIT, "", 568, 180, 134, 21, F::GroupBoxTravikSetup, P1, 0U, true},
-        {F::LabelInterfaceId, K::eLABEL, "Interface Id", 484, 210, 80, 16, F::GroupBoxTravikSetup, P1, 0U, false},
-        {F::EdtInterfaceId, K::eEDIT, "", 568, 207, 134, 21, F::GroupBoxTravikSetup, P1, 5U, true},
-        {F::LabelDeviceType, K::eLABEL, "Device Type", 484, 237, 80, 16, F::GroupBoxTravikSetup, P1, 0U, false},
-        {F::EdtDeviceType, K::eEDIT, "", 568, 234, 134, 21, F::GroupBoxTravikSetup, P1, 0U, true},
-        {F::LabelClientProgram, K::eLABEL, "Client Program", 484, 264, 80, 16, F::GroupBoxTravikSetup, P1, 0U, false},
-        {F::EdtClientProgram, K::eEDIT, "", 568, 261, 134, 21, F::GroupBoxTravikSetup, P1, 0U, true},
-        {F::BtnGetDevicesTravik, K::eBUTTON, "Scan Travik server for available devices", 236, 298, 466, 28,
-         F::GroupBoxTravikSetup, P1, 0U, false},
-        {F::ListViewDevices, K::eLIST_VIEW, "", 236, 334, 466, 220, F::GroupBoxTravikSetup, P1, 0U, false},
-
-        // Direct TCP Connection
-        {F::GroupBoxLumesh, K::eGROUP, "Lumesh Connection Manager", 226, 40, 270, 232, 0, P2, 0U, false},
-        {F::BtnLumeshScan, K::eBUTTON, "Scan local network for available devices", 236, 60, 250, 28, F::GroupBoxLumesh,
-         P2, 0U, false},
-        {F::TreeViewLumeshDevices, K::eTREE_VIEW, "", 236, 94, 250, 168, F::GroupBoxLumesh, P2, 0U, false},
-        {F::ListViewLumeshProperties, K::eLIST_VIEW, "", 496, 60, 205, 202, F::GroupBoxLumesh, P2, 0U, false},
-        {F::BtnTcpDirectAdvanced, K::eBUTTON, "Advanced options >>>", 226, 280, 170, 26, 0, P2, 0U, false},
-        {F::GroupBoxTCPDirect, K::eGROUP, "TCP direct", 226, 314, 486, 250, 0, P2, 0U, false},
-        {F::GroupBoxListeningSocket, K::eGROUP, "Listening Socket", 236, 334, 214, 220, F::GroupBoxTCPDirect, P2, 0U,
-         false},
-        {F::CheckBoxCreateListeningSocket, K::eCHECK, "Create Listening Socket", 246, 354, 194, 20,
-         F::GroupBoxListeningSocket, P2, 0U, false},
-        {F::LabelListenPort, K::eLABEL, "Port", 246, 383, 36, 16, F::GroupBoxListeningSocket, P2, 0U, false},
-        {F::EdtListenPort, K::eEDIT, "", 286, 380, 70, 21, F::GroupBoxListeningSocket, P2, 5U, false},
-        {F::MemoIpList, K::eMEMO, "", 246, 408, 194, 136, F::GroupBoxListeningSocket, P2, 0U, false},
-        {F::GroupBoxHostsToConnect, K::eGROUP, "Hosts to Connect to", 460, 334, 242, 220, F::GroupBoxTCPDirect, P2, 0U,
-         false},
-        {F::LabelHostsToConnect, K::eLABEL, "Host Name or IP :: Port", 470, 354, 222, 16, F::GroupBoxHostsToConnect, P2,
-         0U, false},
-        {F::ListBoxHostsToConnect, K::eLIST_BOX, "", 470, 372, 222, 140, F::GroupBoxHostsToConnect, P2, 0U, false},
-        {F::BtnHostToConnAdd, K::eBUTTON, "Add >>>", 470, 518, 70, 26, F::GroupBoxHostsToConnect, P2, 0U, false},
-        {F::BtnHostToConnEdit, K::eBUTTON, "Edit", 546, 518, 70, 26, F::GroupBoxHostsToConnect, P2, 0U, false},
-        {F::BtnHostToConnDelete, K::eBUTTON, "Delete <<<", 622, 518, 70, 26, F::GroupBoxHostsToConnect, P2, 0U, false},
-
-        // UDP Communication
-        {F::GroupBoxUdpSettings, K::eGROUP, "Settings", 226, 40, 486, 62, 0, P3, 0U, false},
-        {F::LabelUdpListeningPort, K::eLABEL, "Port", 238, 67, 40, 16, F::GroupBoxUdpSettings, P3, 0U, false},
-        {F::EdtUdpListeningPort, K::eEDIT, "", 282, 64, 80, 21, F::GroupBoxUdpSettings, P3, 5U, false},
-        {F::GroupBoxUdpHosts, K::eGROUP, "Hosts to Communicate with", 226, 110, 486, 300, 0, P3, 0U, false},
-        {F::LabelUdpHosts, K::eLABEL, "Host Name or IP", 238, 132, 300, 16, F::GroupBoxUdpHosts, P3, 0U, false},
-        {F::ListBoxUdpHostsToConn, K::eLIST_BOX, "", 238, 152, 356, 246, F::GroupBoxUdpHosts, P3, 0U, false},
-        {F::BtnUdpHostsToConnAdd, K::eBUTTON, "Add >>>", 604, 152, 96, 26, F::GroupBoxUdpHosts, P3, 0U, false},
-        {F::BtnUdpHostsToConnEdt, K::eBUTTON, "Edit", 604, 184, 96, 26, F::GroupBoxUdpHosts, P3, 0U, false},
-        {F::BtnUdpHostsToConnDel, K::eBUTTON, "Delete <<<", 604, 216, 96, 26, F::GroupBoxUdpHosts, P3, 0U, false},
-
-        // Common Options
-        {F::GroupBoxProtocolFile, K::eGROUP, "Protocol File", 226, 40, 486, 112, 0, P4, 0U, false},
-        {F::CBCreateProtocol, K::eCHECK, "Create protocol file", 238, 62, 200, 20, F::GroupBoxProtocolFile, P4, 0U,
-         false},
-        {F::CBProtocolType, K::eFIXED_LIST, "", 238, 88, 220, 200, F::GroupBoxProtocolFile, P4, 0U, false},
-        {F::LabelTSFormat, K::eLABEL, "Timestamp format:", 238, 123, 100, 16, F::GroupBoxProtocolFile, P4, 0U, false},
-        {F::CBTSFormat, K::eFIXED_LIST, "", 340, 120, 362, 200, F::GroupBoxProtocolFile, P4, 0U, false},
-        {F::GroupBoxErrorMessages, K::eGROUP, "Show Error Message Boxes", 226, 160, 486, 52, 0, P4, 0U, false},
-        {F::CBErrorMessagesEnabled, K::eCHECK, "Enabled", 238, 182, 200, 20, F::GroupBoxErrorMessages, P4, 0U, false},
-        {F::GroupBoxRxIDs, K::eGROUP, "Message ID range(s) to receive", 226, 220, 486, 344, 0, P4, 0U, false},
-        {F::CheckBoxRxFiltersLocal, K::eCHECK, "Apply filter on local side", 238, 242, 240, 20, F::GroupBoxRxIDs, P4,
-         0U, false},
-        {F::CheckBoxRxFiltersRemote, K::eCHECK, "Apply filter on remote side", 238, 266, 240, 20, F::GroupBoxRxIDs, P4,
-         0U, false},
-        {F::LabelRxIDs, K::eLABEL, "LOW ID    /    HIGH ID", 238, 294, 300, 16, F::GroupBoxRxIDs, P4, 0U, false},
-        {F::LBRXIDs, K::eLIST_BOX, "", 238, 312, 356, 242, F::GroupBoxRxIDs, P4, 0U, false},
-        {F::BAll, K::eBUTTON, "Receive All", 604, 312, 96, 26, F::GroupBoxRxIDs, P4, 0U, false},
-        {F::BAdd, K::eBUTTON, "Add >>>", 604, 344, 96, 26, F::GroupBoxRxIDs, P4, 0U, false},
-        {F::BEdit, K::eBUTTON, "Edit", 604, 376, 96, 26, F::GroupBoxRxIDs, P4, 0U, false},
-        {F::BDelete, K::eBUTTON, "Delete <<<", 604, 408, 96, 26, F::GroupBoxRxIDs, P4, 0U, false},
-
-        {F::BitBtn1, K::eBUTTON, "OK", 554, 582, 80, 30, 0, 0, 0U, false},
-        {F::BitBtn2, K::eBUTTON, "Cancel", 642, 582, 80, 30, 0, 0, 0U, false},
-    },
-    {
-        {F::ListViewDevices, "Client Id", 150},
-        {F::ListViewDevices, "Client Name", 290},
-        {F::ListViewLumeshProperties, "Property", 80},
-        {F::ListViewLumeshProperties, "Value", 120},
-    },
-    {
-        {P1, "TCP via Travik Server"},
-        {P2, "Direct TCP Connection"},
-        {P3, "UDP Communication"},
-        {P4, "Common Options"},
-    }};
 
 // The port fields by the names their input check gives them.
 struct T_PortField {
@@ -227,8 +103,6 @@ C_SetupNetwork &C_SetupNetwork::System() {
 
 TFInterfaceSetup::TFInterfaceSetup(C_DialogRunner &orc_Runner, C_SetupNetwork &orc_Network)
     : mrc_Runner(orc_Runner), mrc_Network(orc_Network), mc_LocalAddresses(orc_Network.GetLocalAddresses()) {}
-
-const T_DialogLayout &TFInterfaceSetup::GetLayout() const { return hc_LAYOUT; }
 
 void TFInterfaceSetup::h_SplitDeviceLine(const std::string &orc_Line, std::string &orc_ID, std::string &orc_Name) {
   const std::size_t u32_Blank = orc_Line.find(' ');
