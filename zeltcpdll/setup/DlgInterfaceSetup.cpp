@@ -346,6 +346,82 @@ bool TFInterfaceSetup::prv_DeleteSelected(const int32_t os32_List, std::vector<T
   return pt_Entry != nullptr;
 }
 
+template <typename T_Entry, typename T_Dialog>
+void TFInterfaceSetup::prv_AddEntry(const T_ListEditor<T_Entry, T_Dialog> &orc_List) {
+  if ((orc_List.pr_Check != nullptr) && !orc_List.pr_Check(*this)) {
+    return;
+  }
+  T_Dialog c_Dialog;
+  orc_List.pr_ToDialog(c_Dialog, orc_List.t_New);
+  if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
+    (prv_Set().*orc_List.pc_Entries).push_back(orc_List.pr_FromDialog(*this, c_Dialog));
+  }
+  (this->*orc_List.pr_Show)();
+}
+
+template <typename T_Entry, typename T_Dialog>
+void TFInterfaceSetup::prv_EditEntry(const T_ListEditor<T_Entry, T_Dialog> &orc_List) {
+  T_Entry *const pt_Entry = prv_Selected(orc_List.s32_List, prv_Set().*orc_List.pc_Entries);
+  if ((pt_Entry == nullptr) || ((orc_List.pr_Check != nullptr) && !orc_List.pr_Check(*this))) {
+    return;
+  }
+  T_Dialog c_Dialog;
+  orc_List.pr_ToDialog(c_Dialog, *pt_Entry);
+  if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
+    *pt_Entry = orc_List.pr_FromDialog(*this, c_Dialog);
+  }
+  (this->*orc_List.pr_Show)();
+}
+
+template <typename T_Entry, typename T_Dialog>
+void TFInterfaceSetup::prv_DeleteEntry(const T_ListEditor<T_Entry, T_Dialog> &orc_List) {
+  if (prv_DeleteSelected(orc_List.s32_List, prv_Set().*orc_List.pc_Entries)) {
+    (this->*orc_List.pr_Show)();
+  }
+}
+
+const TFInterfaceSetup::T_ListEditor<T_MessageRange, TDlgMessageRange> &TFInterfaceSetup::h_RangeList() {
+  static const T_ListEditor<T_MessageRange, TDlgMessageRange> hc_LIST = {
+      .s32_List = LBRXIDs,
+      .pc_Entries = &T_IniParameterSet::c_IDRanges,
+      .pr_Show = &TFInterfaceSetup::prv_ShowRanges,
+      .t_New = T_MessageRange{0U, 0x7FFU, 0U},
+      .pr_ToDialog = [](TDlgMessageRange &orc_Dialog,
+                        const T_MessageRange &orc_Range) { orc_Dialog.t_Range = orc_Range; },
+      .pr_FromDialog = [](const TFInterfaceSetup &, const TDlgMessageRange &orc_Dialog) { return orc_Dialog.t_Range; },
+      .pr_Check = nullptr};
+  return hc_LIST;
+}
+
+const TFInterfaceSetup::T_ListEditor<T_Host, TDlgEditHost> &TFInterfaceSetup::h_TcpHostList() {
+  static const T_ListEditor<T_Host, TDlgEditHost> hc_LIST = {
+      .s32_List = ListBoxHostsToConnect,
+      .pc_Entries = &T_IniParameterSet::c_TcpHosts,
+      .pr_Show = &TFInterfaceSetup::prv_ShowHosts,
+      .t_New = T_Host{},
+      .pr_ToDialog = [](TDlgEditHost &orc_Dialog, const T_Host &orc_Host) { orc_Dialog.t_Host = orc_Host; },
+      .pr_FromDialog = [](const TFInterfaceSetup &, const TDlgEditHost &orc_Dialog) { return orc_Dialog.t_Host; },
+      .pr_Check = nullptr};
+  return hc_LIST;
+}
+
+// The dialog edits the address; the port is the one the UDP port field holds when OK is
+// pressed, and later changes of the field leave it.
+const TFInterfaceSetup::T_ListEditor<T_Host, TDlgEdtIpAdr> &TFInterfaceSetup::h_UdpHostList() {
+  static const T_ListEditor<T_Host, TDlgEdtIpAdr> hc_LIST = {
+      .s32_List = ListBoxUdpHostsToConn,
+      .pc_Entries = &T_IniParameterSet::c_UdpHosts,
+      .pr_Show = &TFInterfaceSetup::prv_ShowUdpHosts,
+      .t_New = T_Host{},
+      .pr_ToDialog = [](TDlgEdtIpAdr &orc_Dialog, const T_Host &orc_Host) { orc_Dialog.SetAddress(orc_Host.c_Host); },
+      .pr_FromDialog =
+          [](const TFInterfaceSetup &orc_Form, const TDlgEdtIpAdr &orc_Dialog) {
+            return T_Host{orc_Dialog.GetAddress(), orc_Form.prv_Port(EdtUdpListeningPort)};
+          },
+      .pr_Check = [](const TFInterfaceSetup &orc_Form) { return orc_Form.prv_PortsAreNumbers({EdtUdpListeningPort}); }};
+  return hc_LIST;
+}
+
 bool TFInterfaceSetup::prv_PortsAreNumbers(const std::vector<int32_t> &orc_Fields) const {
   for (const int32_t s32_Field : orc_Fields) {
     int32_t s32_Value = 0;
@@ -441,88 +517,15 @@ void TFInterfaceSetup::BAllClick() {
   prv_ShowRanges();
 }
 
-void TFInterfaceSetup::BAddClick() {
-  TDlgMessageRange c_Dialog;
-  c_Dialog.t_Range = T_MessageRange{0U, 0x7FFU, 0U};
-  if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
-    prv_Set().c_IDRanges.push_back(c_Dialog.t_Range);
-  }
-  prv_ShowRanges();
-}
-
-void TFInterfaceSetup::BEditClick() {
-  if (T_MessageRange *const pt_Range = prv_Selected(LBRXIDs, prv_Set().c_IDRanges)) {
-    TDlgMessageRange c_Dialog;
-    c_Dialog.t_Range = *pt_Range;
-    if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
-      *pt_Range = c_Dialog.t_Range;
-    }
-    prv_ShowRanges();
-  }
-}
-
-void TFInterfaceSetup::BDeleteClick() {
-  if (prv_DeleteSelected(LBRXIDs, prv_Set().c_IDRanges)) {
-    prv_ShowRanges();
-  }
-}
-
-void TFInterfaceSetup::BtnHostToConnAddClick() {
-  TDlgEditHost c_Dialog;
-  if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
-    prv_Set().c_TcpHosts.push_back(c_Dialog.t_Host);
-  }
-  prv_ShowHosts();
-}
-
-void TFInterfaceSetup::BtnHostToConnEditClick() {
-  if (T_Host *const pt_Host = prv_Selected(ListBoxHostsToConnect, prv_Set().c_TcpHosts)) {
-    TDlgEditHost c_Dialog;
-    c_Dialog.t_Host = *pt_Host;
-    if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
-      *pt_Host = c_Dialog.t_Host;
-    }
-    prv_ShowHosts();
-  }
-}
-
-void TFInterfaceSetup::BtnHostToConnDeleteClick() {
-  if (prv_DeleteSelected(ListBoxHostsToConnect, prv_Set().c_TcpHosts)) {
-    prv_ShowHosts();
-  }
-}
-
-void TFInterfaceSetup::BtnUdpHostsToConnAddClick() {
-  if (!prv_PortsAreNumbers({EdtUdpListeningPort})) {
-    return;
-  }
-  TDlgEdtIpAdr c_Dialog;
-  c_Dialog.SetAddress("");
-  if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
-    // The port is the one the field holds now; later changes of the field leave it.
-    prv_Set().c_UdpHosts.push_back(T_Host{c_Dialog.GetAddress(), prv_Port(EdtUdpListeningPort)});
-  }
-  prv_ShowUdpHosts();
-}
-
-void TFInterfaceSetup::BtnUdpHostsToConnEdtClick() {
-  T_Host *const pt_Host = prv_Selected(ListBoxUdpHostsToConn, prv_Set().c_UdpHosts);
-  if ((pt_Host == nullptr) || !prv_PortsAreNumbers({EdtUdpListeningPort})) {
-    return;
-  }
-  TDlgEdtIpAdr c_Dialog;
-  c_Dialog.SetAddress(pt_Host->c_Host);
-  if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
-    *pt_Host = T_Host{c_Dialog.GetAddress(), prv_Port(EdtUdpListeningPort)};
-  }
-  prv_ShowUdpHosts();
-}
-
-void TFInterfaceSetup::BtnUdpHostsToConnDelClick() {
-  if (prv_DeleteSelected(ListBoxUdpHostsToConn, prv_Set().c_UdpHosts)) {
-    prv_ShowUdpHosts();
-  }
-}
+void TFInterfaceSetup::BAddClick() { prv_AddEntry(h_RangeList()); }
+void TFInterfaceSetup::BEditClick() { prv_EditEntry(h_RangeList()); }
+void TFInterfaceSetup::BDeleteClick() { prv_DeleteEntry(h_RangeList()); }
+void TFInterfaceSetup::BtnHostToConnAddClick() { prv_AddEntry(h_TcpHostList()); }
+void TFInterfaceSetup::BtnHostToConnEditClick() { prv_EditEntry(h_TcpHostList()); }
+void TFInterfaceSetup::BtnHostToConnDeleteClick() { prv_DeleteEntry(h_TcpHostList()); }
+void TFInterfaceSetup::BtnUdpHostsToConnAddClick() { prv_AddEntry(h_UdpHostList()); }
+void TFInterfaceSetup::BtnUdpHostsToConnEdtClick() { prv_EditEntry(h_UdpHostList()); }
+void TFInterfaceSetup::BtnUdpHostsToConnDelClick() { prv_DeleteEntry(h_UdpHostList()); }
 
 void TFInterfaceSetup::BtnGetDevicesTravikClick() {
   if (!prv_PortsAreNumbers({EdtServerPort, EdtProxyPort})) {
