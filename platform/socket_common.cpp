@@ -4,6 +4,7 @@
 
 #include "socket_backend.h"
 #include "socket_sys.h"
+#include "zelplat/clock.h"
 #include "zelplat/socket.h"
 
 namespace zelplat {

@@ -15,6 +15,7 @@
 
 #include "../socket_backend.h"
 #include "../socket_sys.h"
+#include "zelplat/clock.h"
 #include "zelplat/socket.h"
 
 namespace zelplat {
@@ -51,14 +52,6 @@ void SetError(std::string *error, const char *what) {
 }
 
 }  // namespace
-
-std::uint64_t TickCountMs() {
-  // The coarse clock, like the tick of the Windows back end: read in a fraction of the fine
-  // one's time on every send, and fine enough for the millisecond bounds it serves.
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-}
 
 namespace detail {
 int WaitReadable(std::intptr_t handle, unsigned long timeout_ms) { return WaitFor(Fd(handle), POLLIN, timeout_ms); }

@@ -1,3 +1,4 @@
+#include "zelplat/clock.h"
 #include "zelplat/socket.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 
 #include "../socket_backend.h"
 #include "../socket_sys.h"
+#include "zelplat/clock.h"
 #include "zelplat/socket.h"
 
 #ifndef SIO_UDP_CONNRESET
@@ -81,8 +82,6 @@ void SetError(std::string *error, const char *what) {
 }
 
 }  // namespace
-
-std::uint64_t TickCountMs() { return GetTickCount64(); }
 
 namespace detail {
 int WaitReadable(std::intptr_t handle, unsigned long timeout_ms) { return WaitFor(S(handle), false, timeout_ms); }

@@ -1,7 +1,5 @@
 #include "Chostlibrary.h"
 
-#include <chrono>
-
 #include "zelplat/msgpump.h"
 #include "zelplat/sleep.h"
 #include "zelplat/windirs.h"
@@ -34,9 +32,3 @@ void C_HostLibrary::DispatchMessages() {
 }
 
 void C_HostLibrary::SleepMs(std::uint32_t ou32_Ms) { zelplat::SleepMs(ou32_Ms); }
-
-std::uint64_t C_HostLibrary::TickMs() {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
-}

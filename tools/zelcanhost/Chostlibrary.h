@@ -23,8 +23,6 @@ class C_HostLibrary {
 
   // Sleeps the calling thread.
   static void SleepMs(std::uint32_t ou32_Ms);
-  // Milliseconds of a monotonic clock.
-  static std::uint64_t TickMs();
 
  private:
   zelplat::DynamicLibrary mc_Library;

@@ -12,6 +12,7 @@
 
 #include "Ccommandline.h"
 #include "Chostlibrary.h"
+#include "zelplat/clock.h"
 
 namespace {
 
@@ -124,10 +125,10 @@ std::string RxFields(const T_HostMsgRx &orc_Rx) {
 
 // Waits ou32_Ms, dispatching the thread's messages every few milliseconds.
 void PumpFor(C_HostLibrary &orc_Library, std::uint32_t ou32_Ms) {
-  const std::uint64_t u64_End = C_HostLibrary::TickMs() + ou32_Ms;
+  const std::uint64_t u64_End = zelplat::TickCountMs() + ou32_Ms;
   for (;;) {
     orc_Library.DispatchMessages();
-    const std::uint64_t u64_Now = C_HostLibrary::TickMs();
+    const std::uint64_t u64_Now = zelplat::TickCountMs();
     if (u64_Now >= u64_End) {
       break;
     }
@@ -274,10 +275,10 @@ bool Run(C_HostLibrary &orc_Library, std::uint8_t ou8_Channel, const T_HostComma
     case T_HostCommand::eWAIT_READ: {
       // The library waits in this thread: wait in slices and dispatch messages between them.
       const PR_ChIntRx pr_Read = reinterpret_cast<PR_ChIntRx>(pv_Export);
-      const std::uint64_t u64_End = C_HostLibrary::TickMs() + orc_Command.u32_Value;
+      const std::uint64_t u64_End = zelplat::TickCountMs() + orc_Command.u32_Value;
       T_HostMsgRx c_Rx;
       for (;;) {
-        const std::uint64_t u64_Now = C_HostLibrary::TickMs();
+        const std::uint64_t u64_Now = zelplat::TickCountMs();
         const std::uint64_t u64_Left = (u64_End > u64_Now) ? (u64_End - u64_Now) : 0U;
         const std::uint32_t u32_Slice =
             static_cast<std::uint32_t>((u64_Left < hu32_SLICE_MS) ? u64_Left : hu32_SLICE_MS);
@@ -287,7 +288,7 @@ bool Run(C_HostLibrary &orc_Library, std::uint8_t ou8_Channel, const T_HostComma
           return true;
         }
         orc_Library.DispatchMessages();
-        const std::uint64_t u64_After = C_HostLibrary::TickMs();
+        const std::uint64_t u64_After = zelplat::TickCountMs();
         if (u64_After >= u64_End) {
           break;
         }

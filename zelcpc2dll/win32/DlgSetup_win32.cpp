@@ -1,5 +1,6 @@
 // The setup dialog as a Win32 modal dialog built in memory: an empty dialog template whose
-// controls are created in WM_INITDIALOG at pixel positions (client area 376 x 307).
+// controls are created in WM_INITDIALOG at pixel positions (client area 376 x 307). The common
+// controls are the platform layer's, loaded when the first dialog shows.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -7,6 +8,7 @@
 
 #include "../DlgSetup.h"
 #include "../DlgSetupIds.h"
+#include "zelplat/win32dialog.h"
 
 namespace {
 
@@ -124,18 +126,6 @@ void AddHint(HWND dlg, HWND tool, const char *text) {
   SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
-void SizeAndCentre(HWND dlg) {
-  RECT r{0, 0, kClientWidth, kClientHeight};
-  AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrA(dlg, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongPtrA(dlg, GWL_EXSTYLE)));
-  const int w = r.right - r.left;
-  const int h = r.bottom - r.top;
-  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  SetWindowPos(dlg, nullptr, work.left + (work.right - work.left - w) / 2, work.top + (work.bottom - work.top - h) / 2,
-               w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 void CreateControls(HWND dlg) {
   HINSTANCE inst = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dlg, GWLP_HINSTANCE));
   HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -163,7 +153,7 @@ INT_PTR CALLBACK SetupDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_INITDIALOG: {
       auto *state = reinterpret_cast<T_DialogState *>(lParam);
       SetWindowLongPtrA(dlg, DWLP_USER, lParam);
-      SizeAndCentre(dlg);
+      zelplat::SizeAndCentre(dlg, kClientWidth, kClientHeight);
       CreateControls(dlg);
       FieldsToControls(dlg, *state->fields);
       SetWindowTextA(dlg, state->caption->c_str());
@@ -194,22 +184,16 @@ INT_PTR CALLBACK SetupDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPara
 class C_Win32SetupView final : public I_SetupView {
  public:
   bool Run(T_SetupFields &fields, const std::string &caption) override {
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&SetupDialogProc), &module);
+    const zelplat::CommonControls *common = zelplat::LoadCommonControls();
+    if (common == nullptr) {
+      return false;  // no common controls: no dialog
+    }
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&icc);
-    // Empty template: no menu, the default class, an empty title; controls come at WM_INITDIALOG.
-    struct alignas(4) T_Template {
-      DLGTEMPLATE dlg;
-      WORD menu, windowClass, title;
-    } tpl{};
-    tpl.dlg.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-    tpl.dlg.cx = 250;
-    tpl.dlg.cy = 200;
+    common->init(&icc);
+    // Controls come at WM_INITDIALOG.
     T_DialogState state{&fields, &caption};
-    INT_PTR result =
-        DialogBoxIndirectParamA(module, &tpl.dlg, GetActiveWindow(), SetupDialogProc, reinterpret_cast<LPARAM>(&state));
+    INT_PTR result = zelplat::RunEmptyModalDialog(zelplat::OwnModule(), GetActiveWindow(), SetupDialogProc,
+                                                  reinterpret_cast<LPARAM>(&state));
     return result == IDOK;
   }
 };

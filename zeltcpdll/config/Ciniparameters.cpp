@@ -80,9 +80,11 @@ class C_IniKey {
 
   constexpr C_IniKey(const char *const opcn_Key, bool T_Record::*const opq_Member, const bool oq_Default)
       : pcn_Key(opcn_Key), c_Field(T_IniFlag<T_Record>{opq_Member, oq_Default}) {}
-  template <typename T_Number,
-            typename = std::enable_if_t<std::is_integral_v<T_Number> && !std::is_same_v<T_Number, bool>>>
-  constexpr C_IniKey(const char *const opcn_Key, T_Number T_Record::*const opu_Member,
+  // T_Owner: the record or one of its bases (the set's gateway fields are its base's).
+  template <typename T_Number, typename T_Owner,
+            typename = std::enable_if_t<std::is_integral_v<T_Number> && !std::is_same_v<T_Number, bool> &&
+                                        std::is_base_of_v<T_Owner, T_Record>>>
+  constexpr C_IniKey(const char *const opcn_Key, T_Number T_Owner::*const opu_Member,
                      const std::type_identity_t<T_Number> ou_Default, const e_Written oe_Written = e_Written::eALWAYS)
       : pcn_Key(opcn_Key),
         c_Field(

@@ -26,8 +26,28 @@ struct T_Host {
   bool operator==(const T_Host &) const = default;
 };
 
-// The configuration of one channel; a new set holds the defaults of the key table.
-struct T_IniParameterSet {
+// Server, proxy, login and client texts of one gateway connection: the gateway client takes
+// them from a channel's settings or from the setup dialog's fields.
+struct TTravikParameter {
+  std::string c_ServerAddress;
+  std::uint16_t u16_ServerPort = 0U;
+  bool q_ProxyEnabled = false;
+  std::string c_ProxyAddress;
+  std::uint16_t u16_ProxyPort = 0U;
+  std::string c_GroupID;
+  std::string c_ClientID;
+  std::string c_InterfaceID;
+  std::string c_DeviceType;
+  std::string c_ClientProgram;
+  std::string c_User;
+  std::string c_Password;
+
+  bool operator==(const TTravikParameter &) const = default;
+};
+
+// The configuration of one channel, its gateway fields included; a new set holds the defaults
+// of the key table.
+struct T_IniParameterSet : TTravikParameter {
   T_IniParameterSet();
 
   bool q_AutoResetOnBusOff;
@@ -36,25 +56,13 @@ struct T_IniParameterSet {
   std::vector<T_MessageRange> c_IDRanges;
   bool q_LocalMessageFilters;
   bool q_RemoteMessageFilters;
-  std::string c_ServerAddress;
-  std::uint16_t u16_ServerPort;
-  std::string c_GroupID;
-  std::string c_ClientID;
-  std::string c_InterfaceID;
-  std::string c_DeviceType;
-  std::string c_ClientProgram;
   std::string c_SelectedRemoteClientID;
   std::string c_SelectedRemoteClientName;
-  bool q_ProxyEnabled;
-  std::string c_ProxyAddress;
-  std::uint16_t u16_ProxyPort;
   std::uint16_t u16_Mode;  // 0 direct TCP, 1 gateway, 2 UDP
   std::vector<T_Host> c_TcpHosts;
   std::vector<T_Host> c_UdpHosts;
   bool q_ListenPortEnabled;
   std::uint16_t u16_ListenPort;
-  std::string c_User;
-  std::string c_Password;
   std::uint32_t u32_CommandTimeoutMs;
   std::uint32_t u32_GatewayRxTimeoutMs;
   std::uint16_t u16_UdpListeningPort;

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <limits>
 
+#include "base/Ctextrules.h"
+#include "zelplat/clock.h"
+
 namespace {
 const char hc_REQUEST[] = "MeetMe\n";  // sent without its terminating zero
 const std::string hc_REPLY_MARK = "MeetMeReply\n";
@@ -11,17 +14,12 @@ const std::string hc_APP_TAG = "APP:";
 const char *const hapcn_FIELD_TAGS[C_Lumesh::hu32_DEVICE_FIELDS] = {"Client_ID", "Client_Name", "Device_Type", "Long",
                                                                     "Lat"};
 
-// Blanks and control characters, as trimming takes them.
-bool h_IsSpace(const char ocn_Char) { return static_cast<unsigned char>(ocn_Char) <= 0x20U; }
+// Blanks and control characters of an answer: every byte up to 0x20; DEL stays text here.
+using ZELTEXTRULES::IsBlankOrC0Control;
 
-// [oru32_Begin, oru32_End) of orc_Text without blanks and control characters at both ends.
-void h_Trim(const std::string &orc_Text, std::size_t &oru32_Begin, std::size_t &oru32_End) {
-  while ((oru32_Begin < oru32_End) && h_IsSpace(orc_Text[oru32_Begin])) {
-    ++oru32_Begin;
-  }
-  while ((oru32_End > oru32_Begin) && h_IsSpace(orc_Text[oru32_End - 1U])) {
-    --oru32_End;
-  }
+// [orun_Begin, orun_End) of orc_Text without blanks and control characters at both ends.
+void h_Trim(const std::string &orc_Text, std::size_t &orun_Begin, std::size_t &orun_End) {
+  ZELTEXTRULES::TrimRange(orc_Text.data(), orun_Begin, orun_End, IsBlankOrC0Control);
 }
 
 // One token of a trimmed value: [un_Begin, un_End) without blanks or control characters at its
@@ -39,7 +37,7 @@ T_Token h_TokenFrom(const char *const opcn_Text, const std::size_t un_Begin, con
   const std::size_t un_Blank =
       (pv_Blank != nullptr) ? static_cast<std::size_t>(static_cast<const char *>(pv_Blank) - opcn_Text) : un_ValueEnd;
   std::size_t un_End = un_Blank;
-  while ((un_End > un_Begin) && h_IsSpace(opcn_Text[un_End - 1U])) {
+  while ((un_End > un_Begin) && IsBlankOrC0Control(opcn_Text[un_End - 1U])) {
     --un_End;
   }
   return T_Token{un_Begin, un_End, un_Blank};
@@ -52,7 +50,7 @@ std::size_t h_NextTokenBegin(const char *const opcn_Text, const T_Token &ort_Tok
     return un_ValueEnd;
   }
   std::size_t un_Begin = ort_Token.un_Blank + 1U;
-  while ((un_Begin < un_ValueEnd) && h_IsSpace(opcn_Text[un_Begin])) {
+  while ((un_Begin < un_ValueEnd) && IsBlankOrC0Control(opcn_Text[un_Begin])) {
     ++un_Begin;
   }
   return un_Begin;
@@ -260,7 +258,7 @@ void C_Lumesh::h_Apps(const std::string &orc_Answer, std::vector<T_App> &orc_App
       un_Token = 0U;
       q_Line = true;
     } else {
-      while ((un_Begin < un_ValueEnd) && h_IsSpace(pcn_Text[un_Begin])) {
+      while ((un_Begin < un_ValueEnd) && IsBlankOrC0Control(pcn_Text[un_Begin])) {
         ++un_Begin;
       }
       if (un_Begin >= un_ValueEnd) {

@@ -12,6 +12,7 @@
 #include "transport/Ctcpclient.h"
 #include "transport/Ctcpserver.h"
 #include "transport/Cudpclient.h"
+#include "zelplat/clock.h"
 #include "zelplat/inifile.h"
 #include "zelplat/msgbox.h"
 #include "zelplat/socket.h"
@@ -246,8 +247,8 @@ int32_t C_CANDLLTcp::prv_OpenChannel(const uint8_t ou8_Channel) {
     }
     mpc_TravikClient = std::make_unique<C_TravikClient>(mpc_ErrorMsgs.get(), &mt_GatewayFlags.q_Connected);
     mt_GatewayFlags.q_Open = true;
-    s32_Result = mpc_TravikClient->InitClient(rc_Set.c_SelectedRemoteClientID, &mc_RecvQueue, GetDriverName(),
-                                              TravikParameterFromSet(rc_Set), rc_Set.u32_GatewayRxTimeoutMs);
+    s32_Result = mpc_TravikClient->InitClient(rc_Set.c_SelectedRemoteClientID, &mc_RecvQueue, GetDriverName(), rc_Set,
+                                              rc_Set.u32_GatewayRxTimeoutMs);
   } else if (rc_Set.u16_Mode == hu16_MODE_UDP) {
     if (mpc_UdpClient) {
       (void)prv_CloseChannel(ou8_Channel);
@@ -596,8 +597,7 @@ int32_t C_CANDLLTcp::ReadDeviceListFromServer(const uint8_t ou8_Channel, int32_t
   int32_t s32_Result;
   {
     C_TravikClient c_Client(mpc_ErrorMsgs.get());  // no name: its boxes have no caption
-    s32_Result =
-        c_Client.GetDeviceListFromServer(TravikParameterFromSet(mc_Parameters.c_Channels[ou8_Channel]), rc_List);
+    s32_Result = c_Client.GetDeviceListFromServer(mc_Parameters.c_Channels[ou8_Channel], rc_List);
   }
   if (s32_Result != hs32_OK) {
     if (mpc_ErrorMsgs) {

@@ -7,7 +7,6 @@
 
 #include "Tgltime.h"
 #include "base/Ctextrules.h"
-#include "config/Ciniparameters.h"
 #include "report/Cdllerrormsgs.h"
 #include "zelplat/msgbox.h"
 
@@ -30,10 +29,8 @@ class C_TravikIoError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-bool IsBlankOrControl(const char ocn_Char) {
-  const unsigned char u8_Char = static_cast<unsigned char>(ocn_Char);
-  return (u8_Char <= 0x20U) || (u8_Char == 0x7FU);
-}
+using ZELTEXTRULES::IsBlankOrControl;
+using ZELTEXTRULES::TrimBlankAndControl;
 
 bool IsWordChar(const char ocn_Char) {
   const unsigned char u8_Char = static_cast<unsigned char>(ocn_Char);
@@ -77,20 +74,8 @@ class C_TravikTcpStream : public C_TravikStream {
 
 namespace ZELTRAVIK {
 
-std::string Trim(const std::string &orc_Text) {
-  std::size_t u32_Begin = 0U;
-  std::size_t u32_End = orc_Text.size();
-  while ((u32_Begin < u32_End) && IsBlankOrControl(orc_Text[u32_Begin])) {
-    ++u32_Begin;
-  }
-  while ((u32_End > u32_Begin) && IsBlankOrControl(orc_Text[u32_End - 1U])) {
-    --u32_End;
-  }
-  return orc_Text.substr(u32_Begin, u32_End - u32_Begin);
-}
-
 bool IsOkAnswer(const std::string &orc_Answer) {
-  const std::string c_Text = Trim(orc_Answer);
+  const std::string c_Text = TrimBlankAndControl(orc_Answer);
   for (std::size_t u32_At = c_Text.find("OK"); u32_At != std::string::npos; u32_At = c_Text.find("OK", u32_At + 1U)) {
     const bool q_FreeBefore = (u32_At == 0U) || !IsWordChar(c_Text[u32_At - 1U]);
     const bool q_FreeAfter = ((u32_At + 2U) >= c_Text.size()) || !IsWordChar(c_Text[u32_At + 2U]);
@@ -146,23 +131,6 @@ bool HasLineBreakOrNul(const std::string &orc_Text) {
 }
 
 }  // namespace ZELTRAVIK
-
-TTravikParameter TravikParameterFromSet(const T_IniParameterSet &orc_Set) {
-  TTravikParameter c_Parameter;
-  c_Parameter.c_ServerAddress = orc_Set.c_ServerAddress;
-  c_Parameter.u16_ServerPort = orc_Set.u16_ServerPort;
-  c_Parameter.q_ProxyEnabled = orc_Set.q_ProxyEnabled;
-  c_Parameter.c_ProxyAddress = orc_Set.c_ProxyAddress;
-  c_Parameter.u16_ProxyPort = orc_Set.u16_ProxyPort;
-  c_Parameter.c_GroupID = orc_Set.c_GroupID;
-  c_Parameter.c_ClientID = orc_Set.c_ClientID;
-  c_Parameter.c_InterfaceID = orc_Set.c_InterfaceID;
-  c_Parameter.c_DeviceType = orc_Set.c_DeviceType;
-  c_Parameter.c_ClientProgram = orc_Set.c_ClientProgram;
-  c_Parameter.c_User = orc_Set.c_User;
-  c_Parameter.c_Password = orc_Set.c_Password;
-  return c_Parameter;
-}
 
 // ---- C_TravikClient
 
@@ -380,7 +348,7 @@ std::int32_t C_TravikClient::GetDeviceListFromServer(const TTravikParameter &orc
           }
           c_Line.clear();  // a time-out ends the list like an empty line
         }
-        c_Line = ZELTRAVIK::Trim(c_Line);
+        c_Line = TrimBlankAndControl(c_Line);
         if (c_Line.empty()) {
           break;
         }
@@ -416,7 +384,7 @@ std::int32_t C_TravikClient::prv_RequestConnection(const std::string &orc_Remote
   if (!mpc_Stream->Connected()) {
     return -1;
   }
-  const std::string c_ID = ZELTRAVIK::Trim(orc_RemoteClientID);
+  const std::string c_ID = TrimBlankAndControl(orc_RemoteClientID);
   try {
     prv_WriteLine("send " + c_ID + " connection_request");
     if (!prv_WaitForOK()) {
@@ -440,7 +408,7 @@ std::int32_t C_TravikClient::InitClient(const std::string &orc_RemoteClientID, C
   mc_Name = orc_Name;
 
   // Nothing is sent for a remote id that could not be asked for.
-  const std::string c_ID = ZELTRAVIK::Trim(orc_RemoteClientID);
+  const std::string c_ID = TrimBlankAndControl(orc_RemoteClientID);
   if (c_ID.empty()) {
     prv_Report(hpcn_LINK_FAILED);
     return -1;

@@ -13,32 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "config/Ciniparameters.h"
 #include "frame/Ctcpcanmessage.h"
 #include "transport/Ctcpclient.h"
+#include "zelplat/clock.h"
 #include "zelplat/socket.h"
 #include "zelplat/thread.h"
 
 class C_Dll_Error_Msgs;
-struct T_IniParameterSet;
-
-// Server, proxy, login and client texts of one gateway connection.
-struct TTravikParameter {
-  std::string c_ServerAddress;
-  std::uint16_t u16_ServerPort = 0U;
-  bool q_ProxyEnabled = false;
-  std::string c_ProxyAddress;
-  std::uint16_t u16_ProxyPort = 0U;
-  std::string c_GroupID;
-  std::string c_ClientID;
-  std::string c_InterfaceID;
-  std::string c_DeviceType;
-  std::string c_ClientProgram;
-  std::string c_User;
-  std::string c_Password;
-};
-
-// All twelve fields from a channel's settings.
-TTravikParameter TravikParameterFromSet(const T_IniParameterSet &orc_Set);
 
 // The connection a gateway conversation runs on: a TCP connection with an input buffer that
 // the line reads and, once linked, the frame receiver share.
@@ -174,10 +156,9 @@ class C_TravikClient {
   zelplat::Thread mc_Thread;  // last: it runs on the fields above; resumed by InitClient
 };
 
-// Text rules of the conversation, apart from the connection.
+// Text rules of the conversation, apart from the connection; blanks are
+// ZELTEXTRULES::IsBlankOrControl.
 namespace ZELTRAVIK {
-// Without blanks and control characters at both ends.
-std::string Trim(const std::string &orc_Text);
 // "OK" stands in the answer as a word of its own (not in "NOK" or "TOKEN").
 bool IsOkAnswer(const std::string &orc_Answer);
 // The link answer holds "connected_to" and the id as a whole blank-separated token.

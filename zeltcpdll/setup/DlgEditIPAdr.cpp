@@ -4,18 +4,37 @@ namespace {
 using K = e_ControlKind;
 using D = TDlgEdtIpAdr;
 
-const T_DialogLayout hc_LAYOUT = {"Enter IP Address",
-                                  282,
-                                  96,
-                                  {
-                                      {D::Bevel1, K::eBEVEL, "", 8, 8, 266, 44, 0, 0, 0U, false},
-                                      {D::LabelHostIP, K::eLABEL, "Host Name / IP", 18, 22, 86, 16, 0, 0, 0U, false},
-                                      {D::EdtIpAdr, K::eEDIT, "", 108, 19, 154, 21, 0, 0, 0U, false},
-                                      {D::BitBtnOK, K::eBUTTON, "OK", 106, 61, 80, 27, 0, 0, 0U, false},
-                                      {D::BitBtnCan, K::eBUTTON, "Cancel", 194, 61, 80, 27, 0, 0, 0U, false},
-                                  },
-                                  {},
-                                  {}};
+const T_DialogLayout hc_LAYOUT = {
+    "Enter IP Address",
+    282,
+    96,
+    {
+        {.s32_Id = D::Bevel1, .e_Kind = K::eBEVEL, .s16_X = 8, .s16_Y = 8, .s16_W = 266, .s16_H = 44},
+        {.s32_Id = D::LabelHostIP,
+         .e_Kind = K::eLABEL,
+         .pcn_Text = "Host Name / IP",
+         .s16_X = 18,
+         .s16_Y = 22,
+         .s16_W = 86,
+         .s16_H = 16},
+        {.s32_Id = D::EdtIpAdr, .e_Kind = K::eEDIT, .s16_X = 108, .s16_Y = 19, .s16_W = 154, .s16_H = 21},
+        {.s32_Id = D::BitBtnOK,
+         .e_Kind = K::eBUTTON,
+         .pcn_Text = "OK",
+         .s16_X = 106,
+         .s16_Y = 61,
+         .s16_W = 80,
+         .s16_H = 27},
+        {.s32_Id = D::BitBtnCan,
+         .e_Kind = K::eBUTTON,
+         .pcn_Text = "Cancel",
+         .s16_X = 194,
+         .s16_Y = 61,
+         .s16_W = 80,
+         .s16_H = 27},
+    },
+    {},
+    {}};
 }  // namespace
 
 const T_DialogLayout &TDlgEdtIpAdr::GetLayout() const { return hc_LAYOUT; }

@@ -15,133 +15,9 @@
 #include "zelplat/socket.h"
 
 namespace {
-using K = e_ControlKind;
 using F = TFInterfaceSetup;
 
-constexpr int32_t P1 = F::TSTravikServer;
-constexpr int32_t P2 = F::TSTCPDirect;
-constexpr int32_t P3 = F::TSUdpConnection;
-constexpr int32_t P4 = F::TSCommonOptions;
 constexpr uint8_t hu8_TYPE_29BIT = C_TCPCANMessage::hu8_FLAG_EXTENDED;
-
-const T_DialogLayout hc_LAYOUT = {
-    "CAN Setup",
-    730,
-    621,
-    {
-        {F::GroupBox5, K::eGROUP, "", 8, 6, 200, 130, 0, 0, 0U, false},
-        {F::GroupBoxSelectMode, K::eGROUP, "Select  Mode", 16, 26, 184, 100, F::GroupBox5, 0, 0U, false},
-        {F::RadioBtnTCPviaTravik, K::eRADIO, "TCP via Travik Server", 28, 46, 164, 20, F::GroupBoxSelectMode, 0, 0U,
-         false},
-        {F::RadioBtnTCPDirect, K::eRADIO, "Direct TCP Connection", 28, 72, 164, 20, F::GroupBoxSelectMode, 0, 0U,
-         false},
-        {F::RadioButtonUDP, K::eRADIO, "UDP Communication", 28, 98, 164, 20, F::GroupBoxSelectMode, 0, 0U, false},
-        {F::PCTabs, K::eTABS, "", 216, 8, 506, 564, 0, 0, 0U, false},
-
-        // TCP via Travik Server
-        {F::GroupBoxTravikSetup, K::eGROUP, "TCP via Travik Server Setup", 226, 40, 486, 524, 0, P1, 0U, false},
-        {F::GroupBoxServerSettings, K::eGROUP, "Travik Server Settings", 236, 60, 228, 106, F::GroupBoxTravikSetup, P1,
-         0U, false},
-        {F::LabelServerUrl, K::eLABEL, "Server URL", 246, 84, 66, 16, F::GroupBoxServerSettings, P1, 0U, false},
-        {F::EdtServerUrl, K::eEDIT, "", 316, 81, 138, 21, F::GroupBoxServerSettings, P1, 0U, false},
-        {F::LabelServerPort, K::eLABEL, "Port", 246, 111, 66, 16, F::GroupBoxServerSettings, P1, 0U, false},
-        {F::EdtServerPort, K::eEDIT, "", 316, 108, 60, 21, F::GroupBoxServerSettings, P1, 5U, false},
-        {F::CheckUseProxy, K::eCHECK, "Use Proxy", 246, 137, 120, 20, F::GroupBoxServerSettings, P1, 0U, false},
-        {F::GroupBoxProxySettings, K::eGROUP, "Proxy Settings", 474, 60, 228, 106, F::GroupBoxTravikSetup, P1, 0U,
-         false},
-        {F::LabelProxyIp, K::eLABEL, "Proxy IP", 484, 84, 60, 16, F::GroupBoxProxySettings, P1, 0U, false},
-        {F::EdtProxyIp, K::eEDIT, "", 548, 81, 144, 21, F::GroupBoxProxySettings, P1, 15U, false},
-        {F::LabelProxyPort, K::eLABEL, "Port", 484, 111, 60, 16, F::GroupBoxProxySettings, P1, 0U, false},
-        {F::EdtProxyPort, K::eEDIT, "", 548, 108, 60, 21, F::GroupBoxProxySettings, P1, 5U, false},
-        {F::LabelGroupId, K::eLABEL, "Group Id", 246, 183, 80, 16, F::GroupBoxTravikSetup, P1, 0U, false},
-        {F::EdtGroupId, K::eEDIT, "", 330, 180, 134, 21, F::GroupBoxTravikSetup, P1, 16U, false},
-        {F::LabelTravikUsername, K::eLABEL, "Username", 246, 210, 80, 16, F::GroupBoxTravikSetup, P1, 0U, false},
-        {F::EdtTravikUsername, K::eEDIT, "", 330, 207, 134, 21, F::GroupBoxTravikSetup, P1, 16U, false},
-        {F::LabelTravikPassword, K::eLABEL, "Password", 246, 237, 80, 16, F::GroupBoxTravikSetup, P1, 0U, false},
-        {F::EdtTravikPassword, K::ePASSWORD, "", 330, 234, 134, 21, F::GroupBoxTravikSetup, P1, 16U, false},
-        {F::LabelClientId, K::eLABEL, "Client Id", 484, 183, 80, 16, F::GroupBoxTravikSetup, P1, 0U, false},
-        {F::EdtClientId, K::eEDIT, "", 568, 180, 134, 21, F::GroupBoxTravikSetup, P1, 0U, true},
-        {F::LabelInterfaceId, K::eLABEL, "Interface Id", 484, 210, 80, 16, F::GroupBoxTravikSetup, P1, 0U, false},
-        {F::EdtInterfaceId, K::eEDIT, "", 568, 207, 134, 21, F::GroupBoxTravikSetup, P1, 5U, true},
-        {F::LabelDeviceType, K::eLABEL, "Device Type", 484, 237, 80, 16, F::GroupBoxTravikSetup, P1, 0U, false},
-        {F::EdtDeviceType, K::eEDIT, "", 568, 234, 134, 21, F::GroupBoxTravikSetup, P1, 0U, true},
-        {F::LabelClientProgram, K::eLABEL, "Client Program", 484, 264, 80, 16, F::GroupBoxTravikSetup, P1, 0U, false},
-        {F::EdtClientProgram, K::eEDIT, "", 568, 261, 134, 21, F::GroupBoxTravikSetup, P1, 0U, true},
-        {F::BtnGetDevicesTravik, K::eBUTTON, "Scan Travik server for available devices", 236, 298, 466, 28,
-         F::GroupBoxTravikSetup, P1, 0U, false},
-        {F::ListViewDevices, K::eLIST_VIEW, "", 236, 334, 466, 220, F::GroupBoxTravikSetup, P1, 0U, false},
-
-        // Direct TCP Connection
-        {F::GroupBoxLumesh, K::eGROUP, "Lumesh Connection Manager", 226, 40, 270, 232, 0, P2, 0U, false},
-        {F::BtnLumeshScan, K::eBUTTON, "Scan local network for available devices", 236, 60, 250, 28, F::GroupBoxLumesh,
-         P2, 0U, false},
-        {F::TreeViewLumeshDevices, K::eTREE_VIEW, "", 236, 94, 250, 168, F::GroupBoxLumesh, P2, 0U, false},
-        {F::ListViewLumeshProperties, K::eLIST_VIEW, "", 496, 60, 205, 202, F::GroupBoxLumesh, P2, 0U, false},
-        {F::BtnTcpDirectAdvanced, K::eBUTTON, "Advanced options >>>", 226, 280, 170, 26, 0, P2, 0U, false},
-        {F::GroupBoxTCPDirect, K::eGROUP, "TCP direct", 226, 314, 486, 250, 0, P2, 0U, false},
-        {F::GroupBoxListeningSocket, K::eGROUP, "Listening Socket", 236, 334, 214, 220, F::GroupBoxTCPDirect, P2, 0U,
-         false},
-        {F::CheckBoxCreateListeningSocket, K::eCHECK, "Create Listening Socket", 246, 354, 194, 20,
-         F::GroupBoxListeningSocket, P2, 0U, false},
-        {F::LabelListenPort, K::eLABEL, "Port", 246, 383, 36, 16, F::GroupBoxListeningSocket, P2, 0U, false},
-        {F::EdtListenPort, K::eEDIT, "", 286, 380, 70, 21, F::GroupBoxListeningSocket, P2, 5U, false},
-        {F::MemoIpList, K::eMEMO, "", 246, 408, 194, 136, F::GroupBoxListeningSocket, P2, 0U, false},
-        {F::GroupBoxHostsToConnect, K::eGROUP, "Hosts to Connect to", 460, 334, 242, 220, F::GroupBoxTCPDirect, P2, 0U,
-         false},
-        {F::LabelHostsToConnect, K::eLABEL, "Host Name or IP :: Port", 470, 354, 222, 16, F::GroupBoxHostsToConnect, P2,
-         0U, false},
-        {F::ListBoxHostsToConnect, K::eLIST_BOX, "", 470, 372, 222, 140, F::GroupBoxHostsToConnect, P2, 0U, false},
-        {F::BtnHostToConnAdd, K::eBUTTON, "Add >>>", 470, 518, 70, 26, F::GroupBoxHostsToConnect, P2, 0U, false},
-        {F::BtnHostToConnEdit, K::eBUTTON, "Edit", 546, 518, 70, 26, F::GroupBoxHostsToConnect, P2, 0U, false},
-        {F::BtnHostToConnDelete, K::eBUTTON, "Delete <<<", 622, 518, 70, 26, F::GroupBoxHostsToConnect, P2, 0U, false},
-
-        // UDP Communication
-        {F::GroupBoxUdpSettings, K::eGROUP, "Settings", 226, 40, 486, 62, 0, P3, 0U, false},
-        {F::LabelUdpListeningPort, K::eLABEL, "Port", 238, 67, 40, 16, F::GroupBoxUdpSettings, P3, 0U, false},
-        {F::EdtUdpListeningPort, K::eEDIT, "", 282, 64, 80, 21, F::GroupBoxUdpSettings, P3, 5U, false},
-        {F::GroupBoxUdpHosts, K::eGROUP, "Hosts to Communicate with", 226, 110, 486, 300, 0, P3, 0U, false},
-        {F::LabelUdpHosts, K::eLABEL, "Host Name or IP", 238, 132, 300, 16, F::GroupBoxUdpHosts, P3, 0U, false},
-        {F::ListBoxUdpHostsToConn, K::eLIST_BOX, "", 238, 152, 356, 246, F::GroupBoxUdpHosts, P3, 0U, false},
-        {F::BtnUdpHostsToConnAdd, K::eBUTTON, "Add >>>", 604, 152, 96, 26, F::GroupBoxUdpHosts, P3, 0U, false},
-        {F::BtnUdpHostsToConnEdt, K::eBUTTON, "Edit", 604, 184, 96, 26, F::GroupBoxUdpHosts, P3, 0U, false},
-        {F::BtnUdpHostsToConnDel, K::eBUTTON, "Delete <<<", 604, 216, 96, 26, F::GroupBoxUdpHosts, P3, 0U, false},
-
-        // Common Options
-        {F::GroupBoxProtocolFile, K::eGROUP, "Protocol File", 226, 40, 486, 112, 0, P4, 0U, false},
-        {F::CBCreateProtocol, K::eCHECK, "Create protocol file", 238, 62, 200, 20, F::GroupBoxProtocolFile, P4, 0U,
-         false},
-        {F::CBProtocolType, K::eFIXED_LIST, "", 238, 88, 220, 200, F::GroupBoxProtocolFile, P4, 0U, false},
-        {F::LabelTSFormat, K::eLABEL, "Timestamp format:", 238, 123, 100, 16, F::GroupBoxProtocolFile, P4, 0U, false},
-        {F::CBTSFormat, K::eFIXED_LIST, "", 340, 120, 362, 200, F::GroupBoxProtocolFile, P4, 0U, false},
-        {F::GroupBoxErrorMessages, K::eGROUP, "Show Error Message Boxes", 226, 160, 486, 52, 0, P4, 0U, false},
-        {F::CBErrorMessagesEnabled, K::eCHECK, "Enabled", 238, 182, 200, 20, F::GroupBoxErrorMessages, P4, 0U, false},
-        {F::GroupBoxRxIDs, K::eGROUP, "Message ID range(s) to receive", 226, 220, 486, 344, 0, P4, 0U, false},
-        {F::CheckBoxRxFiltersLocal, K::eCHECK, "Apply filter on local side", 238, 242, 240, 20, F::GroupBoxRxIDs, P4,
-         0U, false},
-        {F::CheckBoxRxFiltersRemote, K::eCHECK, "Apply filter on remote side", 238, 266, 240, 20, F::GroupBoxRxIDs, P4,
-         0U, false},
-        {F::LabelRxIDs, K::eLABEL, "LOW ID    /    HIGH ID", 238, 294, 300, 16, F::GroupBoxRxIDs, P4, 0U, false},
-        {F::LBRXIDs, K::eLIST_BOX, "", 238, 312, 356, 242, F::GroupBoxRxIDs, P4, 0U, false},
-        {F::BAll, K::eBUTTON, "Receive All", 604, 312, 96, 26, F::GroupBoxRxIDs, P4, 0U, false},
-        {F::BAdd, K::eBUTTON, "Add >>>", 604, 344, 96, 26, F::GroupBoxRxIDs, P4, 0U, false},
-        {F::BEdit, K::eBUTTON, "Edit", 604, 376, 96, 26, F::GroupBoxRxIDs, P4, 0U, false},
-        {F::BDelete, K::eBUTTON, "Delete <<<", 604, 408, 96, 26, F::GroupBoxRxIDs, P4, 0U, false},
-
-        {F::BitBtn1, K::eBUTTON, "OK", 554, 582, 80, 30, 0, 0, 0U, false},
-        {F::BitBtn2, K::eBUTTON, "Cancel", 642, 582, 80, 30, 0, 0, 0U, false},
-    },
-    {
-        {F::ListViewDevices, "Client Id", 150},
-        {F::ListViewDevices, "Client Name", 290},
-        {F::ListViewLumeshProperties, "Property", 80},
-        {F::ListViewLumeshProperties, "Value", 120},
-    },
-    {
-        {P1, "TCP via Travik Server"},
-        {P2, "Direct TCP Connection"},
-        {P3, "UDP Communication"},
-        {P4, "Common Options"},
-    }};
 
 // The port fields by the names their input check gives them.
 struct T_PortField {
@@ -228,8 +104,6 @@ C_SetupNetwork &C_SetupNetwork::System() {
 TFInterfaceSetup::TFInterfaceSetup(C_DialogRunner &orc_Runner, C_SetupNetwork &orc_Network)
     : mrc_Runner(orc_Runner), mrc_Network(orc_Network), mc_LocalAddresses(orc_Network.GetLocalAddresses()) {}
 
-const T_DialogLayout &TFInterfaceSetup::GetLayout() const { return hc_LAYOUT; }
-
 void TFInterfaceSetup::h_SplitDeviceLine(const std::string &orc_Line, std::string &orc_ID, std::string &orc_Name) {
   const std::size_t u32_Blank = orc_Line.find(' ');
   if (u32_Blank == std::string::npos) {
@@ -306,16 +180,7 @@ void TFInterfaceSetup::FormShow() {
 void TFInterfaceSetup::prv_ParametersToControls() {
   const T_IniParameterSet &rc_Set = prv_Set();
   C_DialogView &rc_View = View();
-  rc_View.SetText(EdtServerUrl, rc_Set.c_ServerAddress);
-  rc_View.SetText(EdtServerPort, std::to_string(rc_Set.u16_ServerPort));
-  rc_View.SetText(EdtGroupId, rc_Set.c_GroupID);
-  rc_View.SetText(EdtClientId, rc_Set.c_ClientID);
-  rc_View.SetText(EdtInterfaceId, rc_Set.c_InterfaceID);
-  rc_View.SetText(EdtDeviceType, rc_Set.c_DeviceType);
-  rc_View.SetText(EdtClientProgram, rc_Set.c_ClientProgram);
-  rc_View.SetChecked(CheckUseProxy, rc_Set.q_ProxyEnabled);
-  rc_View.SetText(EdtProxyIp, rc_Set.c_ProxyAddress);
-  rc_View.SetText(EdtProxyPort, std::to_string(rc_Set.u16_ProxyPort));
+  prv_GatewayToControls(rc_Set);
   rc_View.SetChecked(RadioBtnTCPviaTravik, rc_Set.u16_Mode == hu16_MODE_GATEWAY);
   rc_View.SetChecked(RadioBtnTCPDirect, rc_Set.u16_Mode == hu16_MODE_TCP_DIRECT);
   rc_View.SetChecked(RadioButtonUDP,
@@ -323,8 +188,6 @@ void TFInterfaceSetup::prv_ParametersToControls() {
   rc_View.SetChecked(CheckBoxCreateListeningSocket, rc_Set.q_ListenPortEnabled);
   rc_View.SetText(EdtListenPort, std::to_string(rc_Set.u16_ListenPort));
   rc_View.SetText(EdtUdpListeningPort, std::to_string(rc_Set.u16_UdpListeningPort));
-  rc_View.SetText(EdtTravikUsername, rc_Set.c_User);
-  rc_View.SetText(EdtTravikPassword, rc_Set.c_Password);
   rc_View.SetChecked(CheckBoxRxFiltersLocal, rc_Set.q_LocalMessageFilters);
   rc_View.SetChecked(CheckBoxRxFiltersRemote, rc_Set.q_RemoteMessageFilters);
   rc_View.SetChecked(CBErrorMessagesEnabled, mpc_Parameters->q_ErrorBoxesEnabled);
@@ -340,16 +203,7 @@ void TFInterfaceSetup::prv_ParametersToControls() {
 void TFInterfaceSetup::prv_ControlsToParameters() {
   T_IniParameterSet &rc_Set = prv_Set();
   const C_DialogView &rc_View = View();
-  rc_Set.c_ServerAddress = rc_View.GetText(EdtServerUrl);
-  rc_Set.u16_ServerPort = prv_Port(EdtServerPort);
-  rc_Set.c_GroupID = rc_View.GetText(EdtGroupId);
-  rc_Set.c_ClientID = rc_View.GetText(EdtClientId);
-  rc_Set.c_InterfaceID = rc_View.GetText(EdtInterfaceId);
-  rc_Set.c_DeviceType = rc_View.GetText(EdtDeviceType);
-  rc_Set.c_ClientProgram = rc_View.GetText(EdtClientProgram);
-  rc_Set.q_ProxyEnabled = rc_View.GetChecked(CheckUseProxy);
-  rc_Set.c_ProxyAddress = rc_View.GetText(EdtProxyIp);
-  rc_Set.u16_ProxyPort = prv_Port(EdtProxyPort);
+  static_cast<TTravikParameter &>(rc_Set) = prv_GatewayFromControls();
   if (rc_View.GetChecked(RadioBtnTCPviaTravik)) {
     rc_Set.u16_Mode = hu16_MODE_GATEWAY;
   } else if (rc_View.GetChecked(RadioBtnTCPDirect)) {
@@ -367,11 +221,43 @@ void TFInterfaceSetup::prv_ControlsToParameters() {
   rc_Set.q_ListenPortEnabled = rc_View.GetChecked(CheckBoxCreateListeningSocket);
   rc_Set.u16_ListenPort = prv_Port(EdtListenPort);
   rc_Set.u16_UdpListeningPort = prv_Port(EdtUdpListeningPort);
-  rc_Set.c_User = rc_View.GetText(EdtTravikUsername);
-  rc_Set.c_Password = rc_View.GetText(EdtTravikPassword);
   rc_Set.q_LocalMessageFilters = rc_View.GetChecked(CheckBoxRxFiltersLocal);
   rc_Set.q_RemoteMessageFilters = rc_View.GetChecked(CheckBoxRxFiltersRemote);
   mpc_Parameters->q_ErrorBoxesEnabled = rc_View.GetChecked(CBErrorMessagesEnabled);
+}
+
+void TFInterfaceSetup::prv_GatewayToControls(const TTravikParameter &orc_Gateway) {
+  C_DialogView &rc_View = View();
+  rc_View.SetText(EdtServerUrl, orc_Gateway.c_ServerAddress);
+  rc_View.SetText(EdtServerPort, std::to_string(orc_Gateway.u16_ServerPort));
+  rc_View.SetText(EdtGroupId, orc_Gateway.c_GroupID);
+  rc_View.SetText(EdtClientId, orc_Gateway.c_ClientID);
+  rc_View.SetText(EdtInterfaceId, orc_Gateway.c_InterfaceID);
+  rc_View.SetText(EdtDeviceType, orc_Gateway.c_DeviceType);
+  rc_View.SetText(EdtClientProgram, orc_Gateway.c_ClientProgram);
+  rc_View.SetChecked(CheckUseProxy, orc_Gateway.q_ProxyEnabled);
+  rc_View.SetText(EdtProxyIp, orc_Gateway.c_ProxyAddress);
+  rc_View.SetText(EdtProxyPort, std::to_string(orc_Gateway.u16_ProxyPort));
+  rc_View.SetText(EdtTravikUsername, orc_Gateway.c_User);
+  rc_View.SetText(EdtTravikPassword, orc_Gateway.c_Password);
+}
+
+TTravikParameter TFInterfaceSetup::prv_GatewayFromControls() const {
+  const C_DialogView &rc_View = View();
+  TTravikParameter t_Gateway;
+  t_Gateway.c_ServerAddress = rc_View.GetText(EdtServerUrl);
+  t_Gateway.u16_ServerPort = prv_Port(EdtServerPort);
+  t_Gateway.q_ProxyEnabled = rc_View.GetChecked(CheckUseProxy);
+  t_Gateway.c_ProxyAddress = rc_View.GetText(EdtProxyIp);
+  t_Gateway.u16_ProxyPort = prv_Port(EdtProxyPort);
+  t_Gateway.c_GroupID = rc_View.GetText(EdtGroupId);
+  t_Gateway.c_ClientID = rc_View.GetText(EdtClientId);
+  t_Gateway.c_InterfaceID = rc_View.GetText(EdtInterfaceId);
+  t_Gateway.c_DeviceType = rc_View.GetText(EdtDeviceType);
+  t_Gateway.c_ClientProgram = rc_View.GetText(EdtClientProgram);
+  t_Gateway.c_User = rc_View.GetText(EdtTravikUsername);
+  t_Gateway.c_Password = rc_View.GetText(EdtTravikPassword);
+  return t_Gateway;
 }
 
 void TFInterfaceSetup::prv_ShowRanges() {
@@ -458,6 +344,82 @@ bool TFInterfaceSetup::prv_DeleteSelected(const int32_t os32_List, std::vector<T
     (void)orc_Entries.erase(orc_Entries.begin() + (pt_Entry - orc_Entries.data()));
   }
   return pt_Entry != nullptr;
+}
+
+template <typename T_Entry, typename T_Dialog>
+void TFInterfaceSetup::prv_AddEntry(const T_ListEditor<T_Entry, T_Dialog> &orc_List) {
+  if ((orc_List.pr_Check != nullptr) && !orc_List.pr_Check(*this)) {
+    return;
+  }
+  T_Dialog c_Dialog;
+  orc_List.pr_ToDialog(c_Dialog, orc_List.t_New);
+  if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
+    (prv_Set().*orc_List.pc_Entries).push_back(orc_List.pr_FromDialog(*this, c_Dialog));
+  }
+  (this->*orc_List.pr_Show)();
+}
+
+template <typename T_Entry, typename T_Dialog>
+void TFInterfaceSetup::prv_EditEntry(const T_ListEditor<T_Entry, T_Dialog> &orc_List) {
+  T_Entry *const pt_Entry = prv_Selected(orc_List.s32_List, prv_Set().*orc_List.pc_Entries);
+  if ((pt_Entry == nullptr) || ((orc_List.pr_Check != nullptr) && !orc_List.pr_Check(*this))) {
+    return;
+  }
+  T_Dialog c_Dialog;
+  orc_List.pr_ToDialog(c_Dialog, *pt_Entry);
+  if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
+    *pt_Entry = orc_List.pr_FromDialog(*this, c_Dialog);
+  }
+  (this->*orc_List.pr_Show)();
+}
+
+template <typename T_Entry, typename T_Dialog>
+void TFInterfaceSetup::prv_DeleteEntry(const T_ListEditor<T_Entry, T_Dialog> &orc_List) {
+  if (prv_DeleteSelected(orc_List.s32_List, prv_Set().*orc_List.pc_Entries)) {
+    (this->*orc_List.pr_Show)();
+  }
+}
+
+const TFInterfaceSetup::T_ListEditor<T_MessageRange, TDlgMessageRange> &TFInterfaceSetup::h_RangeList() {
+  static const T_ListEditor<T_MessageRange, TDlgMessageRange> hc_LIST = {
+      .s32_List = LBRXIDs,
+      .pc_Entries = &T_IniParameterSet::c_IDRanges,
+      .pr_Show = &TFInterfaceSetup::prv_ShowRanges,
+      .t_New = T_MessageRange{0U, 0x7FFU, 0U},
+      .pr_ToDialog = [](TDlgMessageRange &orc_Dialog,
+                        const T_MessageRange &orc_Range) { orc_Dialog.t_Range = orc_Range; },
+      .pr_FromDialog = [](const TFInterfaceSetup &, const TDlgMessageRange &orc_Dialog) { return orc_Dialog.t_Range; },
+      .pr_Check = nullptr};
+  return hc_LIST;
+}
+
+const TFInterfaceSetup::T_ListEditor<T_Host, TDlgEditHost> &TFInterfaceSetup::h_TcpHostList() {
+  static const T_ListEditor<T_Host, TDlgEditHost> hc_LIST = {
+      .s32_List = ListBoxHostsToConnect,
+      .pc_Entries = &T_IniParameterSet::c_TcpHosts,
+      .pr_Show = &TFInterfaceSetup::prv_ShowHosts,
+      .t_New = T_Host{},
+      .pr_ToDialog = [](TDlgEditHost &orc_Dialog, const T_Host &orc_Host) { orc_Dialog.t_Host = orc_Host; },
+      .pr_FromDialog = [](const TFInterfaceSetup &, const TDlgEditHost &orc_Dialog) { return orc_Dialog.t_Host; },
+      .pr_Check = nullptr};
+  return hc_LIST;
+}
+
+// The dialog edits the address; the port is the one the UDP port field holds when OK is
+// pressed, and later changes of the field leave it.
+const TFInterfaceSetup::T_ListEditor<T_Host, TDlgEdtIpAdr> &TFInterfaceSetup::h_UdpHostList() {
+  static const T_ListEditor<T_Host, TDlgEdtIpAdr> hc_LIST = {
+      .s32_List = ListBoxUdpHostsToConn,
+      .pc_Entries = &T_IniParameterSet::c_UdpHosts,
+      .pr_Show = &TFInterfaceSetup::prv_ShowUdpHosts,
+      .t_New = T_Host{},
+      .pr_ToDialog = [](TDlgEdtIpAdr &orc_Dialog, const T_Host &orc_Host) { orc_Dialog.SetAddress(orc_Host.c_Host); },
+      .pr_FromDialog =
+          [](const TFInterfaceSetup &orc_Form, const TDlgEdtIpAdr &orc_Dialog) {
+            return T_Host{orc_Dialog.GetAddress(), orc_Form.prv_Port(EdtUdpListeningPort)};
+          },
+      .pr_Check = [](const TFInterfaceSetup &orc_Form) { return orc_Form.prv_PortsAreNumbers({EdtUdpListeningPort}); }};
+  return hc_LIST;
 }
 
 bool TFInterfaceSetup::prv_PortsAreNumbers(const std::vector<int32_t> &orc_Fields) const {
@@ -555,88 +517,15 @@ void TFInterfaceSetup::BAllClick() {
   prv_ShowRanges();
 }
 
-void TFInterfaceSetup::BAddClick() {
-  TDlgMessageRange c_Dialog;
-  c_Dialog.t_Range = T_MessageRange{0U, 0x7FFU, 0U};
-  if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
-    prv_Set().c_IDRanges.push_back(c_Dialog.t_Range);
-  }
-  prv_ShowRanges();
-}
-
-void TFInterfaceSetup::BEditClick() {
-  if (T_MessageRange *const pt_Range = prv_Selected(LBRXIDs, prv_Set().c_IDRanges)) {
-    TDlgMessageRange c_Dialog;
-    c_Dialog.t_Range = *pt_Range;
-    if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
-      *pt_Range = c_Dialog.t_Range;
-    }
-    prv_ShowRanges();
-  }
-}
-
-void TFInterfaceSetup::BDeleteClick() {
-  if (prv_DeleteSelected(LBRXIDs, prv_Set().c_IDRanges)) {
-    prv_ShowRanges();
-  }
-}
-
-void TFInterfaceSetup::BtnHostToConnAddClick() {
-  TDlgEditHost c_Dialog;
-  if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
-    prv_Set().c_TcpHosts.push_back(c_Dialog.t_Host);
-  }
-  prv_ShowHosts();
-}
-
-void TFInterfaceSetup::BtnHostToConnEditClick() {
-  if (T_Host *const pt_Host = prv_Selected(ListBoxHostsToConnect, prv_Set().c_TcpHosts)) {
-    TDlgEditHost c_Dialog;
-    c_Dialog.t_Host = *pt_Host;
-    if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
-      *pt_Host = c_Dialog.t_Host;
-    }
-    prv_ShowHosts();
-  }
-}
-
-void TFInterfaceSetup::BtnHostToConnDeleteClick() {
-  if (prv_DeleteSelected(ListBoxHostsToConnect, prv_Set().c_TcpHosts)) {
-    prv_ShowHosts();
-  }
-}
-
-void TFInterfaceSetup::BtnUdpHostsToConnAddClick() {
-  if (!prv_PortsAreNumbers({EdtUdpListeningPort})) {
-    return;
-  }
-  TDlgEdtIpAdr c_Dialog;
-  c_Dialog.SetAddress("");
-  if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
-    // The port is the one the field holds now; later changes of the field leave it.
-    prv_Set().c_UdpHosts.push_back(T_Host{c_Dialog.GetAddress(), prv_Port(EdtUdpListeningPort)});
-  }
-  prv_ShowUdpHosts();
-}
-
-void TFInterfaceSetup::BtnUdpHostsToConnEdtClick() {
-  T_Host *const pt_Host = prv_Selected(ListBoxUdpHostsToConn, prv_Set().c_UdpHosts);
-  if ((pt_Host == nullptr) || !prv_PortsAreNumbers({EdtUdpListeningPort})) {
-    return;
-  }
-  TDlgEdtIpAdr c_Dialog;
-  c_Dialog.SetAddress(pt_Host->c_Host);
-  if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
-    *pt_Host = T_Host{c_Dialog.GetAddress(), prv_Port(EdtUdpListeningPort)};
-  }
-  prv_ShowUdpHosts();
-}
-
-void TFInterfaceSetup::BtnUdpHostsToConnDelClick() {
-  if (prv_DeleteSelected(ListBoxUdpHostsToConn, prv_Set().c_UdpHosts)) {
-    prv_ShowUdpHosts();
-  }
-}
+void TFInterfaceSetup::BAddClick() { prv_AddEntry(h_RangeList()); }
+void TFInterfaceSetup::BEditClick() { prv_EditEntry(h_RangeList()); }
+void TFInterfaceSetup::BDeleteClick() { prv_DeleteEntry(h_RangeList()); }
+void TFInterfaceSetup::BtnHostToConnAddClick() { prv_AddEntry(h_TcpHostList()); }
+void TFInterfaceSetup::BtnHostToConnEditClick() { prv_EditEntry(h_TcpHostList()); }
+void TFInterfaceSetup::BtnHostToConnDeleteClick() { prv_DeleteEntry(h_TcpHostList()); }
+void TFInterfaceSetup::BtnUdpHostsToConnAddClick() { prv_AddEntry(h_UdpHostList()); }
+void TFInterfaceSetup::BtnUdpHostsToConnEdtClick() { prv_EditEntry(h_UdpHostList()); }
+void TFInterfaceSetup::BtnUdpHostsToConnDelClick() { prv_DeleteEntry(h_UdpHostList()); }
 
 void TFInterfaceSetup::BtnGetDevicesTravikClick() {
   if (!prv_PortsAreNumbers({EdtServerPort, EdtProxyPort})) {
@@ -644,19 +533,8 @@ void TFInterfaceSetup::BtnGetDevicesTravikClick() {
   }
   C_DialogView &rc_View = View();
   rc_View.SetEnabled(BtnGetDevicesTravik, false);
-  TTravikParameter t_Parameter;
-  t_Parameter.c_ServerAddress = rc_View.GetText(EdtServerUrl);
-  t_Parameter.u16_ServerPort = prv_Port(EdtServerPort);
-  t_Parameter.q_ProxyEnabled = rc_View.GetChecked(CheckUseProxy);
-  t_Parameter.c_ProxyAddress = rc_View.GetText(EdtProxyIp);
-  t_Parameter.u16_ProxyPort = prv_Port(EdtProxyPort);
-  t_Parameter.c_GroupID = rc_View.GetText(EdtGroupId);
-  t_Parameter.c_ClientID = rc_View.GetText(EdtClientId);
-  t_Parameter.c_InterfaceID = rc_View.GetText(EdtInterfaceId);
-  t_Parameter.c_DeviceType = rc_View.GetText(EdtDeviceType);
-  t_Parameter.c_ClientProgram = rc_View.GetText(EdtClientProgram);
-  t_Parameter.c_User = rc_View.GetText(EdtTravikUsername);
-  t_Parameter.c_Password = rc_View.GetText(EdtTravikPassword);
+  // The fields as they stand, saved or not.
+  const TTravikParameter t_Parameter = prv_GatewayFromControls();
   rc_View.ClearItems(ListViewDevices);
   mc_Devices.clear();
 

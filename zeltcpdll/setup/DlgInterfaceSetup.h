@@ -19,6 +19,9 @@
 #include "setup/form/Cdialogform.h"
 
 class C_CANDLLProtocol;
+class TDlgEditHost;
+class TDlgEdtIpAdr;
+class TDlgMessageRange;
 
 // What the dialog asks of the network: the PC's addresses, the Lumesh search and the gateway
 // server's device list. System() does it for real; tests keep their traffic on the loopback.
@@ -172,6 +175,9 @@ class TFInterfaceSetup : public C_DialogForm {
   T_IniParameterSet &prv_Set() const;
   void prv_ParametersToControls();
   void prv_ControlsToParameters();
+  // The gateway fields: the controls that show them, both ways.
+  void prv_GatewayToControls(const TTravikParameter &orc_Gateway);
+  TTravikParameter prv_GatewayFromControls() const;
   void prv_ShowRanges();
   void prv_ShowHosts();
   void prv_ShowUdpHosts();
@@ -186,6 +192,30 @@ class TFInterfaceSetup : public C_DialogForm {
   // Removes the entry of the selected line (the entries after it move up).
   template <typename T>
   bool prv_DeleteSelected(int32_t os32_List, std::vector<T> &orc_Entries);
+
+  // A list of the channel's settings that a list box shows, one line per entry, with Add, Edit
+  // and Delete buttons; an entry is edited in a modal dialog of type T_Dialog.
+  template <typename T_Entry, typename T_Dialog>
+  struct T_ListEditor {
+    int32_t s32_List;                                     // the list box
+    std::vector<T_Entry> T_IniParameterSet::*pc_Entries;  // the list
+    void (TFInterfaceSetup::*pr_Show)();                  // refills the list box
+    T_Entry t_New;                                        // what Add starts from
+    void (*pr_ToDialog)(T_Dialog &orc_Dialog, const T_Entry &orc_Entry);
+    T_Entry (*pr_FromDialog)(const TFInterfaceSetup &orc_Form, const T_Dialog &orc_Dialog);  // after OK
+    // Null, or a check before Add and after Edit's selection: false ends the action there.
+    bool (*pr_Check)(const TFInterfaceSetup &orc_Form);
+  };
+  // Add refills the list box after OK or Cancel; Edit after a selection; Delete after a deletion.
+  template <typename T_Entry, typename T_Dialog>
+  void prv_AddEntry(const T_ListEditor<T_Entry, T_Dialog> &orc_List);
+  template <typename T_Entry, typename T_Dialog>
+  void prv_EditEntry(const T_ListEditor<T_Entry, T_Dialog> &orc_List);
+  template <typename T_Entry, typename T_Dialog>
+  void prv_DeleteEntry(const T_ListEditor<T_Entry, T_Dialog> &orc_List);
+  static const T_ListEditor<T_MessageRange, TDlgMessageRange> &h_RangeList();
+  static const T_ListEditor<T_Host, TDlgEditHost> &h_TcpHostList();
+  static const T_ListEditor<T_Host, TDlgEdtIpAdr> &h_UdpHostList();
   // True when every port field of the list holds an integer; else the box of the first that does not.
   bool prv_PortsAreNumbers(const std::vector<int32_t> &orc_Fields) const;
   uint16_t prv_Port(int32_t os32_Control) const;

@@ -10,6 +10,7 @@
 
 #include "config/Ciniparameters.h"
 #include "frame/Ctcpcanmessage.h"
+#include "zelplat/clock.h"
 #include "zelplat/socket.h"
 #include "zelplat/thread.h"
 

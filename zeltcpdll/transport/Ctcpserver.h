@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/Ctcpcanmessage.h"
+#include "zelplat/clock.h"
 #include "zelplat/socket.h"
 #include "zelplat/thread.h"
 

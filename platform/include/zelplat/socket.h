@@ -19,10 +19,6 @@ enum class NetStatus {
   kError,    // the socket layer reported an error
 };
 
-// Milliseconds of a monotonic clock (the socket stack's tick); never wraps. It advances in the
-// steps of the system's timer tick (a few milliseconds), so it is cheap to read.
-std::uint64_t TickCountMs();
-
 // An IPv4 address and port, resolved.
 struct Endpoint {
   std::uint32_t address = 0;  // host byte order

@@ -3,13 +3,11 @@
 
 #include <string>
 
-#ifdef _WIN32
-// <windows.h> maps these names to its A/W functions; take it in first and drop the mapping, so
-// that the names below stay ours whatever the include order.
-#include <windows.h>
+// <windows.h> maps two of the names below to its A/W functions: where it came in before this
+// header, the mapping is dropped, so that they stay ours. (Where it comes in after, a call
+// through them does not compile.)
 #undef GetWindowsDirectory
 #undef SearchPath
-#endif
 
 namespace zelplat {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "zelplat/perfcounter.h"
+#include "zelplat/clock.h"
 
 namespace ZELTGL {
 

@@ -33,16 +33,17 @@ enum class e_ControlKind : uint8_t {
 // dialog at another DPI scales them (ZELDIALOG::Scaled).
 constexpr int32_t hs32_LAYOUT_DPI = 96;
 
-// One control at pixel position (X, Y) of the client area, width W, height H.
+// One control at pixel position (X, Y) of the client area, width W, height H. A layout names
+// the fields of its rows and leaves out those that keep their default.
 struct T_ControlDef {
   int32_t s32_Id;
   e_ControlKind e_Kind;
-  const char *pcn_Text;
+  const char *pcn_Text = "";
   int16_t s16_X, s16_Y, s16_W, s16_H;
-  int32_t s32_Container;   // the group it lies in, hidden with it; 0: none
-  int32_t s32_Page;        // the page it shows on; 0: every page
-  uint16_t u16_MaxLength;  // edit fields: most characters; 0: no limit
-  bool q_Disabled;         // created disabled
+  int32_t s32_Container = 0;    // the group it lies in, hidden with it; 0: none
+  int32_t s32_Page = 0;         // the page it shows on; 0: every page
+  uint16_t u16_MaxLength = 0U;  // edit fields: most characters; 0: no limit
+  bool q_Disabled = false;      // created disabled
 };
 
 // A column of a list view.

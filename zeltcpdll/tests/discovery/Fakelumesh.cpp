@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "zelplat/clock.h"
 #include "zelplat/socket.h"
 
 namespace {

@@ -17,18 +17,14 @@
 
 #include "setup/form/Cdialogform.h"
 #include "zelplat/dynlib.h"
+#include "zelplat/win32dialog.h"
 
 namespace {
 
 constexpr UINT_PTR hu32_KEY_SUBCLASS = 1U;
 constexpr int32_t hs32_MAX_HINT_WIDTH = 520;
 
-HINSTANCE OwnModule() {
-  HMODULE pc_Module = nullptr;
-  (void)GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCSTR>(&OwnModule), &pc_Module);
-  return pc_Module;
-}
+using zelplat::OwnModule;
 
 LRESULT CALLBACK KeySwallower(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
 
@@ -58,38 +54,6 @@ int32_t WindowDpi(const HWND opc_Window) {
   return (u32_Dpi != 0U) ? static_cast<int32_t>(u32_Dpi) : ScreenDpi();
 }
 
-// The common controls, loaded when the first dialog shows and kept from then on: a host that
-// never opens a dialog does not get that library and its window classes into its process.
-struct T_CommonControls {
-  decltype(&InitCommonControlsEx) pr_Init = nullptr;
-  decltype(&SetWindowSubclass) pr_SetSubclass = nullptr;
-  decltype(&RemoveWindowSubclass) pr_RemoveSubclass = nullptr;
-  decltype(&DefSubclassProc) pr_DefSubclassProc = nullptr;
-
-  bool Complete() const {
-    return (pr_Init != nullptr) && (pr_SetSubclass != nullptr) && (pr_RemoveSubclass != nullptr) &&
-           (pr_DefSubclassProc != nullptr);
-  }
-};
-
-// Null when the library or one of its functions is missing.
-const T_CommonControls *CommonControls() {
-  static const T_CommonControls *const hpt_Controls = []() -> const T_CommonControls * {
-    zelplat::DynamicLibrary *const pc_Library = new zelplat::DynamicLibrary;  // never unloaded
-    if (!pc_Library->Load("comctl32.dll")) {
-      delete pc_Library;
-      return nullptr;
-    }
-    T_CommonControls *const pt_Controls = new T_CommonControls;
-    pt_Controls->pr_Init = pc_Library->Find<decltype(&InitCommonControlsEx)>("InitCommonControlsEx");
-    pt_Controls->pr_SetSubclass = pc_Library->Find<decltype(&SetWindowSubclass)>("SetWindowSubclass");
-    pt_Controls->pr_RemoveSubclass = pc_Library->Find<decltype(&RemoveWindowSubclass)>("RemoveWindowSubclass");
-    pt_Controls->pr_DefSubclassProc = pc_Library->Find<decltype(&DefSubclassProc)>("DefSubclassProc");
-    return pt_Controls->Complete() ? pt_Controls : nullptr;
-  }();
-  return hpt_Controls;
-}
-
 class C_Win32View : public C_DialogView {
  public:
   C_Win32View(HWND opc_Dialog, C_DialogForm &orc_Form) : mpc_Dialog(opc_Dialog), mrc_Form(orc_Form) {}
@@ -105,16 +69,7 @@ class C_Win32View : public C_DialogView {
   void Create() {
     const T_DialogLayout &rc_Layout = mrc_Form.GetLayout();
     ms32_Dpi = WindowDpi(mpc_Dialog);
-    RECT t_Rect = {0, 0, prv_Px(rc_Layout.s16_ClientWidth), prv_Px(rc_Layout.s16_ClientHeight)};
-    (void)AdjustWindowRectEx(&t_Rect, static_cast<DWORD>(GetWindowLongPtrA(mpc_Dialog, GWL_STYLE)), FALSE,
-                             static_cast<DWORD>(GetWindowLongPtrA(mpc_Dialog, GWL_EXSTYLE)));
-    const int s32_Width = t_Rect.right - t_Rect.left;
-    const int s32_Height = t_Rect.bottom - t_Rect.top;
-    RECT t_Work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    (void)SystemParametersInfoA(SPI_GETWORKAREA, 0U, &t_Work, 0U);
-    (void)SetWindowPos(mpc_Dialog, nullptr, t_Work.left + ((t_Work.right - t_Work.left) - s32_Width) / 2,
-                       t_Work.top + ((t_Work.bottom - t_Work.top) - s32_Height) / 2, s32_Width, s32_Height,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
+    zelplat::SizeAndCentre(mpc_Dialog, prv_Px(rc_Layout.s16_ClientWidth), prv_Px(rc_Layout.s16_ClientHeight));
     (void)SetWindowTextA(mpc_Dialog, mrc_Form.GetCaption().c_str());
 
     const HFONT pc_Font = prv_Font();
@@ -490,8 +445,8 @@ class C_Win32View : public C_DialogView {
     if ((pc_Control != nullptr) && (orc_Def.e_Kind == e_ControlKind::eLIST_VIEW) &&
         mrc_Form.SwallowsKeys(orc_Def.s32_Id)) {
       // Keys only reach the form: no row is selected with them.
-      (void)CommonControls()->pr_SetSubclass(pc_Control, &KeySwallower, hu32_KEY_SUBCLASS,
-                                             reinterpret_cast<DWORD_PTR>(this));
+      (void)zelplat::LoadCommonControls()->set_subclass(pc_Control, &KeySwallower, hu32_KEY_SUBCLASS,
+                                                        reinterpret_cast<DWORD_PTR>(this));
     }
     return pc_Control;
   }
@@ -626,9 +581,9 @@ LRESULT CALLBACK KeySwallower(HWND opc_Window, UINT ou32_Message, WPARAM ou32_WP
     return 0;  // no row picked by typing its first letters either
   }
   if (ou32_Message == WM_NCDESTROY) {
-    (void)CommonControls()->pr_RemoveSubclass(opc_Window, &KeySwallower, ou32_Id);
+    (void)zelplat::LoadCommonControls()->remove_subclass(opc_Window, &KeySwallower, ou32_Id);
   }
-  return CommonControls()->pr_DefSubclassProc(opc_Window, ou32_Message, ou32_WParam, os32_LParam);
+  return zelplat::LoadCommonControls()->def_subclass_proc(opc_Window, ou32_Message, ou32_WParam, os32_LParam);
 }
 
 void Notified(T_Running &orc_Running, const NMHDR &orc_Header) {
@@ -737,25 +692,18 @@ INT_PTR CALLBACK DialogProc(HWND opc_Dialog, UINT ou32_Message, WPARAM ou32_WPar
 class C_Win32Runner : public C_DialogRunner {
  public:
   int32_t ShowModal(C_DialogForm &orc_Form, C_DialogView *const opc_Owner) override {
-    const T_CommonControls *const pt_Common = CommonControls();
+    const zelplat::CommonControls *const pt_Common = zelplat::LoadCommonControls();
     if (pt_Common == nullptr) {
       return hs32_RESULT_CANCEL;  // no list or tree views: no dialog
     }
     INITCOMMONCONTROLSEX t_Controls{sizeof(t_Controls),
                                     ICC_WIN95_CLASSES | ICC_TAB_CLASSES | ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES};
-    (void)pt_Common->pr_Init(&t_Controls);
-    // An empty template: no menu, the dialog class, no title; the view makes the rest.
-    struct alignas(4) T_Template {
-      DLGTEMPLATE t_Dialog;
-      WORD u16_Menu, u16_Class, u16_Title;
-    } t_Template{};
-    t_Template.t_Dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-    t_Template.t_Dialog.cx = 100;
-    t_Template.t_Dialog.cy = 100;
+    (void)pt_Common->init(&t_Controls);
     HWND pc_Owner = (opc_Owner != nullptr) ? static_cast<HWND>(opc_Owner->GetNativeHandle()) : GetActiveWindow();
     T_Running t_Running{&orc_Form, nullptr};
-    const INT_PTR s32_Result = DialogBoxIndirectParamA(OwnModule(), &t_Template.t_Dialog, pc_Owner, &DialogProc,
-                                                       reinterpret_cast<LPARAM>(&t_Running));
+    // The view makes the controls of the empty dialog.
+    const INT_PTR s32_Result =
+        zelplat::RunEmptyModalDialog(OwnModule(), pc_Owner, &DialogProc, reinterpret_cast<LPARAM>(&t_Running));
     orc_Form.Close();
     return (s32_Result == hs32_RESULT_OK) ? hs32_RESULT_OK : hs32_RESULT_CANCEL;
   }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "zelplat/sleep.h"
+#include "zelplat/clock.h"
 #include "zelplat/socket.h"
 
 namespace {

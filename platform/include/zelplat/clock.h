@@ -1,9 +1,15 @@
-// The high-resolution performance counter, behind an interface so that a test can inject one.
+// The clocks that measure time spans: the millisecond tick of the time-outs and deadlines, and
+// the high-resolution performance counter (behind an interface, so that a test can inject one).
+// The calendar is localtime.h's.
 #pragma once
 
 #include <cstdint>
 
 namespace zelplat {
+
+// Milliseconds of a monotonic clock; never wraps. It advances in the steps of the system's
+// timer tick (a few milliseconds), so it is cheap to read.
+std::uint64_t TickCountMs();
 
 class CounterSource {
  public:

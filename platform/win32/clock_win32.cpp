@@ -1,8 +1,11 @@
 #include <windows.h>
 
-#include "zelplat/perfcounter.h"
+#include "zelplat/clock.h"
 
 namespace zelplat {
+
+std::uint64_t TickCountMs() { return GetTickCount64(); }
+
 namespace {
 class PerformanceCounter final : public CounterSource {
  public:

@@ -1,8 +1,17 @@
 #include <time.h>
 
-#include "zelplat/perfcounter.h"
+#include "zelplat/clock.h"
 
 namespace zelplat {
+
+std::uint64_t TickCountMs() {
+  // The coarse clock, like the tick of the Windows back end: read in a fraction of the fine
+  // one's time on every send, and fine enough for the millisecond bounds it serves.
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
 namespace {
 class MonotonicCounter final : public CounterSource {
  public:
