@@ -1,6 +1,13 @@
 // C_CANDLLTcp: the network CAN driver object, one per process.
 //
 // Design notes:
+// - One set for all channels: the transports, the receive queue, the active identifier ranges
+//   and the local-filtering flag belong to the driver, not to a channel. Opening a channel sets
+//   the ranges and the flag for every channel's reads; a send on any channel goes out through
+//   every open transport, and a read on any channel takes from the one queue. Closing any
+//   channel (also the setup dialog's reopening of one) deletes all transports, while the other
+//   channels keep their open word. The tick computes one lost flag and writes it into every
+//   channel.
 // - Threads: the exports run on the host's thread (one call at a time), which alone creates,
 //   uses and deletes the transports. The 1000 ms channel timer ticks on the thread that loaded
 //   the library, while it dispatches messages. Transport threads append to the receive queue
