@@ -174,7 +174,7 @@ using T_PF = T_ProtocolFileParameters;
 constexpr C_IniKey<T_PF> hac_PROTOCOL_FILE_KEYS[] = {
     {"DEBUG_FILE_CREATE", &T_PF::q_Create, false},
     {"DEBUG_FILE_MODE", &T_PF::s8_ProtocolKind, 0},
-    {"DEBUG_FILE_TIMESTAMP", &T_PF::u8_TimeStampMode, 1U},
+    {"DEBUG_FILE_TIMESTAMP", &T_PF::u8_TimeStampMode, hu8_TIMESTAMP_SINCE_START},
 };
 
 // ---- walking the tables

@@ -81,6 +81,12 @@ struct T_ProtocolFileParameters {
   bool operator==(const T_ProtocolFileParameters &) const = default;
 };
 
+// Time-stamp modes of the protocol file; any other value stamps as hu8_TIMESTAMP_SINCE_START.
+constexpr std::uint8_t hu8_TIMESTAMP_CALENDAR = 0U;
+constexpr std::uint8_t hu8_TIMESTAMP_SINCE_START = 1U;  // milliseconds since system start
+constexpr std::uint8_t hu8_TIMESTAMP_RELATIVE = 2U;     // milliseconds since the previous line
+constexpr std::uint8_t hu8_NUM_TIMESTAMP_MODES = 3U;
+
 // Transport modes.
 enum : std::uint16_t { hu16_MODE_TCP_DIRECT = 0U, hu16_MODE_GATEWAY = 1U, hu16_MODE_UDP = 2U };
 
