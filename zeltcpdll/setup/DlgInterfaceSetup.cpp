@@ -661,7 +661,7 @@ void TFInterfaceSetup::BtnGetDevicesTravikClick() {
   mc_Devices.clear();
 
   std::vector<std::string> c_Lines;
-  if (mrc_Network.ReadDeviceList(t_Parameter, c_Lines) != 0) {
+  if (mrc_Network.ReadDeviceList(t_Parameter, c_Lines) != hs32_OK) {
     ZELDIALOG::ShowErrorBox("Could not read device list");
   } else {
     for (const std::string &rc_Line : c_Lines) {
