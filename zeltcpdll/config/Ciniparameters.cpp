@@ -116,7 +116,7 @@ class C_IniKey {
 
 constexpr C_IniKey<T_MessageRange> hac_RANGE_KEYS[] = {
     {"ID_LOW", &T_MessageRange::u32_Low, T_IniHex{0U}},
-    {"ID_HIGH", &T_MessageRange::u32_High, T_IniHex{2047U}},
+    {"ID_HIGH", &T_MessageRange::u32_High, T_IniHex{hu32_ID_MAX_11BIT}},
     {"ID_TYPE", &T_MessageRange::u8_Type, 0U},
 };
 
@@ -346,6 +346,15 @@ T_IniParameters::T_IniParameters() { SetDefaults(hac_DRIVER_KEYS, *this); }
 
 T_ProtocolFileParameters::T_ProtocolFileParameters() { SetDefaults(hac_PROTOCOL_FILE_KEYS, *this); }
 
+T_IniParameters IniParametersWithoutChannels() {
+  T_IniParameters c_Parameters;
+  T_IniParameterSet c_Set;
+  c_Set.c_IDRanges = {T_MessageRange{0U, hu32_ID_MAX_29BIT, 0U}};
+  c_Parameters.c_Channels.push_back(std::move(c_Set));
+  c_Parameters.q_ErrorBoxesEnabled = true;
+  return c_Parameters;
+}
+
 void LoadIniParameters(const zelplat::IniFile &orc_File, const std::string &orc_DriverSection,
                        const std::uint32_t ou32_Tick, T_IniParameters &orc_Parameters) {
   orc_Parameters = T_IniParameters();
@@ -368,10 +377,7 @@ void LoadIniParameters(const zelplat::IniFile &orc_File, const std::string &orc_
     orc_Parameters.c_Channels.clear();
   }
   if (orc_Parameters.c_Channels.empty()) {
-    T_IniParameterSet c_Set;
-    c_Set.c_IDRanges = {T_MessageRange{0U, 0x1FFFFFFFU, 0U}};
-    orc_Parameters.c_Channels.push_back(std::move(c_Set));
-    orc_Parameters.q_ErrorBoxesEnabled = true;
+    orc_Parameters = IniParametersWithoutChannels();
   }
 }
 

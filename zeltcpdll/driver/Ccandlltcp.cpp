@@ -69,15 +69,13 @@ int32_t C_CANDLLTcp::LoadParameters() {
     LoadIniParameters(zelplat::IniFile(GetIniPath()), GetIniSection(), ZELTGL::TGL_GetTickCount(), mc_Parameters);
   } catch (...) {
     // The file could not be read at all (out of memory): the defaults of a missing file.
-    mc_Parameters = T_IniParameters();
-    mc_Parameters.c_Channels.assign(1U, T_IniParameterSet());
-    mc_Parameters.c_Channels[0].c_IDRanges = {T_MessageRange{0U, 0x1FFFFFFFU, 0U}};
+    mc_Parameters = IniParametersWithoutChannels();
   }
   mun_NumChannels = mc_Parameters.c_Channels.size();
   mpc_ChannelStatus.reset(new T_ChannelStatus[mun_NumChannels]);
   mc_DeviceLists.assign(mun_NumChannels, std::vector<std::string>());
   mc_DeviceNameLengths.assign(mun_NumChannels, 0);
-  return 0;
+  return hs32_OK;
 }
 
 int32_t C_CANDLLTcp::SaveParameters() {
@@ -311,7 +309,7 @@ int32_t C_CANDLLTcp::prv_InitOneID(const uint8_t ou8_Channel, const int32_t os32
   T_MessageRange t_Range;
   t_Range.u32_Low = u32_ID & ~C_TCPCANMessage::hu32_ID_EXTENDED;
   t_Range.u32_High = t_Range.u32_Low;
-  t_Range.u8_Type = q_Extended ? C_TCPCANMessage::hu8_FLAG_EXTENDED : 0U;  // data frames
+  t_Range.u8_Type = q_Extended ? hu8_RANGE_TYPE_29BIT : 0U;  // data frames
   mpc_ChannelStatus[ou8_Channel].s32_Bitrate = os32_Bitrate;
   const int32_t s32_Result = prv_OpenChannel(ou8_Channel);
   mc_ActiveRanges.assign(1U, t_Range);

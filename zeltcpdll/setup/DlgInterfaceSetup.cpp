@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "base/Ctextrules.h"
-#include "frame/Ctcpcanmessage.h"
 #include "protocolfile/Ccandllprotocol.h"
 #include "report/Cdllerrormsgs.h"
 #include "setup/DlgEditHost.h"
@@ -22,7 +21,6 @@ constexpr int32_t P1 = F::TSTravikServer;
 constexpr int32_t P2 = F::TSTCPDirect;
 constexpr int32_t P3 = F::TSUdpConnection;
 constexpr int32_t P4 = F::TSCommonOptions;
-constexpr uint8_t hu8_TYPE_29BIT = C_TCPCANMessage::hu8_FLAG_EXTENDED;
 
 const T_DialogLayout hc_LAYOUT = {
     "CAN Setup",
@@ -156,7 +154,7 @@ constexpr T_PortField hat_PORT_FIELDS[] = {{F::EdtServerPort, "Server port"},
 // A range as its list line shows it: "low / high" and the frame kind.
 std::string RangeLine(const T_MessageRange &orc_Range) {
   return TDlgMessageRange::h_IdText(orc_Range.u32_Low) + " / " + TDlgMessageRange::h_IdText(orc_Range.u32_High) +
-         (((orc_Range.u8_Type & hu8_TYPE_29BIT) != 0U) ? " 29Bit" : " 11Bit");
+         (((orc_Range.u8_Type & hu8_RANGE_TYPE_29BIT) != 0U) ? " 29Bit" : " 11Bit");
 }
 
 // Network text as the controls show it.
@@ -551,13 +549,14 @@ void TFInterfaceSetup::CheckBoxCreateListeningSocketClick() {
 }
 
 void TFInterfaceSetup::BAllClick() {
-  prv_Set().c_IDRanges = {T_MessageRange{0U, 0x7FFU, 0U}, T_MessageRange{0U, 0x1FFFFFFFU, hu8_TYPE_29BIT}};
+  prv_Set().c_IDRanges = {T_MessageRange{0U, hu32_ID_MAX_11BIT, 0U},
+                          T_MessageRange{0U, hu32_ID_MAX_29BIT, hu8_RANGE_TYPE_29BIT}};
   prv_ShowRanges();
 }
 
 void TFInterfaceSetup::BAddClick() {
   TDlgMessageRange c_Dialog;
-  c_Dialog.t_Range = T_MessageRange{0U, 0x7FFU, 0U};
+  c_Dialog.t_Range = T_MessageRange{0U, hu32_ID_MAX_11BIT, 0U};
   if (mrc_Runner.ShowModal(c_Dialog, &View()) == hs32_RESULT_OK) {
     prv_Set().c_IDRanges.push_back(c_Dialog.t_Range);
   }
