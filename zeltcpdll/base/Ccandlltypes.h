@@ -19,7 +19,7 @@ constexpr std::int32_t hs32_ERR_INVALID_FRAME = -7;  // a taken frame is invalid
 constexpr std::int32_t hs32_ERR_NOT_CONNECTED = -8;  // no host reached, no peer there, no UDP host
 constexpr std::int32_t hs32_ERR_LAST_HOST_LOST = -9;
 constexpr std::int32_t hs32_ERR_START = -10;  // a transport could not start (listen, bind, thread)
-// Two values above have a second meaning in one unit each, with a name of its own there.
+// -7 and -8 mean something else where one unit each returns them: names of their own for that.
 constexpr std::int32_t hs32_ERR_GATEWAY_SEND = -7;  // the gateway client could not send a frame
 constexpr std::int32_t hs32_ERR_NO_ANSWER = -8;     // a Lumesh search found no device
 
@@ -87,6 +87,6 @@ static_assert(sizeof(T_CANStatus) == 64, "T_CANStatus is 64 bytes");
 // The words of T_CANStatus that hold a value.
 constexpr std::size_t hun_STATUS_WORD_LOST = 0U;      // 1: the connection is lost, else 0
 constexpr std::size_t hun_STATUS_WORD_ZERO = 1U;      // always 0
-constexpr std::size_t hun_STATUS_WORD_TX_ERROR = 4U;  // the last send failed
+constexpr std::size_t hun_STATUS_WORD_TX_ERROR = 4U;  // 1: the last send failed, else 0
 constexpr std::size_t hun_STATUS_WORD_BITRATE = 9U;   // kBit/s
 constexpr std::int32_t hs32_STATUS_NO_VALUE = -1;

@@ -1,6 +1,6 @@
 // The 28 exported functions of the CAN-DLL interface. Each one calls its wrapper on the
-// process-wide driver object; none lets an exception out, and each fails with hs32_ERR (-1) while no
-// driver object exists (before the attach step or after the detach step).
+// process-wide driver object; none lets an exception out, and each fails with hs32_ERR (-1)
+// while no driver object exists (before the attach step or after the detach step).
 #include <atomic>
 #include <cstdint>
 
