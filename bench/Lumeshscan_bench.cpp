@@ -90,7 +90,7 @@ class C_FloodNetwork : public C_SetupNetwork {
       zelplat::UdpSocket c_Probe;
       zelplat::UdpSocket c_Device;
       if (!c_Probe.Bind("127.0.0.1", 0) || !c_Device.Bind("127.0.0.1", 0)) {
-        return C_Lumesh::hs32_ERR_NO_ANSWER;
+        return hs32_ERR_NO_ANSWER;
       }
       const std::uint16_t u16_SearchPort = c_Probe.LocalPort();
       c_Probe.Close();
@@ -113,7 +113,7 @@ class C_FloodNetwork : public C_SetupNetwork {
       c_Sender.join();
     }
     ors32_Count = ms32_Count;
-    return (ms32_Count > 0) ? 0 : C_Lumesh::hs32_ERR_NO_ANSWER;
+    return (ms32_Count > 0) ? 0 : hs32_ERR_NO_ANSWER;
   }
   int32_t Answers() const { return ms32_Count; }
 

@@ -233,7 +233,7 @@ bool ParseHostCommandLine(const std::vector<std::string> &orc_Args, T_HostOption
         }
         ++un_Pos;
       }
-      const std::uint32_t u32_Max = c_Command.q_Extended ? 0x1FFFFFFFU : 0x7FFU;
+      const std::uint32_t u32_Max = c_Command.q_Extended ? hu32_ID_MAX_29BIT : hu32_ID_MAX_11BIT;
       if (c_Command.u32_Id > u32_Max) {
         orc_Error = c_Command.q_Extended ? "a 29-bit identifier is at most 1FFFFFFF"
                                          : "an 11-bit identifier is at most 7FF (use --ext for 29 bits)";

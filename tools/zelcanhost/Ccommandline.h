@@ -24,6 +24,12 @@ struct T_HostOptions {
   std::vector<T_HostCommand> c_Commands;
 };
 
+// The highest identifiers of an 11-bit and of a 29-bit frame. zelcanhost is a host of the
+// interface and is built against no driver header: it keeps the interface's facts it needs
+// beside its own records.
+constexpr std::uint32_t hu32_ID_MAX_11BIT = 0x7FFU;
+constexpr std::uint32_t hu32_ID_MAX_29BIT = 0x1FFFFFFFU;
+
 // Longest wait a command may ask for: 10 minutes.
 constexpr std::uint32_t gu32_MAX_WAIT_MS = 600000U;
 

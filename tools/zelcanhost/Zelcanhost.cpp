@@ -4,6 +4,7 @@
 // Errors go to standard error; exit codes: 0 done, 1 a driver call failed, 2 bad command line,
 // 3 the library or one of its exports is missing. While it waits, the program dispatches the
 // thread's messages so that the library's timers run.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,10 @@ struct T_HostMsgRx {  // the multi-channel read record, 24 bytes
 struct T_HostStatus {  // 16 words
   std::int32_t as32_Words[16];
 };
+// The words of T_HostStatus that zelcanhost prints by name.
+constexpr std::size_t hun_STATUS_WORD_LOST = 0U;
+constexpr std::size_t hun_STATUS_WORD_TX_ERROR = 4U;
+constexpr std::size_t hun_STATUS_WORD_BITRATE = 9U;
 struct T_HostInfo {  // 52 bytes
   std::uint8_t u8_Flag;
   char acn_Version[5];
@@ -224,9 +229,9 @@ bool Run(C_HostLibrary &orc_Library, std::uint8_t ou8_Channel, const T_HostComma
         }
         c_Words += std::to_string(s32_Word);
       }
-      Line("status 0 lost=" + std::to_string(c_Status.as32_Words[0]) +
-           " txerror=" + std::to_string(c_Status.as32_Words[4]) + " bitrate=" + std::to_string(c_Status.as32_Words[9]) +
-           " words=" + c_Words);
+      Line("status 0 lost=" + std::to_string(c_Status.as32_Words[hun_STATUS_WORD_LOST]) +
+           " txerror=" + std::to_string(c_Status.as32_Words[hun_STATUS_WORD_TX_ERROR]) +
+           " bitrate=" + std::to_string(c_Status.as32_Words[hun_STATUS_WORD_BITRATE]) + " words=" + c_Words);
       return true;
     }
     case T_HostCommand::eOPEN:

@@ -19,6 +19,17 @@ constexpr std::int32_t hs32_ERR_INVALID_FRAME = -7;  // a taken frame is invalid
 constexpr std::int32_t hs32_ERR_NOT_CONNECTED = -8;  // no host reached, no peer there, no UDP host
 constexpr std::int32_t hs32_ERR_LAST_HOST_LOST = -9;
 constexpr std::int32_t hs32_ERR_START = -10;  // a transport could not start (listen, bind, thread)
+// -7 and -8 mean something else where one unit each returns them: names of their own for that.
+constexpr std::int32_t hs32_ERR_GATEWAY_SEND = -7;  // the gateway client could not send a frame
+constexpr std::int32_t hs32_ERR_NO_ANSWER = -8;     // a Lumesh search found no device
+
+// The values of CANext_InterfaceSetup (-1: no such channel).
+constexpr std::int32_t hs32_SETUP_CANCELLED = 0;
+constexpr std::int32_t hs32_SETUP_CONFIRMED = 1;
+
+// The highest identifiers of an 11-bit and of a 29-bit frame.
+constexpr std::uint32_t hu32_ID_MAX_11BIT = 0x7FFU;
+constexpr std::uint32_t hu32_ID_MAX_29BIT = 0x1FFFFFFFU;
 
 constexpr std::uint32_t hu32_EXTMSG_ID_29BIT = 0x80000000U;  // bit 31 of T_CANExtMsg::u32_ID
 
@@ -51,7 +62,7 @@ struct T_CANDLLInfo {
   std::uint8_t u8_Last;        // 50
 };
 
-// Status record: 16 words, -1 where nothing is reported.
+// Status record: 16 words, hs32_STATUS_NO_VALUE where nothing is reported.
 struct T_CANStatus {
   std::int32_t as32_Words[16];
 };
@@ -72,3 +83,10 @@ static_assert(offsetof(T_CANDLLInfo, acn_Version) == 1 && offsetof(T_CANDLLInfo,
                   offsetof(T_CANDLLInfo, acn_Manufacturer) == 31 && offsetof(T_CANDLLInfo, u8_Last) == 51,
               "T_CANDLLInfo layout");
 static_assert(sizeof(T_CANStatus) == 64, "T_CANStatus is 64 bytes");
+
+// The words of T_CANStatus that hold a value.
+constexpr std::size_t hun_STATUS_WORD_LOST = 0U;      // 1: the connection is lost, else 0
+constexpr std::size_t hun_STATUS_WORD_ZERO = 1U;      // always 0
+constexpr std::size_t hun_STATUS_WORD_TX_ERROR = 4U;  // 1: the last send failed, else 0
+constexpr std::size_t hun_STATUS_WORD_BITRATE = 9U;   // kBit/s
+constexpr std::int32_t hs32_STATUS_NO_VALUE = -1;

@@ -118,7 +118,7 @@ class C_IniKey {
 
 constexpr C_IniKey<T_MessageRange> hac_RANGE_KEYS[] = {
     {"ID_LOW", &T_MessageRange::u32_Low, T_IniHex{0U}},
-    {"ID_HIGH", &T_MessageRange::u32_High, T_IniHex{2047U}},
+    {"ID_HIGH", &T_MessageRange::u32_High, T_IniHex{hu32_ID_MAX_11BIT}},
     {"ID_TYPE", &T_MessageRange::u8_Type, 0U},
 };
 
@@ -176,7 +176,7 @@ using T_PF = T_ProtocolFileParameters;
 constexpr C_IniKey<T_PF> hac_PROTOCOL_FILE_KEYS[] = {
     {"DEBUG_FILE_CREATE", &T_PF::q_Create, false},
     {"DEBUG_FILE_MODE", &T_PF::s8_ProtocolKind, 0},
-    {"DEBUG_FILE_TIMESTAMP", &T_PF::u8_TimeStampMode, 1U},
+    {"DEBUG_FILE_TIMESTAMP", &T_PF::u8_TimeStampMode, hu8_TIMESTAMP_SINCE_START},
 };
 
 // ---- walking the tables
@@ -348,6 +348,15 @@ T_IniParameters::T_IniParameters() { SetDefaults(hac_DRIVER_KEYS, *this); }
 
 T_ProtocolFileParameters::T_ProtocolFileParameters() { SetDefaults(hac_PROTOCOL_FILE_KEYS, *this); }
 
+T_IniParameters IniParametersWithoutChannels() {
+  T_IniParameters c_Parameters;
+  T_IniParameterSet c_Set;
+  c_Set.c_IDRanges = {T_MessageRange{0U, hu32_ID_MAX_29BIT, 0U}};
+  c_Parameters.c_Channels.push_back(std::move(c_Set));
+  c_Parameters.q_ErrorBoxesEnabled = true;
+  return c_Parameters;
+}
+
 void LoadIniParameters(const zelplat::IniFile &orc_File, const std::string &orc_DriverSection,
                        const std::uint32_t ou32_Tick, T_IniParameters &orc_Parameters) {
   orc_Parameters = T_IniParameters();
@@ -370,10 +379,7 @@ void LoadIniParameters(const zelplat::IniFile &orc_File, const std::string &orc_
     orc_Parameters.c_Channels.clear();
   }
   if (orc_Parameters.c_Channels.empty()) {
-    T_IniParameterSet c_Set;
-    c_Set.c_IDRanges = {T_MessageRange{0U, 0x1FFFFFFFU, 0U}};
-    orc_Parameters.c_Channels.push_back(std::move(c_Set));
-    orc_Parameters.q_ErrorBoxesEnabled = true;
+    orc_Parameters = IniParametersWithoutChannels();
   }
 }
 

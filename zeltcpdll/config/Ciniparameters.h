@@ -9,11 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "base/Ccandlltypes.h"
+
+// The bits of T_MessageRange::u8_Type.
+constexpr std::uint8_t hu8_RANGE_TYPE_REMOTE = 0x01U;  // remote frames
+constexpr std::uint8_t hu8_RANGE_TYPE_29BIT = 0x02U;   // 29-bit frames
+
 // One receive identifier range; both bounds inclusive.
 struct T_MessageRange {
   std::uint32_t u32_Low = 0U;
   std::uint32_t u32_High = 0U;
-  std::uint8_t u8_Type = 0U;  // bit 0 remote frames, bit 1 29-bit frames
+  std::uint8_t u8_Type = 0U;  // hu8_RANGE_TYPE_* bits
 
   bool operator==(const T_MessageRange &) const = default;
 };
@@ -89,6 +95,12 @@ struct T_ProtocolFileParameters {
   bool operator==(const T_ProtocolFileParameters &) const = default;
 };
 
+// Time-stamp modes of the protocol file; any other value stamps as hu8_TIMESTAMP_SINCE_START.
+constexpr std::uint8_t hu8_TIMESTAMP_CALENDAR = 0U;
+constexpr std::uint8_t hu8_TIMESTAMP_SINCE_START = 1U;  // milliseconds since system start
+constexpr std::uint8_t hu8_TIMESTAMP_RELATIVE = 2U;     // milliseconds since the previous line
+constexpr std::uint8_t hu8_NUM_TIMESTAMP_MODES = 3U;
+
 // Transport modes.
 enum : std::uint16_t { hu16_MODE_TCP_DIRECT = 0U, hu16_MODE_GATEWAY = 1U, hu16_MODE_UDP = 2U };
 
@@ -100,6 +112,10 @@ class IniFile;
 constexpr std::int32_t hs32_MAX_LIST_ENTRIES = 2048;
 // Channel sections that are looked for: "CHANNEL_0" to "CHANNEL_255" (channels are 8-bit).
 constexpr std::uint32_t hu32_MAX_CHANNELS = 256U;
+
+// The configuration of a file without a channel section, or of one that cannot be read at all:
+// one channel that receives every data frame up to hu32_ID_MAX_29BIT, error boxes on.
+T_IniParameters IniParametersWithoutChannels();
 
 // Reads the whole configuration from the file: the driver section's keys and the sections
 // "CHANNEL_0", "CHANNEL_1", ... up to the first missing one (a section counts when it holds

@@ -138,7 +138,7 @@ std::int32_t C_Lumesh::Search(const std::uint16_t ou16_Port, const std::int32_t 
   if (ops32_Count != nullptr) {
     *ops32_Count = s32_Count;
   }
-  return (s32_Count > 0) ? 0 : hs32_ERR_NO_ANSWER;
+  return (s32_Count > 0) ? hs32_OK : hs32_ERR_NO_ANSWER;
 }
 
 std::string C_Lumesh::GetDeviceField(const std::uint32_t ou32_Answer, const std::uint32_t ou32_Field) const {

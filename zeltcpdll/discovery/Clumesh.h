@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Ccandlltypes.h"
 #include "zelplat/socket.h"
 
 // Runs on the caller's thread (the setup dialog's); the search blocks until the network has
@@ -16,7 +17,6 @@
 // no locks: one object is used by one thread.
 class C_Lumesh {
  public:
-  static constexpr std::int32_t hs32_ERR_NO_ANSWER = -8;
   // The values the setup dialog searches with.
   static constexpr std::uint16_t hu16_SEARCH_PORT = 5588U;
   static constexpr std::int32_t hs32_SEARCH_TIMEOUT_MS = 1500;
@@ -37,8 +37,9 @@ class C_Lumesh {
   // Empties the stored answers, listens on all local addresses at ou16_Port, sends the 7 bytes
   // "MeetMe\n" from each of orc_LocalAddresses to orc_Target (port 0: ou16_Port) and stores
   // every answer until no datagram has come for os32_TimeoutMs (negative: 0). Writes the number
-  // of answers to *ops32_Count (when not null); 0, or -8 when there is none. A port that cannot
-  // be listened on ends the search at once, before anything is sent (see GetPortInUse).
+  // of answers to *ops32_Count (when not null); hs32_OK, or hs32_ERR_NO_ANSWER when there is
+  // none. A port that cannot be listened on ends the search at once, before anything is sent
+  // (see GetPortInUse).
   std::int32_t Search(const std::uint16_t ou16_Port, const std::int32_t os32_TimeoutMs, std::int32_t *const ops32_Count,
                       const std::vector<std::string> &orc_LocalAddresses = zelplat::GetLocalAddresses(),
                       const zelplat::Endpoint &orc_Target = zelplat::Endpoint{zelplat::kBroadcastAddress, 0U});

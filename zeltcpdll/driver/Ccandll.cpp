@@ -11,7 +11,7 @@
 #include "zelplat/windirs.h"
 
 namespace {
-// The read wrappers report every failure as -1.
+// The read wrappers report every failure as hs32_ERR.
 // A read that found nothing (hs32_ERR_NO_MESSAGE) writes no protocol-file line.
 int32_t ReadResult(const int32_t os32_Result) { return (os32_Result == hs32_OK) ? hs32_OK : hs32_ERR; }
 
@@ -126,12 +126,12 @@ int32_t C_CANDLL::ProcessDetach(const bool oq_ProcessExit) {
       mpc_Protocol->WriteDetach(true);
       mpc_Protocol = nullptr;
     }
-    return 0;
+    return hs32_OK;
   }
   const int32_t s32_Result = Exit();
   if (mpc_Protocol != nullptr) {
     mpc_Protocol->WriteDetach();
-    if (s32_Result == 0) {
+    if (s32_Result == hs32_OK) {
       delete mpc_Protocol;
       mpc_Protocol = nullptr;
     }
@@ -203,7 +203,7 @@ std::string C_CANDLL::prv_GetCalendarTimeStamp(void *const opv_Driver) {
 int32_t C_CANDLL::CAN_Init() {
   const int32_t s32_Result = CANInit();
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCAN_Init(s32_Result != 0);
+    mpc_Protocol->LogCAN_Init(s32_Result != hs32_OK);
   }
   return s32_Result;
 }
@@ -211,7 +211,7 @@ int32_t C_CANDLL::CAN_Init() {
 int32_t C_CANDLL::CAN_Exit() {
   const int32_t s32_Result = CANExit();
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCAN_Exit(s32_Result != 0);
+    mpc_Protocol->LogCAN_Exit(s32_Result != hs32_OK);
   }
   return s32_Result;
 }
@@ -219,7 +219,7 @@ int32_t C_CANDLL::CAN_Exit() {
 int32_t C_CANDLL::CAN_Reset() {
   const int32_t s32_Result = CANReset();
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCAN_Reset(s32_Result != 0);
+    mpc_Protocol->LogCAN_Reset(s32_Result != hs32_OK);
   }
   return s32_Result;
 }
@@ -227,70 +227,70 @@ int32_t C_CANDLL::CAN_Reset() {
 int32_t C_CANDLL::CAN_Bitrate(const int32_t os32_Bitrate) {
   const int32_t s32_Result = CANBitrate(os32_Bitrate);
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCAN_Bitrate(s32_Result != 0, os32_Bitrate);
+    mpc_Protocol->LogCAN_Bitrate(s32_Result != hs32_OK, os32_Bitrate);
   }
   return s32_Result;
 }
 
-// A null record fails with -1; its failure line is written where it needs no record.
+// A null record fails with hs32_ERR; its failure line is written where it needs no record.
 int32_t C_CANDLL::CAN_Read_Msg(T_CANMsg *const opt_Msg) {
   T_CANMsg t_None{};
-  const int32_t s32_Result = (opt_Msg == nullptr) ? -1 : CANReadMsg(*opt_Msg);
+  const int32_t s32_Result = (opt_Msg == nullptr) ? hs32_ERR : CANReadMsg(*opt_Msg);
   if ((mpc_Protocol != nullptr) && (s32_Result != hs32_ERR_NO_MESSAGE)) {
-    mpc_Protocol->LogCAN_Read_Msg(s32_Result != 0, (opt_Msg == nullptr) ? t_None : *opt_Msg);
+    mpc_Protocol->LogCAN_Read_Msg(s32_Result != hs32_OK, (opt_Msg == nullptr) ? t_None : *opt_Msg);
   }
   return ReadResult(s32_Result);
 }
 
 int32_t C_CANDLL::CAN_Send_Msg(const T_CANMsg *const opt_Msg) {
   if (opt_Msg == nullptr) {
-    return -1;
+    return hs32_ERR;
   }
   const int32_t s32_Result = CANSendMsg(*opt_Msg);
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCAN_Send_Msg(s32_Result != 0, *opt_Msg);
+    mpc_Protocol->LogCAN_Send_Msg(s32_Result != hs32_OK, *opt_Msg);
   }
   return s32_Result;
 }
 
 int32_t C_CANDLL::CAN_Send_RTR(const T_CANMsg *const opt_Msg) {
   if (opt_Msg == nullptr) {
-    return -1;
+    return hs32_ERR;
   }
   const int32_t s32_Result = CANSendRTR(*opt_Msg);
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCAN_Send_RTR(s32_Result != 0, *opt_Msg);
+    mpc_Protocol->LogCAN_Send_RTR(s32_Result != hs32_OK, *opt_Msg);
   }
   return s32_Result;
 }
 
 int32_t C_CANDLL::CAN_Read_extMsg(T_CANExtMsg *const opt_Msg) {
   T_CANExtMsg t_None{};
-  const int32_t s32_Result = (opt_Msg == nullptr) ? -1 : CANReadExtMsg(*opt_Msg);
+  const int32_t s32_Result = (opt_Msg == nullptr) ? hs32_ERR : CANReadExtMsg(*opt_Msg);
   if ((mpc_Protocol != nullptr) && (s32_Result != hs32_ERR_NO_MESSAGE)) {
-    mpc_Protocol->LogCAN_Read_extMsg(s32_Result != 0, (opt_Msg == nullptr) ? t_None : *opt_Msg);
+    mpc_Protocol->LogCAN_Read_extMsg(s32_Result != hs32_OK, (opt_Msg == nullptr) ? t_None : *opt_Msg);
   }
   return ReadResult(s32_Result);
 }
 
 int32_t C_CANDLL::CAN_Send_extMsg(const T_CANExtMsg *const opt_Msg) {
   if (opt_Msg == nullptr) {
-    return -1;
+    return hs32_ERR;
   }
   const int32_t s32_Result = CANSendExtMsg(*opt_Msg);
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCAN_Send_extMsg(s32_Result != 0, *opt_Msg);
+    mpc_Protocol->LogCAN_Send_extMsg(s32_Result != hs32_OK, *opt_Msg);
   }
   return s32_Result;
 }
 
 int32_t C_CANDLL::CAN_Send_extRTR(const T_CANExtMsg *const opt_Msg) {
   if (opt_Msg == nullptr) {
-    return -1;
+    return hs32_ERR;
   }
   const int32_t s32_Result = CANSendExtRTR(*opt_Msg);
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCAN_Send_extRTR(s32_Result != 0, *opt_Msg);
+    mpc_Protocol->LogCAN_Send_extRTR(s32_Result != hs32_OK, *opt_Msg);
   }
   return s32_Result;
 }
@@ -303,17 +303,17 @@ void C_CANDLL::CAN_InterfaceSetup(const int32_t os32_Unused) {
 }
 
 int32_t C_CANDLL::CAN_Status(T_CANStatus *const opt_Status) {
-  const int32_t s32_Result = (opt_Status == nullptr) ? -1 : CANStatus(*opt_Status);
+  const int32_t s32_Result = (opt_Status == nullptr) ? hs32_ERR : CANStatus(*opt_Status);
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCAN_Status(s32_Result != 0);
+    mpc_Protocol->LogCAN_Status(s32_Result != hs32_OK);
   }
   return s32_Result;
 }
 
 int32_t C_CANDLL::CAN_DLL_Info(T_CANDLLInfo *const opt_Info) {
-  const int32_t s32_Result = (opt_Info == nullptr) ? -1 : CANDLLInfo(*opt_Info);
+  const int32_t s32_Result = (opt_Info == nullptr) ? hs32_ERR : CANDLLInfo(*opt_Info);
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCAN_DLL_Info(s32_Result != 0);
+    mpc_Protocol->LogCAN_DLL_Info(s32_Result != hs32_OK);
   }
   return s32_Result;
 }
@@ -321,7 +321,7 @@ int32_t C_CANDLL::CAN_DLL_Info(T_CANDLLInfo *const opt_Info) {
 int32_t C_CANDLL::CAN_Init_One_ID(const int32_t os32_Bitrate, const int32_t os32_ID) {
   const int32_t s32_Result = CANInitOneID(os32_Bitrate, os32_ID);
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCAN_Init_One_ID(s32_Result != 0, os32_Bitrate, os32_ID);
+    mpc_Protocol->LogCAN_Init_One_ID(s32_Result != hs32_OK, os32_Bitrate, os32_ID);
   }
   return s32_Result;
 }
@@ -329,7 +329,7 @@ int32_t C_CANDLL::CAN_Init_One_ID(const int32_t os32_Bitrate, const int32_t os32
 int32_t C_CANDLL::CANext_Init(const uint8_t ou8_Channel) {
   const int32_t s32_Result = CANextInit(ou8_Channel);
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCANext_Init(s32_Result != 0, ou8_Channel);
+    mpc_Protocol->LogCANext_Init(s32_Result != hs32_OK, ou8_Channel);
   }
   return s32_Result;
 }
@@ -337,7 +337,7 @@ int32_t C_CANDLL::CANext_Init(const uint8_t ou8_Channel) {
 int32_t C_CANDLL::CANext_Exit(const uint8_t ou8_Channel) {
   const int32_t s32_Result = CANextExit(ou8_Channel);
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCANext_Exit(s32_Result != 0, ou8_Channel);
+    mpc_Protocol->LogCANext_Exit(s32_Result != hs32_OK, ou8_Channel);
   }
   return s32_Result;
 }
@@ -345,27 +345,27 @@ int32_t C_CANDLL::CANext_Exit(const uint8_t ou8_Channel) {
 int32_t C_CANDLL::CANext_Bitrate(const uint8_t ou8_Channel, const int32_t os32_Bitrate) {
   const int32_t s32_Result = CANextBitrate(ou8_Channel, os32_Bitrate);
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCANext_Bitrate(s32_Result != 0, ou8_Channel, os32_Bitrate);
+    mpc_Protocol->LogCANext_Bitrate(s32_Result != hs32_OK, ou8_Channel, os32_Bitrate);
   }
   return s32_Result;
 }
 
 int32_t C_CANDLL::CANext_Read_Msg(const uint8_t ou8_Channel, T_ZELCAN_Msg_RX *const opt_Msg) {
   T_ZELCAN_Msg_RX t_None{};
-  const int32_t s32_Result = (opt_Msg == nullptr) ? -1 : CANextReadMsg(ou8_Channel, *opt_Msg);
+  const int32_t s32_Result = (opt_Msg == nullptr) ? hs32_ERR : CANextReadMsg(ou8_Channel, *opt_Msg);
   if ((mpc_Protocol != nullptr) && (s32_Result != hs32_ERR_NO_MESSAGE)) {
-    mpc_Protocol->LogCANext_Read_Msg(s32_Result != 0, ou8_Channel, (opt_Msg == nullptr) ? t_None : *opt_Msg);
+    mpc_Protocol->LogCANext_Read_Msg(s32_Result != hs32_OK, ou8_Channel, (opt_Msg == nullptr) ? t_None : *opt_Msg);
   }
   return ReadResult(s32_Result);
 }
 
 int32_t C_CANDLL::CANext_Send_Msg(const uint8_t ou8_Channel, const T_ZELCAN_Msg_TX *const opt_Msg) {
   if (opt_Msg == nullptr) {
-    return -1;
+    return hs32_ERR;
   }
   const int32_t s32_Result = CANextSendMsg(ou8_Channel, *opt_Msg);
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCANext_Send_Msg(s32_Result != 0, ou8_Channel, *opt_Msg);
+    mpc_Protocol->LogCANext_Send_Msg(s32_Result != hs32_OK, ou8_Channel, *opt_Msg);
   }
   return s32_Result;
 }
@@ -373,15 +373,15 @@ int32_t C_CANDLL::CANext_Send_Msg(const uint8_t ou8_Channel, const T_ZELCAN_Msg_
 int32_t C_CANDLL::CANext_InterfaceSetup(const uint8_t ou8_Channel) {
   const int32_t s32_Result = CANextInterfaceSetup(ou8_Channel);
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCANext_InterfaceSetup(s32_Result == -1, s32_Result == 1, ou8_Channel);
+    mpc_Protocol->LogCANext_InterfaceSetup(s32_Result == hs32_ERR, s32_Result == hs32_SETUP_CONFIRMED, ou8_Channel);
   }
   return s32_Result;
 }
 
 int32_t C_CANDLL::CANext_Status(const uint8_t ou8_Channel, T_CANStatus *const opt_Status) {
-  const int32_t s32_Result = (opt_Status == nullptr) ? -1 : CANextStatus(ou8_Channel, *opt_Status);
+  const int32_t s32_Result = (opt_Status == nullptr) ? hs32_ERR : CANextStatus(ou8_Channel, *opt_Status);
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCANext_Status(s32_Result != 0, ou8_Channel);
+    mpc_Protocol->LogCANext_Status(s32_Result != hs32_OK, ou8_Channel);
   }
   return s32_Result;
 }
@@ -389,15 +389,15 @@ int32_t C_CANDLL::CANext_Status(const uint8_t ou8_Channel, T_CANStatus *const op
 int32_t C_CANDLL::CANext_Init_One_ID(const uint8_t ou8_Channel, const int32_t os32_Bitrate, const int32_t os32_ID) {
   const int32_t s32_Result = CANextInitOneID(ou8_Channel, os32_Bitrate, os32_ID);
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCANext_Init_One_ID(s32_Result != 0, ou8_Channel, os32_Bitrate, os32_ID);
+    mpc_Protocol->LogCANext_Init_One_ID(s32_Result != hs32_OK, ou8_Channel, os32_Bitrate, os32_ID);
   }
   return s32_Result;
 }
 
 int32_t C_CANDLL::CANext_DLL_Info(const uint8_t ou8_Channel, T_CANDLLInfo *const opt_Info) {
-  const int32_t s32_Result = (opt_Info == nullptr) ? -1 : CANextDLLInfo(ou8_Channel, *opt_Info);
+  const int32_t s32_Result = (opt_Info == nullptr) ? hs32_ERR : CANextDLLInfo(ou8_Channel, *opt_Info);
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCANext_DLL_Info(s32_Result != 0, ou8_Channel);
+    mpc_Protocol->LogCANext_DLL_Info(s32_Result != hs32_OK, ou8_Channel);
   }
   return s32_Result;
 }
@@ -411,9 +411,9 @@ int32_t C_CANDLL::CANext_Get_Num_Channels() {
 }
 
 int32_t C_CANDLL::CANext_Get_System_Time(uint64_t *const opu64_Time) {
-  const int32_t s32_Result = (opu64_Time == nullptr) ? -1 : CANextGetSystemTime(*opu64_Time);
+  const int32_t s32_Result = (opu64_Time == nullptr) ? hs32_ERR : CANextGetSystemTime(*opu64_Time);
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCANext_Get_System_Time(s32_Result != 0, (opu64_Time == nullptr) ? 0U : *opu64_Time);
+    mpc_Protocol->LogCANext_Get_System_Time(s32_Result != hs32_OK, (opu64_Time == nullptr) ? 0U : *opu64_Time);
   }
   return s32_Result;
 }
@@ -421,9 +421,10 @@ int32_t C_CANDLL::CANext_Get_System_Time(uint64_t *const opu64_Time) {
 int32_t C_CANDLL::CANext_Read_Msg_Timeout(const uint8_t ou8_Channel, const int32_t os32_TimeoutMs,
                                           T_ZELCAN_Msg_RX *const opt_Msg) {
   T_ZELCAN_Msg_RX t_None{};
-  const int32_t s32_Result = (opt_Msg == nullptr) ? -1 : CANextReadMsgTimeout(ou8_Channel, os32_TimeoutMs, *opt_Msg);
+  const int32_t s32_Result =
+      (opt_Msg == nullptr) ? hs32_ERR : CANextReadMsgTimeout(ou8_Channel, os32_TimeoutMs, *opt_Msg);
   if ((mpc_Protocol != nullptr) && (s32_Result != hs32_ERR_NO_MESSAGE)) {
-    mpc_Protocol->LogCANext_Read_Msg_Timeout(s32_Result != 0, ou8_Channel, os32_TimeoutMs,
+    mpc_Protocol->LogCANext_Read_Msg_Timeout(s32_Result != hs32_OK, ou8_Channel, os32_TimeoutMs,
                                              (opt_Msg == nullptr) ? t_None : *opt_Msg);
   }
   return ReadResult(s32_Result);
@@ -432,18 +433,19 @@ int32_t C_CANDLL::CANext_Read_Msg_Timeout(const uint8_t ou8_Channel, const int32
 int32_t C_CANDLL::CANtcp_ReadDeviceListFromServer(const uint8_t ou8_Channel, int32_t *const ops32_Count,
                                                   int32_t *const ops32_MaxLength) {
   const bool q_Records = (ops32_Count != nullptr) && (ops32_MaxLength != nullptr);
-  const int32_t s32_Result = q_Records ? ReadDeviceListFromServer(ou8_Channel, *ops32_Count, *ops32_MaxLength) : -1;
+  const int32_t s32_Result =
+      q_Records ? ReadDeviceListFromServer(ou8_Channel, *ops32_Count, *ops32_MaxLength) : hs32_ERR;
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCANtcp_ReadDeviceListFromServer(s32_Result != 0, ou8_Channel, q_Records ? *ops32_Count : 0,
+    mpc_Protocol->LogCANtcp_ReadDeviceListFromServer(s32_Result != hs32_OK, ou8_Channel, q_Records ? *ops32_Count : 0,
                                                      q_Records ? *ops32_MaxLength : 0);
   }
   return s32_Result;
 }
 
 int32_t C_CANDLL::CANtcp_GetDeviceName(const uint8_t ou8_Channel, const int32_t os32_Index, char *const opcn_Name) {
-  const int32_t s32_Result = (opcn_Name == nullptr) ? -1 : GetDeviceName(ou8_Channel, os32_Index, opcn_Name);
+  const int32_t s32_Result = (opcn_Name == nullptr) ? hs32_ERR : GetDeviceName(ou8_Channel, os32_Index, opcn_Name);
   if (mpc_Protocol != nullptr) {
-    mpc_Protocol->LogCANtcp_GetDeviceName(s32_Result != 0, ou8_Channel, os32_Index, opcn_Name);
+    mpc_Protocol->LogCANtcp_GetDeviceName(s32_Result != hs32_OK, ou8_Channel, os32_Index, opcn_Name);
   }
   return s32_Result;
 }

@@ -56,8 +56,8 @@ class C_CANDLL {
   virtual int32_t LoadParameters() = 0;
   virtual int32_t SaveParameters() = 0;
   virtual int32_t Init() = 0;
-  // The detach's work (under the loader lock on Windows): 0, or -1 when a thread did not end
-  // within its bound.
+  // The detach's work (under the loader lock on Windows): hs32_OK, or hs32_ERR when a thread did
+  // not end within its bound.
   virtual int32_t Exit() = 0;
   virtual int32_t CANInit() = 0;
   virtual int32_t CANExit() = 0;

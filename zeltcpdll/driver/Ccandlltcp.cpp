@@ -70,15 +70,13 @@ int32_t C_CANDLLTcp::LoadParameters() {
     LoadIniParameters(zelplat::IniFile(GetIniPath()), GetIniSection(), ZELTGL::TGL_GetTickCount(), mc_Parameters);
   } catch (...) {
     // The file could not be read at all (out of memory): the defaults of a missing file.
-    mc_Parameters = T_IniParameters();
-    mc_Parameters.c_Channels.assign(1U, T_IniParameterSet());
-    mc_Parameters.c_Channels[0].c_IDRanges = {T_MessageRange{0U, 0x1FFFFFFFU, 0U}};
+    mc_Parameters = IniParametersWithoutChannels();
   }
   mun_NumChannels = mc_Parameters.c_Channels.size();
   mpc_ChannelStatus.reset(new T_ChannelStatus[mun_NumChannels]);
   mc_DeviceLists.assign(mun_NumChannels, std::vector<std::string>());
   mc_DeviceNameLengths.assign(mun_NumChannels, 0);
-  return 0;
+  return hs32_OK;
 }
 
 int32_t C_CANDLLTcp::SaveParameters() {
@@ -91,13 +89,13 @@ int32_t C_CANDLLTcp::SaveParameters() {
   }
   if (!q_Ok) {
     ShowErrorMessage("Could not write to " + GetIniPath() + "!");
-    return -1;
+    return hs32_ERR;
   }
   C_CANDLLProtocol *const pc_Writer = GetProtocolWriter();
   if (pc_Writer != nullptr) {
     pc_Writer->SaveParamsToIni(GetIniPath(), GetIniSection());
   }
-  return 0;
+  return hs32_OK;
 }
 
 // ---- life cycle ----
@@ -113,7 +111,7 @@ int32_t C_CANDLLTcp::Init() {
   mpc_ErrorMsgs = std::make_unique<C_Dll_Error_Msgs>(GetProtocolWriter());
   mpc_ErrorMsgs->SetEnabled(mc_Parameters.q_ErrorBoxesEnabled);
   mpc_Timer = std::make_unique<C_ChannelTimer>(&C_CANDLLTcp::prv_TimerCallback, this);
-  return 0;
+  return hs32_OK;
 }
 
 int32_t C_CANDLLTcp::Exit() {
@@ -133,7 +131,7 @@ int32_t C_CANDLLTcp::Exit() {
   if (mpc_ErrorMsgs) {
     mpc_ErrorMsgs->SetProtocolWriter(nullptr);
   }
-  return 0;
+  return hs32_OK;
 }
 
 void C_CANDLLTcp::prv_TimerCallback(void *const opv_Driver) {
@@ -289,14 +287,14 @@ int32_t C_CANDLLTcp::prv_OpenChannel(const uint8_t ou8_Channel) {
   rc_Status.SetConnectionLost(false);
   rc_Status.s32_TxError = 0;
   if (rc_Status.s32_Bitrate == 0) {
-    rc_Status.s32_Bitrate = 125;
+    rc_Status.s32_Bitrate = hs32_DEFAULT_BITRATE_KBIT;
   }
   return hs32_OK;
 }
 
 int32_t C_CANDLLTcp::prv_SetBitrate(const uint8_t ou8_Channel, const int32_t os32_Bitrate) {
   if (!prv_ChannelValid(ou8_Channel)) {
-    return -1;
+    return hs32_ERR;
   }
   mpc_ChannelStatus[ou8_Channel].s32_Bitrate = os32_Bitrate;
   (void)prv_CloseChannel(ou8_Channel);
@@ -312,7 +310,7 @@ int32_t C_CANDLLTcp::prv_InitOneID(const uint8_t ou8_Channel, const int32_t os32
   T_MessageRange t_Range;
   t_Range.u32_Low = u32_ID & ~C_TCPCANMessage::hu32_ID_EXTENDED;
   t_Range.u32_High = t_Range.u32_Low;
-  t_Range.u8_Type = q_Extended ? C_TCPCANMessage::hu8_FLAG_EXTENDED : 0U;  // data frames
+  t_Range.u8_Type = q_Extended ? hu8_RANGE_TYPE_29BIT : 0U;  // data frames
   mpc_ChannelStatus[ou8_Channel].s32_Bitrate = os32_Bitrate;
   const int32_t s32_Result = prv_OpenChannel(ou8_Channel);
   mc_ActiveRanges.assign(1U, t_Range);
@@ -482,22 +480,22 @@ int32_t C_CANDLLTcp::CANextSendMsg(const uint8_t ou8_Channel, const T_ZELCAN_Msg
 
 int32_t C_CANDLLTcp::prv_GetStatus(const uint8_t ou8_Channel, T_CANStatus &orc_Status) const {
   if (!prv_ChannelValid(ou8_Channel)) {
-    return -1;
+    return hs32_ERR;
   }
   const T_ChannelStatus &rc_Status = mpc_ChannelStatus[ou8_Channel];
   for (int32_t &rs32_Word : orc_Status.as32_Words) {
-    rs32_Word = -1;
+    rs32_Word = hs32_STATUS_NO_VALUE;
   }
-  orc_Status.as32_Words[0] = rc_Status.GetConnectionLost() ? 1 : 0;
-  orc_Status.as32_Words[1] = 0;
-  orc_Status.as32_Words[4] = rc_Status.s32_TxError;
-  orc_Status.as32_Words[9] = rc_Status.s32_Bitrate;
-  return 0;
+  orc_Status.as32_Words[hun_STATUS_WORD_LOST] = rc_Status.GetConnectionLost() ? 1 : 0;
+  orc_Status.as32_Words[hun_STATUS_WORD_ZERO] = 0;
+  orc_Status.as32_Words[hun_STATUS_WORD_TX_ERROR] = rc_Status.s32_TxError;
+  orc_Status.as32_Words[hun_STATUS_WORD_BITRATE] = rc_Status.s32_Bitrate;
+  return hs32_OK;
 }
 
 int32_t C_CANDLLTcp::prv_GetDLLInfo(const uint8_t ou8_Channel, T_CANDLLInfo &orc_Info) const {
   if (!prv_ChannelValid(ou8_Channel)) {
-    return -1;
+    return hs32_ERR;
   }
   orc_Info.u8_Flag = 1U;
   std::memcpy(orc_Info.acn_Version, "1.00", 5U);
@@ -507,14 +505,14 @@ int32_t C_CANDLLTcp::prv_GetDLLInfo(const uint8_t ou8_Channel, T_CANDLLInfo &orc
   std::memset(orc_Info.acn_Manufacturer, 0, sizeof(orc_Info.acn_Manufacturer));
   std::memcpy(orc_Info.acn_Manufacturer, "ZEL", sizeof("ZEL"));
   orc_Info.u8_Last = 50U;
-  return 0;
+  return hs32_OK;
 }
 
 // ---- setup ----
 
 int32_t C_CANDLLTcp::prv_InterfaceSetup(const uint8_t ou8_Channel) {
   if (!prv_ChannelValid(ou8_Channel)) {
-    return -1;
+    return hs32_ERR;
   }
   int32_t s32_Result = hs32_RESULT_CANCEL;
   {
@@ -524,7 +522,7 @@ int32_t C_CANDLLTcp::prv_InterfaceSetup(const uint8_t ou8_Channel) {
     s32_Result = c_Dialog.Execute(mc_Parameters, GetProtocolWriter(), ou8_Channel);
   }
   if (s32_Result != hs32_RESULT_OK) {
-    return 0;
+    return hs32_SETUP_CANCELLED;
   }
   if (mpc_ErrorMsgs) {
     mpc_ErrorMsgs->SetEnabled(mc_Parameters.q_ErrorBoxesEnabled);
@@ -532,13 +530,13 @@ int32_t C_CANDLLTcp::prv_InterfaceSetup(const uint8_t ou8_Channel) {
   // An open channel takes the new values now; the file changes only when that worked.
   if (mpc_ChannelStatus[ou8_Channel].s32_Open != 0) {
     (void)prv_CloseChannel(ou8_Channel);
-    if (prv_OpenChannel(ou8_Channel) == 0) {
+    if (prv_OpenChannel(ou8_Channel) == hs32_OK) {
       (void)SaveParameters();
     }
   } else {
     (void)SaveParameters();
   }
-  return 1;
+  return hs32_SETUP_CONFIRMED;
 }
 
 // ---- the operations behind the exports ----
@@ -585,7 +583,7 @@ int32_t C_CANDLLTcp::CANextGetNumChannels() { return static_cast<int32_t>(mun_Nu
 
 int32_t C_CANDLLTcp::CANextGetSystemTime(uint64_t &oru64_Time) {
   oru64_Time = GetTimeStampUS();
-  return 0;
+  return hs32_OK;
 }
 
 int32_t C_CANDLLTcp::ReadDeviceListFromServer(const uint8_t ou8_Channel, int32_t &ors32_Count,

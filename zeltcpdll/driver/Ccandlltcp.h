@@ -49,6 +49,9 @@ class C_UdpClient;
 class C_DialogRunner;
 class C_SetupNetwork;
 
+// The bit rate an opening puts in when none has been set.
+constexpr int32_t hs32_DEFAULT_BITRATE_KBIT = 125;
+
 // Status of one channel.
 struct T_ChannelStatus {
   std::atomic<int32_t> s32_Open{0};

@@ -141,7 +141,7 @@ C_TCPCANMessage AddRangeCommand(const T_MessageRange &orc_Range) {
     au8_Bytes[2U + u32_Byte] = static_cast<std::uint8_t>(orc_Range.u32_Low >> (8U * u32_Byte));
     au8_Bytes[6U + u32_Byte] = static_cast<std::uint8_t>(orc_Range.u32_High >> (8U * u32_Byte));
   }
-  au8_Bytes[10] = ((orc_Range.u8_Type & C_TCPCANMessage::hu8_FLAG_EXTENDED) != 0U) ? 1U : 0U;
+  au8_Bytes[10] = ((orc_Range.u8_Type & hu8_RANGE_TYPE_29BIT) != 0U) ? 1U : 0U;
   C_TCPCANMessage c_Command;
   c_Command.SetFromBuffer(au8_Bytes);
   return c_Command;

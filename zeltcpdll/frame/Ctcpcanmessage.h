@@ -65,6 +65,11 @@ class C_TCPCANMessage {
   std::uint8_t au8_Data[8] = {};
 };
 
+// A range takes a frame when its type equals the frame's flags (IsFilteredOut).
+static_assert((hu8_RANGE_TYPE_REMOTE == C_TCPCANMessage::hu8_FLAG_REMOTE) &&
+                  (hu8_RANGE_TYPE_29BIT == C_TCPCANMessage::hu8_FLAG_EXTENDED),
+              "the range type bits are the frame's flag bits");
+
 // ---- the host's records and frames
 
 // CAN frames of the send calls: all eight data bytes travel, whatever the DLC.

@@ -222,7 +222,7 @@ bool C_TravikClient::prv_WaitForOK() {
 
 std::int32_t C_TravikClient::ConnectToServer(const TTravikParameter &orc_Parameter) {
   const std::int32_t s32_Result = prv_ConnectToServer(orc_Parameter);
-  if (s32_Result != 0) {
+  if (s32_Result != hs32_OK) {
     mpc_Stream->Disconnect();
   }
   return s32_Result;
@@ -247,7 +247,7 @@ std::int32_t C_TravikClient::prv_ConnectToServer(const TTravikParameter &orc_Par
     if (ZELTRAVIK::HasLineBreakOrNul(*rt_Text.pc_Text)) {
       prv_Report(std::string("ConnectToServer: The ") + rt_Text.pcn_What +
                  " must not contain CR, LF or NUL characters!");
-      return -1;
+      return hs32_ERR;
     }
   }
 
@@ -258,11 +258,11 @@ std::int32_t C_TravikClient::prv_ConnectToServer(const TTravikParameter &orc_Par
                            q_Proxy ? orc_Parameter.u16_ProxyPort : orc_Parameter.u16_ServerPort,
                            mc_Timing.u32_ConnectMs, c_Error)) {
     prv_Report("ConnectToServer: Could not open connection!");
-    return -1;
+    return hs32_ERR;
   }
   if (!mpc_Stream->Connected()) {
     prv_Report("ConnectToServer: Connection not opened!");
-    return -1;
+    return hs32_ERR;
   }
 
   try {
@@ -273,11 +273,11 @@ std::int32_t C_TravikClient::prv_ConnectToServer(const TTravikParameter &orc_Par
                     " HTTP/1.0\n");
       if (prv_ReadLine("\n", mc_Timing.u32_ReplyMs, hu32_MAX_PROXY_LINE, c_Line) == NetStatus::kTimeout) {
         prv_Report("ConnectToServer: Could not connect to proxy!");
-        return -1;
+        return hs32_ERR;
       }
       if (!ZELTRAVIK::IsProxyAccepted(c_Line)) {
         prv_Report("ConnectToServer: Proxy denied acces to TRAVIK server!");
-        return -1;
+        return hs32_ERR;
       }
       mpc_Stream->DiscardArrivedInput();
     }
@@ -294,7 +294,7 @@ std::int32_t C_TravikClient::prv_ConnectToServer(const TTravikParameter &orc_Par
     }
     if (prv_ReadLine(hpcn_PROMPT, mc_Timing.u32_ReplyMs, hu32_MAX_LINE, c_Line) == NetStatus::kTimeout) {
       prv_Report("ConnectToServer: Login failed: no prompt from the TRAVIK server!");
-      return -1;
+      return hs32_ERR;
     }
 
     // 4. Connection settings.
@@ -312,21 +312,21 @@ std::int32_t C_TravikClient::prv_ConnectToServer(const TTravikParameter &orc_Par
           // The server takes no command from a client whose login it has refused.
           prv_Report("ConnectToServer: Login refused by the TRAVIK server!");
         }
-        return -1;
+        return hs32_ERR;
       }
       q_First = false;
     }
   } catch (const std::exception &orc_Error) {
     prv_Report(std::string("Exception in func prv_ConnectToServer: ") + orc_Error.what() + "!");
-    return -1;
+    return hs32_ERR;
   }
-  return 0;
+  return hs32_OK;
 }
 
 std::int32_t C_TravikClient::GetDeviceListFromServer(const TTravikParameter &orc_Parameter,
                                                      std::vector<std::string> &orc_List) {
   std::int32_t s32_Result = ConnectToServer(orc_Parameter);
-  if (s32_Result == 0) {
+  if (s32_Result == hs32_OK) {
     try {
       orc_List.clear();
       prv_WriteLine("listName");
@@ -354,26 +354,26 @@ std::int32_t C_TravikClient::GetDeviceListFromServer(const TTravikParameter &orc
         }
         if (c_Line.find("ERROR:") != std::string::npos) {
           prv_Report("GetDeviceListFromServer: Server response: " + ZELTEXTRULES::ReplaceControlCharacters(c_Line));
-          s32_Result = -1;
+          s32_Result = hs32_ERR;
           break;
         }
         if (orc_List.size() >= hu32_MAX_DEVICES) {
           prv_Report("GetDeviceListFromServer: More than " + std::to_string(hu32_MAX_DEVICES) +
                      " devices in the list!");
-          s32_Result = -1;
+          s32_Result = hs32_ERR;
           break;
         }
         orc_List.push_back(c_Line);
       }
-      if (s32_Result == 0) {
+      if (s32_Result == hs32_OK) {
         std::string c_Prompt;
         if (prv_ReadLine(hpcn_PROMPT, mc_Timing.u32_ReplyMs, hu32_MAX_LINE, c_Prompt) == NetStatus::kTimeout) {
-          s32_Result = -1;
+          s32_Result = hs32_ERR;
         }
       }
     } catch (const std::exception &) {
       prv_Report("GetDeviceListFromServer: Could not read device list!");
-      s32_Result = -1;
+      s32_Result = hs32_ERR;
     }
   }
   Logout();
@@ -382,21 +382,21 @@ std::int32_t C_TravikClient::GetDeviceListFromServer(const TTravikParameter &orc
 
 std::int32_t C_TravikClient::prv_RequestConnection(const std::string &orc_RemoteClientID) {
   if (!mpc_Stream->Connected()) {
-    return -1;
+    return hs32_ERR;
   }
   const std::string c_ID = TrimBlankAndControl(orc_RemoteClientID);
   try {
     prv_WriteLine("send " + c_ID + " connection_request");
     if (!prv_WaitForOK()) {
-      return -1;
+      return hs32_ERR;
     }
     std::string c_Line;
     if (prv_ReadLine("\r\n", mc_Timing.u32_LinkAnswerMs, hu32_MAX_LINE, c_Line) == NetStatus::kTimeout) {
-      return -1;
+      return hs32_ERR;
     }
-    return ZELTRAVIK::IsLinkAnswer(c_Line, c_ID) ? 0 : -1;
+    return ZELTRAVIK::IsLinkAnswer(c_Line, c_ID) ? hs32_OK : hs32_ERR;
   } catch (const std::exception &) {
-    return -1;
+    return hs32_ERR;
   }
 }
 
@@ -411,22 +411,22 @@ std::int32_t C_TravikClient::InitClient(const std::string &orc_RemoteClientID, C
   const std::string c_ID = TrimBlankAndControl(orc_RemoteClientID);
   if (c_ID.empty()) {
     prv_Report(hpcn_LINK_FAILED);
-    return -1;
+    return hs32_ERR;
   }
   if (ZELTRAVIK::HasLineBreakOrNul(c_ID)) {
     prv_Report("InitClient: The remote client id must not contain CR, LF or NUL characters!");
-    return -1;
+    return hs32_ERR;
   }
 
   (void)ConnectToServer(orc_Parameter);
   if (!mpc_Stream->Connected()) {
-    return -1;
+    return hs32_ERR;
   }
   bool q_Failed = false;
-  if (prv_RequestConnection(mc_RemoteClientID) != 0) {
+  if (prv_RequestConnection(mc_RemoteClientID) != hs32_OK) {
     prv_Report(hpcn_LINK_FAILED);
     q_Failed = true;
-  } else if (mc_RecvThread.Start(mpc_Stream->GetTcpConnection(), mpc_Queue, ou64_RxTimeoutMs) != 0) {
+  } else if (mc_RecvThread.Start(mpc_Stream->GetTcpConnection(), mpc_Queue, ou64_RxTimeoutMs) != hs32_OK) {
     prv_Report("InitClient: Could not create receive thread!");
     q_Failed = true;
   } else {
@@ -441,9 +441,9 @@ std::int32_t C_TravikClient::InitClient(const std::string &orc_RemoteClientID, C
   if (q_Failed) {
     mc_RecvThread.Stop();  // the logout's answer must have no other reader
     Logout();
-    return -1;
+    return hs32_ERR;
   }
-  return 0;
+  return hs32_OK;
 }
 
 void C_TravikClient::prv_SendExitFrame() {
@@ -476,7 +476,7 @@ void C_TravikClient::Disconnect() {
 std::int32_t C_TravikClient::SendMsg(const C_TCPCANMessage &orc_Message, const std::uint64_t ou64_DeadlineMs) {
   // A link that is down or going down takes no frame, and the host does not wait for the lock.
   if (!mrq_Connected.load()) {
-    return hs32_ERR_SEND;
+    return hs32_ERR_GATEWAY_SEND;
   }
   // Nor longer than the deadline: the holder ends a broken link itself, so a send that gives up
   // here leaves the disconnect step to it.
@@ -484,10 +484,10 @@ std::int32_t C_TravikClient::SendMsg(const C_TCPCANMessage &orc_Message, const s
   const std::uint64_t u64_Start = zelplat::TickCountMs();
   if (!c_Guard.try_lock_for(
           std::chrono::milliseconds((ou64_DeadlineMs > u64_Start) ? (ou64_DeadlineMs - u64_Start) : 0U))) {
-    return hs32_ERR_SEND;
+    return hs32_ERR_GATEWAY_SEND;
   }
   if (!mrq_Connected.load()) {
-    return hs32_ERR_SEND;
+    return hs32_ERR_GATEWAY_SEND;
   }
   std::uint8_t au8_Frame[C_TCPCANMessage::hun_FRAME_SIZE];
   orc_Message.GetAsBuffer(au8_Frame);
@@ -495,10 +495,10 @@ std::int32_t C_TravikClient::SendMsg(const C_TCPCANMessage &orc_Message, const s
   const unsigned long u32_Wait =
       (ou64_DeadlineMs > u64_Now) ? static_cast<unsigned long>(ou64_DeadlineMs - u64_Now) : 0UL;
   if (mpc_Stream->Connected() && mpc_Stream->Write(au8_Frame, sizeof(au8_Frame), u32_Wait)) {
-    return 0;
+    return hs32_OK;
   }
   Disconnect();
-  return hs32_ERR_SEND;
+  return hs32_ERR_GATEWAY_SEND;
 }
 
 void C_TravikClient::prv_Execute(zelplat::Thread &orc_Thread) {

@@ -86,7 +86,6 @@ struct T_TravikTiming {
 //   or logout.
 class C_TravikClient {
  public:
-  static constexpr std::int32_t hs32_ERR_SEND = -7;
   static constexpr char hacn_ALIVE_FRAME[] = "U_N_tdr_wk_sy!!";
   static constexpr char hacn_EXIT_FRAME[] = "N_E_ddmd_uqxq!!";
   static constexpr std::uint32_t hu32_ALIVE_TIMEOUT = 30U;  // "set AliveTimeout"
@@ -102,19 +101,20 @@ class C_TravikClient {
   C_TravikClient(const C_TravikClient &) = delete;
   C_TravikClient &operator=(const C_TravikClient &) = delete;
 
-  // Connects and logs in: 0, or -1 with the connection closed.
+  // Connects and logs in: hs32_OK, or hs32_ERR with the connection closed.
   std::int32_t ConnectToServer(const TTravikParameter &orc_Parameter);
-  // Logs in, reads the device list into orc_List, logs out: 0 or -1.
+  // Logs in, reads the device list into orc_List, logs out: hs32_OK or hs32_ERR.
   std::int32_t GetDeviceListFromServer(const TTravikParameter &orc_Parameter, std::vector<std::string> &orc_List);
-  // Logs in, links to the remote client and starts receiving into the queue: 0 or -1.
+  // Logs in, links to the remote client and starts receiving into the queue: hs32_OK or hs32_ERR.
   // ou64_RxTimeoutMs 0: no receive supervision.
   std::int32_t InitClient(const std::string &orc_RemoteClientID, C_TCPCANRecvQueue *const opc_Queue,
                           const std::string &orc_Name, const TTravikParameter &orc_Parameter,
                           const std::uint64_t ou64_RxTimeoutMs);
-  // Writes one frame on the link by the deadline (milliseconds of zelplat::TickCountMs): 0, or
-  // -7 (and the disconnect step) when the link is down or the write fails. Also -7, without the
-  // disconnect step, when the write lock is not free by the deadline: the thread that holds it
-  // (an alive frame waiting for room, a disconnect step) ends a broken link itself.
+  // Writes one frame on the link by the deadline (milliseconds of zelplat::TickCountMs): hs32_OK,
+  // or hs32_ERR_GATEWAY_SEND (and the disconnect step) when the link is down or the write fails.
+  // Also hs32_ERR_GATEWAY_SEND, without the disconnect step, when the write lock is not free by
+  // the deadline: the thread that holds it (an alive frame waiting for room, a disconnect step)
+  // ends a broken link itself.
   std::int32_t SendMsg(const C_TCPCANMessage &orc_Message, std::uint64_t ou64_DeadlineMs);
   std::int32_t SendMsg(const C_TCPCANMessage &orc_Message) {
     return SendMsg(orc_Message, zelplat::TickCountMs() + zelplat::TcpConnection::kWriteTimeoutMs);

@@ -14,15 +14,16 @@ using ZELCMONPROTOCOL::C_CMONProtocols;
 using ZELCMONPROTOCOL::e_CMONL7Protocols;
 
 namespace {
-const uint8_t hu8_MODE_CALENDAR = 0U;
-const uint8_t hu8_MODE_RELATIVE = 2U;
+// The highest protocol kind that the file's DEBUG_FILE_MODE keeps. It is one more than the
+// highest valid kind: a 7 is kept, then changes no interpreter and selects no list entry.
+constexpr int8_t hs8_HIGHEST_KEPT_KIND = static_cast<int8_t>(C_CMONProtocols::hu8_NUM_PROTOCOLS);
 
 // The mode text of the header and of the change line.
 const char *ModeText(const uint8_t ou8_Mode) {
-  if (ou8_Mode == hu8_MODE_CALENDAR) {
+  if (ou8_Mode == hu8_TIMESTAMP_CALENDAR) {
     return "Calendar time absolute";
   }
-  if (ou8_Mode == hu8_MODE_RELATIVE) {
+  if (ou8_Mode == hu8_TIMESTAMP_RELATIVE) {
     return "Milliseconds.microseconds between individual function calls";
   }
   return "Milliseconds.microseconds from system start";
@@ -110,7 +111,7 @@ C_CANDLLProtocol::~C_CANDLLProtocol() {
 void C_CANDLLProtocol::LoadParamsFromIni(const std::string &orc_IniPath, const std::string &orc_IniSection) {
   T_ProtocolFileParameters c_Keys;
   LoadProtocolFileParameters(zelplat::IniFile(orc_IniPath), orc_IniSection, c_Keys);
-  if ((c_Keys.s8_ProtocolKind < 0) || (c_Keys.s8_ProtocolKind > 7)) {
+  if ((c_Keys.s8_ProtocolKind < 0) || (c_Keys.s8_ProtocolKind > hs8_HIGHEST_KEPT_KIND)) {
     c_Keys.s8_ProtocolKind = 0;
   }
   const std::lock_guard<std::mutex> c_Guard(mc_Lock);
@@ -187,11 +188,11 @@ std::string C_CANDLLProtocol::MakeLine(const std::string &orc_Stamp, const std::
 }
 
 std::string C_CANDLLProtocol::prv_Stamp() {
-  if (mc_Keys.u8_TimeStampMode == hu8_MODE_CALENDAR) {
+  if (mc_Keys.u8_TimeStampMode == hu8_TIMESTAMP_CALENDAR) {
     return mpr_GetCalendarTimeStamp(mpv_CalendarContext) + "; ";
   }
   const uint64_t u64_Clock = mpr_GetTimeStampUS(mpv_ClockContext);
-  if (mc_Keys.u8_TimeStampMode == hu8_MODE_RELATIVE) {
+  if (mc_Keys.u8_TimeStampMode == hu8_TIMESTAMP_RELATIVE) {
     const uint64_t u64_Difference = (u64_Clock >= mu64_PreviousStamp) ? (u64_Clock - mu64_PreviousStamp) : 0U;
     mu64_PreviousStamp = u64_Clock;
     return C_CMONProtocols::FormatTimeStamp(u64_Difference, false).c_str();
@@ -493,24 +494,26 @@ void C_CANDLLProtocol::FillProtocolLists(C_SelectionList &orc_Protocols, C_Selec
     (void)mpc_Protocols->GetProtocolName(static_cast<e_CMONL7Protocols>(u8_Kind), c_Name);
     orc_Protocols.Add(c_Name.c_str());
   }
-  orc_Protocols.Select((mc_Keys.s8_ProtocolKind > static_cast<int8_t>(C_CMONProtocols::hu8_NUM_PROTOCOLS))
-                           ? 0
-                           : mc_Keys.s8_ProtocolKind);
+  orc_Protocols.Select((mc_Keys.s8_ProtocolKind > hs8_HIGHEST_KEPT_KIND) ? 0 : mc_Keys.s8_ProtocolKind);
   orc_TimeStampModes.Clear();
-  const uint8_t u8_NumModes = 3U;
-  for (uint8_t u8_Mode = 0U; u8_Mode < u8_NumModes; ++u8_Mode) {
+  for (uint8_t u8_Mode = 0U; u8_Mode < hu8_NUM_TIMESTAMP_MODES; ++u8_Mode) {
     C_ZCLString c_Name;
     (void)GetTimeStampModeName(u8_Mode, c_Name);
     orc_TimeStampModes.Add(c_Name.c_str());
   }
-  orc_TimeStampModes.Select((mc_Keys.u8_TimeStampMode > u8_NumModes) ? 0 : mc_Keys.u8_TimeStampMode);
+  // As with the kinds, the count itself is kept: a 3 selects no entry.
+  orc_TimeStampModes.Select((mc_Keys.u8_TimeStampMode > hu8_NUM_TIMESTAMP_MODES) ? 0 : mc_Keys.u8_TimeStampMode);
 }
 
 int32_t C_CANDLLProtocol::GetTimeStampModeName(const uint8_t ou8_Mode, C_ZCLString &orc_Name) {
   switch (ou8_Mode) {
-    case 0U: orc_Name = "Absolute calendar (date + time)"; return 0;
-    case 1U: orc_Name = "Absolute since system start (milli-seconds.micro-seconds)"; return 0;
-    case 2U: orc_Name = "Relative to last recorded item (milli-seconds.micro-seconds)"; return 0;
+    case hu8_TIMESTAMP_CALENDAR: orc_Name = "Absolute calendar (date + time)"; return hs32_OK;
+    case hu8_TIMESTAMP_SINCE_START:
+      orc_Name = "Absolute since system start (milli-seconds.micro-seconds)";
+      return hs32_OK;
+    case hu8_TIMESTAMP_RELATIVE:
+      orc_Name = "Relative to last recorded item (milli-seconds.micro-seconds)";
+      return hs32_OK;
     default: orc_Name = "Timestamp: Unknown"; return hs32_ERR_INDEX;
   }
 }

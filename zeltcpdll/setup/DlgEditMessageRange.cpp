@@ -1,15 +1,10 @@
 #include "setup/DlgEditMessageRange.h"
 
 #include "Czclstring.h"
-#include "frame/Ctcpcanmessage.h"
 
 namespace {
 using K = e_ControlKind;
 using D = TDlgMessageRange;
-
-constexpr uint8_t hu8_TYPE_29BIT = C_TCPCANMessage::hu8_FLAG_EXTENDED;
-constexpr uint32_t hu32_MAX_29BIT = 0x1FFFFFFFU;
-constexpr uint32_t hu32_MAX_11BIT = 0x7FFU;
 
 const T_DialogLayout hc_LAYOUT = {
     "Edit message range",
@@ -84,7 +79,7 @@ const T_DialogLayout &TDlgMessageRange::GetLayout() const { return hc_LAYOUT; }
 void TDlgMessageRange::FormShow() {
   View().SetText(EIDLow, h_IdText(t_Range.u32_Low));
   View().SetText(EIDHigh, h_IdText(t_Range.u32_High));
-  View().SetChecked(CheckBoxExtId, (t_Range.u8_Type & hu8_TYPE_29BIT) != 0U);
+  View().SetChecked(CheckBoxExtId, (t_Range.u8_Type & hu8_RANGE_TYPE_29BIT) != 0U);
 }
 
 bool TDlgMessageRange::BitBtn1Click() {
@@ -104,13 +99,13 @@ bool TDlgMessageRange::BitBtn1Click() {
       t_Range.u32_High = static_cast<uint32_t>(s32_Value);
     }
   }
-  t_Range.u8_Type = View().GetChecked(CheckBoxExtId) ? hu8_TYPE_29BIT : 0U;
-  if (t_Range.u8_Type == hu8_TYPE_29BIT) {
-    if ((t_Range.u32_High > hu32_MAX_29BIT) || (t_Range.u32_Low > hu32_MAX_29BIT)) {
+  t_Range.u8_Type = View().GetChecked(CheckBoxExtId) ? hu8_RANGE_TYPE_29BIT : 0U;
+  if (t_Range.u8_Type == hu8_RANGE_TYPE_29BIT) {
+    if ((t_Range.u32_High > hu32_ID_MAX_29BIT) || (t_Range.u32_Low > hu32_ID_MAX_29BIT)) {
       ZELDIALOG::ShowErrorBox("IDs must be <= 0x1FFFFFFF !");
       q_Ok = false;
     }
-  } else if ((t_Range.u32_High > hu32_MAX_11BIT) || (t_Range.u32_Low > hu32_MAX_11BIT)) {
+  } else if ((t_Range.u32_High > hu32_ID_MAX_11BIT) || (t_Range.u32_Low > hu32_ID_MAX_11BIT)) {
     ZELDIALOG::ShowErrorBox("IDs must be <= 0x7FF ! ");
     q_Ok = false;
   }

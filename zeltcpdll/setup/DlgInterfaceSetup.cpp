@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "base/Ctextrules.h"
-#include "frame/Ctcpcanmessage.h"
 #include "protocolfile/Ccandllprotocol.h"
 #include "report/Cdllerrormsgs.h"
 #include "setup/DlgEditHost.h"
@@ -16,8 +15,6 @@
 
 namespace {
 using F = TFInterfaceSetup;
-
-constexpr uint8_t hu8_TYPE_29BIT = C_TCPCANMessage::hu8_FLAG_EXTENDED;
 
 // The port fields by the names their input check gives them.
 struct T_PortField {
@@ -32,7 +29,7 @@ constexpr T_PortField hat_PORT_FIELDS[] = {{F::EdtServerPort, "Server port"},
 // A range as its list line shows it: "low / high" and the frame kind.
 std::string RangeLine(const T_MessageRange &orc_Range) {
   return TDlgMessageRange::h_IdText(orc_Range.u32_Low) + " / " + TDlgMessageRange::h_IdText(orc_Range.u32_High) +
-         (((orc_Range.u8_Type & hu8_TYPE_29BIT) != 0U) ? " 29Bit" : " 11Bit");
+         (((orc_Range.u8_Type & hu8_RANGE_TYPE_29BIT) != 0U) ? " 29Bit" : " 11Bit");
 }
 
 // Network text as the controls show it.
@@ -385,7 +382,7 @@ const TFInterfaceSetup::T_ListEditor<T_MessageRange, TDlgMessageRange> &TFInterf
       .s32_List = LBRXIDs,
       .pc_Entries = &T_IniParameterSet::c_IDRanges,
       .pr_Show = &TFInterfaceSetup::prv_ShowRanges,
-      .t_New = T_MessageRange{0U, 0x7FFU, 0U},
+      .t_New = T_MessageRange{0U, hu32_ID_MAX_11BIT, 0U},
       .pr_ToDialog = [](TDlgMessageRange &orc_Dialog,
                         const T_MessageRange &orc_Range) { orc_Dialog.t_Range = orc_Range; },
       .pr_FromDialog = [](const TFInterfaceSetup &, const TDlgMessageRange &orc_Dialog) { return orc_Dialog.t_Range; },
@@ -513,7 +510,8 @@ void TFInterfaceSetup::CheckBoxCreateListeningSocketClick() {
 }
 
 void TFInterfaceSetup::BAllClick() {
-  prv_Set().c_IDRanges = {T_MessageRange{0U, 0x7FFU, 0U}, T_MessageRange{0U, 0x1FFFFFFFU, hu8_TYPE_29BIT}};
+  prv_Set().c_IDRanges = {T_MessageRange{0U, hu32_ID_MAX_11BIT, 0U},
+                          T_MessageRange{0U, hu32_ID_MAX_29BIT, hu8_RANGE_TYPE_29BIT}};
   prv_ShowRanges();
 }
 
@@ -539,7 +537,7 @@ void TFInterfaceSetup::BtnGetDevicesTravikClick() {
   mc_Devices.clear();
 
   std::vector<std::string> c_Lines;
-  if (mrc_Network.ReadDeviceList(t_Parameter, c_Lines) != 0) {
+  if (mrc_Network.ReadDeviceList(t_Parameter, c_Lines) != hs32_OK) {
     ZELDIALOG::ShowErrorBox("Could not read device list");
   } else {
     for (const std::string &rc_Line : c_Lines) {

@@ -30,10 +30,11 @@ class C_SetupNetwork {
   virtual ~C_SetupNetwork() = default;
   // The PC's IP addresses, one per entry.
   virtual std::vector<std::string> GetLocalAddresses();
-  // The search on port 5588, answers awaited until none has come for 1500 ms: 0 or -8.
+  // The search on port 5588, answers awaited until none has come for 1500 ms: hs32_OK or
+  // hs32_ERR_NO_ANSWER.
   virtual int32_t SearchLumesh(C_Lumesh &orc_Lumesh, int32_t &ors32_Count);
   // The server's device list, one line per device, through a gateway client of its own whose
-  // boxes have an empty caption and are shown whatever the channel's setting: 0 or -1.
+  // boxes have an empty caption and are shown whatever the channel's setting: hs32_OK or hs32_ERR.
   virtual int32_t ReadDeviceList(const TTravikParameter &orc_Parameter, std::vector<std::string> &orc_Lines);
   static C_SetupNetwork &System();
 };

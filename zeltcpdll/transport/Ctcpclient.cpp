@@ -33,7 +33,7 @@ std::int32_t C_TcpClientRecvThread::Start(zelplat::TcpConnection *const opc_Conn
     mq_Running.store(false);
     return hs32_ERR_START;
   }
-  return 0;
+  return hs32_OK;
 }
 
 void C_TcpClientRecvThread::Stop() { mc_Thread.Stop(); }
@@ -104,7 +104,7 @@ std::int32_t C_TcpClient::Connect(const std::vector<T_Host> *const opc_Hosts, C_
       prv_Report("Could not connect to host %s::%i!", c_Entry);
       q_Failed = true;
     }
-    if (!q_Failed && (c_Entry.pc_RecvThread->Start(c_Entry.pc_Client.get(), opc_Queue, 0U) != 0)) {
+    if (!q_Failed && (c_Entry.pc_RecvThread->Start(c_Entry.pc_Client.get(), opc_Queue, 0U) != hs32_OK)) {
       if (mpc_ErrorMsgs != nullptr) {
         mpc_ErrorMsgs->Show("CAN_Init(): Could not create receive thread!", mc_Name, zelplat::kMbOk);
       }
@@ -121,7 +121,7 @@ std::int32_t C_TcpClient::Connect(const std::vector<T_Host> *const opc_Hosts, C_
     return hs32_ERR_NOT_CONNECTED;
   }
   mrq_Connected.store(true);
-  return 0;
+  return hs32_OK;
 }
 
 std::int32_t C_TcpClient::SendMsg(const C_TCPCANMessage &orc_Message, const std::uint64_t ou64_DeadlineMs) {
@@ -172,7 +172,7 @@ std::int32_t C_TcpClient::DisconnectHost(const std::uint32_t ou32_Index) {
   if (!prv_AnyHostUp()) {
     mrq_Connected.store(false);
   }
-  return 0;
+  return hs32_OK;
 }
 
 void C_TcpClient::RequestStop() {
@@ -199,5 +199,5 @@ std::int32_t C_TcpClient::DisconnectAll() {
     mc_Connections.pop_back();
   }
   mrq_Connected.store(false);
-  return 0;
+  return hs32_OK;
 }

@@ -36,7 +36,8 @@ class C_TcpClientRecvThread {
   C_TcpClientRecvThread &operator=(const C_TcpClientRecvThread &) = delete;
 
   // Starts reading; ou64_TimeoutMs 0 = never time out, else the thread ends when no frame came
-  // for that long. 0, or -10 without starting when a pointer is null or no thread can be made.
+  // for that long. hs32_OK, or hs32_ERR_START without starting when a pointer is null or no
+  // thread can be made.
   std::int32_t Start(zelplat::TcpConnection *const opc_Connection, C_TCPCANRecvQueue *const opc_Queue,
                      const std::uint64_t ou64_TimeoutMs);
   // Requests the end and waits for it; a thread never started is left alone.
@@ -79,13 +80,13 @@ class C_TcpClient {
   C_TcpClient(const C_TcpClient &) = delete;
   C_TcpClient &operator=(const C_TcpClient &) = delete;
 
-  // Connects to every host (the list is read during the call only): 0 when at least one
-  // host is connected, else -8.
+  // Connects to every host (the list is read during the call only): hs32_OK when at least one
+  // host is connected, else hs32_ERR_NOT_CONNECTED.
   std::int32_t Connect(const std::vector<T_Host> *const opc_Hosts, C_TCPCANRecvQueue *const opc_Queue,
                        const std::string &orc_Name);
-  // Writes the frame to every connected host: 0, or -9 when the last open host was lost. All
-  // writes of the call end by the deadline (zelplat::TickCountMs); a host whose write does not
-  // finish by then is reported once and dropped.
+  // Writes the frame to every connected host: hs32_OK, or hs32_ERR_LAST_HOST_LOST when the last
+  // open host was lost. All writes of the call end by the deadline (zelplat::TickCountMs); a host
+  // whose write does not finish by then is reported once and dropped.
   std::int32_t SendMsg(const C_TCPCANMessage &orc_Message, std::uint64_t ou64_DeadlineMs);
   std::int32_t SendMsg(const C_TCPCANMessage &orc_Message) {
     return SendMsg(orc_Message, zelplat::TickCountMs() + zelplat::TcpConnection::kWriteTimeoutMs);

@@ -88,7 +88,7 @@ std::int32_t C_TcpServer::Start(const std::uint16_t ou16_Port, C_TCPCANRecvQueue
     }
     return hs32_ERR_START;
   }
-  return 0;
+  return hs32_OK;
 }
 
 void C_TcpServer::prv_AcceptLoop(zelplat::Thread &orc_Thread) {
@@ -186,5 +186,5 @@ std::int32_t C_TcpServer::SendMsg(const C_TCPCANMessage &orc_Message, const std:
 
 std::int32_t C_TcpServer::GetLocalAddresses(std::vector<std::string> &orc_Addresses) const {
   orc_Addresses = zelplat::GetLocalAddresses();
-  return 0;
+  return hs32_OK;
 }

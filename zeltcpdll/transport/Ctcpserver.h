@@ -44,11 +44,12 @@ class C_TcpServer {
   C_TcpServer(const C_TcpServer &) = delete;
   C_TcpServer &operator=(const C_TcpServer &) = delete;
 
-  // Listens on all local addresses; 0, or -10 (reported) when listening cannot start.
+  // Listens on all local addresses; hs32_OK, or hs32_ERR_START (reported) when listening cannot
+  // start.
   std::int32_t Start(const std::uint16_t ou16_Port, C_TCPCANRecvQueue *const opc_Queue, const std::string &orc_Name);
-  // Writes the frame to every connected peer: 0, or -8 when no peer is connected. All writes of
-  // the call end by the deadline (zelplat::TickCountMs); a peer whose write does not finish by
-  // then is disconnected.
+  // Writes the frame to every connected peer: hs32_OK, or hs32_ERR_NOT_CONNECTED when no peer is
+  // connected. All writes of the call end by the deadline (zelplat::TickCountMs); a peer whose
+  // write does not finish by then is disconnected.
   std::int32_t SendMsg(const C_TCPCANMessage &orc_Message, std::uint64_t ou64_DeadlineMs);
   std::int32_t SendMsg(const C_TCPCANMessage &orc_Message) {
     return SendMsg(orc_Message, zelplat::TickCountMs() + zelplat::TcpConnection::kWriteTimeoutMs);

@@ -59,7 +59,7 @@ std::int32_t C_UdpClient::Start(const std::vector<T_Host> &orc_Hosts, C_TCPCANRe
     mc_Socket.Close();
     return hs32_ERR_START;
   }
-  return 0;
+  return hs32_OK;
 }
 
 std::int32_t C_UdpClient::SendMsg(const C_TCPCANMessage &orc_Message) {
@@ -69,7 +69,7 @@ std::int32_t C_UdpClient::SendMsg(const C_TCPCANMessage &orc_Message) {
   } catch (...) {
     // Out of memory: this frame is lost, like a datagram lost on the network.
   }
-  return 0;
+  return hs32_OK;
 }
 
 void C_UdpClient::Stop() { mc_Worker.Stop(); }

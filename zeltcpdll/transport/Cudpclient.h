@@ -43,7 +43,8 @@ class C_UdpClient {
   C_UdpClient &operator=(const C_UdpClient &) = delete;
 
   // Binds the local port on all addresses with broadcasts allowed and starts both threads.
-  // 0; -8 for an empty host list; -10 when the socket cannot be bound or no thread made.
+  // hs32_OK; hs32_ERR_NOT_CONNECTED for an empty host list; hs32_ERR_START when the socket
+  // cannot be bound or no thread made.
   std::int32_t Start(const std::vector<T_Host> &orc_Hosts, C_TCPCANRecvQueue *const opc_Queue,
                      const std::string &orc_Name, const std::uint16_t ou16_LocalPort);
   // Queues the frame for the worker; always 0, never blocks on the network.

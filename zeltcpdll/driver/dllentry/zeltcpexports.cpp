@@ -1,6 +1,6 @@
 // The 28 exported functions of the CAN-DLL interface. Each one calls its wrapper on the
-// process-wide driver object; none lets an exception out, and each fails with -1 while no
-// driver object exists (before the attach step or after the detach step).
+// process-wide driver object; none lets an exception out, and each fails with hs32_ERR (-1)
+// while no driver object exists (before the attach step or after the detach step).
 #include <atomic>
 #include <cstdint>
 
@@ -15,12 +15,12 @@ template <typename F>
 int32_t CallDriver(F &&orc_Call) {
   C_CANDLL *const pc_Driver = gpc_Driver.load(std::memory_order_acquire);
   if (pc_Driver == nullptr) {
-    return -1;
+    return hs32_ERR;
   }
   try {
     return orc_Call(*pc_Driver);
   } catch (...) {
-    return -1;
+    return hs32_ERR;
   }
 }
 }  // namespace
@@ -29,7 +29,7 @@ bool ZeltcpAttach(void *const opv_Instance) {
   try {
     C_CANDLL *const pc_Driver = new C_CANDLLTcp("zeltcp", "zeltcp", "V1.00r2");
     gpc_Driver.store(pc_Driver, std::memory_order_release);
-    if (pc_Driver->ProcessAttach(opv_Instance) != 0) {
+    if (pc_Driver->ProcessAttach(opv_Instance) != hs32_OK) {
       gpc_Driver.store(nullptr, std::memory_order_release);
       (void)pc_Driver->ProcessDetach(false);
       delete pc_Driver;
@@ -56,7 +56,7 @@ void ZeltcpDetach(const bool oq_ProcessExit) {
   }
   try {
     // A thread that did not end in time still uses the driver object: it is left in place.
-    if (pc_Driver->ProcessDetach(oq_ProcessExit) == 0) {
+    if (pc_Driver->ProcessDetach(oq_ProcessExit) == hs32_OK) {
       delete pc_Driver;
     }
   } catch (...) {

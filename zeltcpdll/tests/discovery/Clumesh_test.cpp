@@ -228,7 +228,7 @@ TEST_F(LumeshSearchTest, AnswersAreStoredWithTheirSenderAndIndexLimitsHold) {
 
   // The next search starts empty: with the device gone there is nothing.
   mc_Device.Stop();
-  EXPECT_EQ(Search(200), C_Lumesh::hs32_ERR_NO_ANSWER);
+  EXPECT_EQ(Search(200), hs32_ERR_NO_ANSWER);
   EXPECT_EQ(ms32_Count, 0);
   EXPECT_EQ(mc_Lumesh.GetDeviceIp(0), "");
   EXPECT_EQ(mc_Lumesh.GetDeviceField(0, 0), "");
@@ -238,7 +238,7 @@ TEST_F(LumeshSearchTest, OwnRequestIsIgnored) {
   // "MeetMe\n" sent to the search's own port arrives there and is no answer.
   mu16_SearchPort = looppeers::FreeUdpPort();
   EXPECT_EQ(mc_Lumesh.Search(mu16_SearchPort, 300, &ms32_Count, {"127.0.0.1"}, zelplat::Endpoint{0x7F000001U, 0U}),
-            C_Lumesh::hs32_ERR_NO_ANSWER);
+            hs32_ERR_NO_ANSWER);
   EXPECT_EQ(ms32_Count, 0);
 }
 
@@ -255,7 +255,7 @@ TEST_F(LumeshSearchTest, UnusableArgumentsEndWithoutAnswers) {
   const auto c_Start = std::chrono::steady_clock::now();
   EXPECT_EQ(mc_Lumesh.Search(c_Taken.LocalPort(), 20000, &ms32_Count, {"127.0.0.1"},
                              zelplat::Endpoint{0x7F000001U, 0U}),
-            C_Lumesh::hs32_ERR_NO_ANSWER);
+            hs32_ERR_NO_ANSWER);
   EXPECT_EQ(ms32_Count, 0);
   EXPECT_LT(looppeers::MsSince(c_Start), 10000);
   EXPECT_EQ(mc_Lumesh.GetPortInUse(), c_Taken.LocalPort());
@@ -263,7 +263,7 @@ TEST_F(LumeshSearchTest, UnusableArgumentsEndWithoutAnswers) {
   mu16_SearchPort = looppeers::FreeUdpPort();
   EXPECT_EQ(mc_Lumesh.Search(mu16_SearchPort, -1, nullptr, {"", "not an address", "203.0.113.1"},
                              zelplat::Endpoint{0x7F000001U, 0U}),
-            C_Lumesh::hs32_ERR_NO_ANSWER);
+            hs32_ERR_NO_ANSWER);
   EXPECT_EQ(mc_Lumesh.GetPortInUse(), 0U);  // it could listen: no answer is all
 }
 

@@ -119,7 +119,7 @@ TEST_F(TravikClientTest, LinkCarriesFramesBothWaysThenDisconnectsWithExitFrameAn
     EXPECT_TRUE(WaitUntil([&] { return c_Gw.HasEvent("frame " + kAlive); }, 2000));
     c_Client.Disconnect();
     EXPECT_FALSE(c_Client.GetConnected());
-    EXPECT_EQ(c_Client.SendMsg(looppeers::Message(0x457U)), C_TravikClient::hs32_ERR_SEND);
+    EXPECT_EQ(c_Client.SendMsg(looppeers::Message(0x457U)), hs32_ERR_GATEWAY_SEND);
   }
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
   const std::string c_Wire = c_Gw.Received();
@@ -389,7 +389,7 @@ TEST_F(TravikClientTest, ReceiveTimeOutDisconnectsBeforeTheBreakIsReported) {
   EXPECT_TRUE(c_Gw.HasEvent("frame " + kExit)) << c_Gw.Events();
   const std::string c_Wire = c_Gw.Received();
   EXPECT_EQ(c_Wire.substr(c_Wire.size() - 23U), kExit + "logout\r\n");
-  EXPECT_EQ(c_Client.SendMsg(looppeers::Message(1U)), C_TravikClient::hs32_ERR_SEND);
+  EXPECT_EQ(c_Client.SendMsg(looppeers::Message(1U)), hs32_ERR_GATEWAY_SEND);
 }
 
 TEST_F(TravikClientTest, AliveFrameLeavesAtOnceThenEveryPeriod) {
@@ -512,8 +512,7 @@ TEST_F(TravikClientTest, HostSendGivesUpAtItsDeadlineWhileTheSupervisionHoldsThe
     ASSERT_EQ(c_Client.InitClient("17", &mc_Queue, "zeltcp", Parameter(c_Gw.Port()), 0U), 0);
     ASSERT_TRUE(rc_Stream.WaitStalled());
     const auto c_Start = Clock::now();
-    EXPECT_EQ(c_Client.SendMsg(looppeers::Message(0x321U), zelplat::TickCountMs() + 300U),
-              C_TravikClient::hs32_ERR_SEND);
+    EXPECT_EQ(c_Client.SendMsg(looppeers::Message(0x321U), zelplat::TickCountMs() + 300U), hs32_ERR_GATEWAY_SEND);
     const long s32_Ms = MsSince(c_Start);
     EXPECT_GE(s32_Ms, 250);
     EXPECT_LT(s32_Ms, 1500);
@@ -630,7 +629,7 @@ TEST_F(TravikClientTest, HostSendsWhileTheLinkIsSupervisedAndBreaks) {
       ++u32_Sent;
     }
   }
-  EXPECT_EQ(s32_Result, C_TravikClient::hs32_ERR_SEND) << "the sends never met the break";
+  EXPECT_EQ(s32_Result, hs32_ERR_GATEWAY_SEND) << "the sends never met the break";
   EXPECT_GT(u32_Sent, 0U);
   EXPECT_TRUE(WaitUntil([&] { return !c_Client.GetConnected(); }, 5000));
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();

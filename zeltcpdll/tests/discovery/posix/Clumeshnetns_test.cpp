@@ -70,7 +70,7 @@ TEST_F(LumeshNetnsTest, DeviceAnsweringOnceTwiceOrTooLate) {
     StartDevice(rc_Case.c_Options);
     std::int32_t s32_Result = 0;
     InHost([&] { s32_Result = mc_Lumesh.Search(hu16_PORT, 500, &ms32_Count, {"198.18.0.1"}); });
-    EXPECT_EQ(s32_Result, (rc_Case.s32_Count > 0) ? 0 : C_Lumesh::hs32_ERR_NO_ANSWER);
+    EXPECT_EQ(s32_Result, (rc_Case.s32_Count > 0) ? 0 : hs32_ERR_NO_ANSWER);
     EXPECT_EQ(ms32_Count, rc_Case.s32_Count);
     EXPECT_EQ(mc_Device.Lines("request"), std::vector<std::string>{"198.18.0.1 MeetMe\\n"});
     for (std::int32_t s32_Answer = 0; s32_Answer < ms32_Count; ++s32_Answer) {
@@ -108,7 +108,7 @@ TEST_F(LumeshNetnsTest, NoDeviceEndsAfterOneTimeOutAndTheOwnRequestIsNoAnswer) {
     c_Listener.Close();
 
     const auto c_Start = std::chrono::steady_clock::now();
-    EXPECT_EQ(mc_Lumesh.Search(hu16_PORT, 600, &ms32_Count), C_Lumesh::hs32_ERR_NO_ANSWER);
+    EXPECT_EQ(mc_Lumesh.Search(hu16_PORT, 600, &ms32_Count), hs32_ERR_NO_ANSWER);
     const long s32_Ms = looppeers::MsSince(c_Start);
     EXPECT_EQ(ms32_Count, 0);
     EXPECT_GE(s32_Ms, 590);
@@ -150,7 +150,7 @@ TEST_F(LumeshNetnsTest, FloodEndsAtTheCapOrTheDeadline) {
     EXPECT_GE(s32_Ms, 1190);
     EXPECT_LT(s32_Ms, 2400);
   });
-  EXPECT_EQ(s32_Result, C_Lumesh::hs32_ERR_NO_ANSWER);
+  EXPECT_EQ(s32_Result, hs32_ERR_NO_ANSWER);
   EXPECT_EQ(ms32_Count, 0);
 }
 
