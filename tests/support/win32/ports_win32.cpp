@@ -30,7 +30,8 @@ RefusedTcpPort::RefusedTcpPort()
   sa.sin_family = AF_INET;
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int len = sizeof sa;
-  if (bind(s, reinterpret_cast<sockaddr *>(&sa), len) == 0 && getsockname(s, reinterpret_cast<sockaddr *>(&sa), &len) == 0) {
+  if (bind(s, reinterpret_cast<sockaddr *>(&sa), len) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr *>(&sa), &len) == 0) {
     port_ = ntohs(sa.sin_port);
   }
 }
