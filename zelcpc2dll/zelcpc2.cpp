@@ -67,6 +67,7 @@ constexpr T_ErrorRow kErrorRows[] = {
     {32, "CPC_ERR_TRANSMISSION_FAILED -> a transmission error down to the interface occurred"},
     {33, "CPC_ERR_TRANSMISSION_TIMEOUT -> a timeout occurred within transmission to the interface"},
     {35, "CPC_ERR_OP_SYS_NOT_SUPPORTED -> the operating system is not supported"},
+    // sic: the text is kept as written; peers, protocol-file readers or tests compare it
     {40, "CPC_ERR_UNKNOWN -> an unknown error ocurred"},
     {50, "CPC_ERR_LOADING_DLL -> the library 'cpcwin.dll' could not be loaded"},
     {51, "CPC_ERR_ASSIGNING_FUNCTION -> the specified function could not be assigned"},

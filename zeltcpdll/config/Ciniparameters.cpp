@@ -146,6 +146,7 @@ constexpr C_IniKey<T_Set> hac_CHANNEL_KEYS[] = {
     {"RESETBUSOFFTIMEOUT", &T_Set::u16_ResetBusOffTimeout, T_IniBounded{10U, 0U, 0xFFFFU}},
     {"TCP_SERVER_ADDR", &T_Set::c_ServerAddress, "0.0.0.0"},
     {"TCP_SERVER_PORT", &T_Set::u16_ServerPort, 80U},
+    // sic: the text is kept as written; peers, protocol-file readers or tests compare it
     {"CLIENT_GROUT_ID", &T_Set::c_GroupID, "ZEL"},
     {"CLIENT_ID", &T_Set::c_ClientID, "PC_0000"},
     {"CLIENT_INTERFACE_ID", &T_Set::c_InterfaceID, "0"},

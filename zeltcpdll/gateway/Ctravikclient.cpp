@@ -20,6 +20,7 @@ const char *const hpcn_PROMPT = "->";
 const char *const hpcn_OK_PROMPT = "-> ";
 // (The literal is split so that "??)" is no trigraph.)
 const char *const hpcn_LINK_FAILED =
+    // sic: the text is kept as written; peers, protocol-file readers or tests compare it
     "InitClient: Could not init connection to remote client (Client not available any more?"
     "?)!";
 
@@ -276,6 +277,7 @@ std::int32_t C_TravikClient::prv_ConnectToServer(const TTravikParameter &orc_Par
         return hs32_ERR;
       }
       if (!ZELTRAVIK::IsProxyAccepted(c_Line)) {
+        // sic: the text is kept as written; peers, protocol-file readers or tests compare it
         prv_Report("ConnectToServer: Proxy denied acces to TRAVIK server!");
         return hs32_ERR;
       }
@@ -299,6 +301,7 @@ std::int32_t C_TravikClient::prv_ConnectToServer(const TTravikParameter &orc_Par
 
     // 4. Connection settings.
     const std::string ac_Commands[] = {
+        // sic: the text is kept as written; peers, protocol-file readers or tests compare it
         "set DeviceTyp " + orc_Parameter.c_DeviceType,
         "set ClientPrgm " + orc_Parameter.c_ClientProgram,
         std::string("set ExitCMD ") + hacn_EXIT_FRAME,

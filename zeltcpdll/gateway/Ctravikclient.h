@@ -86,6 +86,7 @@ struct T_TravikTiming {
 //   or logout.
 class C_TravikClient {
  public:
+  // sic: the text is kept as written; peers, protocol-file readers or tests compare it
   static constexpr char hacn_ALIVE_FRAME[] = "U_N_tdr_wk_sy!!";
   static constexpr char hacn_EXIT_FRAME[] = "N_E_ddmd_uqxq!!";
   static constexpr std::uint32_t hu32_ALIVE_TIMEOUT = 30U;  // "set AliveTimeout"

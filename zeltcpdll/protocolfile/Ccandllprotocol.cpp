@@ -318,6 +318,7 @@ void C_CANDLLProtocol::LogCAN_Send_RTR(const bool oq_Error, const T_CANMsg &orc_
 void C_CANDLLProtocol::LogCAN_Read_extMsg(const bool oq_Error, const T_CANExtMsg &orc_Msg) {
   prv_Log([&](std::string &orc_Line) {
     if (oq_Error) {
+      // sic: the text is kept as written; peers, protocol-file readers or tests compare it
       orc_Line = "CAN_Read_ExtMsg; ERR";
     } else {
       orc_Line = "CAN_Read_ExtMsg; OK; ";
@@ -394,6 +395,7 @@ void C_CANDLLProtocol::LogCANext_Read_Msg_Timeout(const bool oq_Error, const uin
                                                   const int32_t os32_TimeoutMs, const T_ZELCAN_Msg_RX &orc_Msg) {
   prv_Log([&](std::string &orc_Line) {
     if (oq_Error) {
+      // sic: the text is kept as written; peers, protocol-file readers or tests compare it
       AppendF(orc_Line, "CANext_Read_MsgTimeout[CH%u][TO:%dd; ERROR", static_cast<unsigned>(ou8_Channel),
               static_cast<int>(os32_TimeoutMs));
     } else {
@@ -432,6 +434,7 @@ void C_CANDLLProtocol::LogCANext_Status(const bool oq_Error, const uint8_t ou8_C
 void C_CANDLLProtocol::LogCANext_Init_One_ID(const bool oq_Error, const uint8_t ou8_Channel, const int32_t os32_Bitrate,
                                              const int32_t os32_ID) {
   prv_Log([&](std::string &orc_Line) {
+    // sic: the text is kept as written; peers, protocol-file readers or tests compare it
     AppendF(orc_Line, "CANext_InitOneID[CH%u]; Bitrate: %dd; ID: 0x%08x; %s", static_cast<unsigned>(ou8_Channel),
             static_cast<int>(os32_Bitrate), static_cast<unsigned>(os32_ID), Outcome(oq_Error));
   });
@@ -474,6 +477,7 @@ void C_CANDLLProtocol::LogCANtcp_ReadDeviceListFromServer(const bool oq_Error, c
 void C_CANDLLProtocol::LogCANtcp_GetDeviceName(const bool oq_Error, const uint8_t ou8_Channel, const int32_t os32_Index,
                                                const char *const opcn_Name) {
   prv_Log([&](std::string &orc_Line) {
+    // sic: the text is kept as written; peers, protocol-file readers or tests compare it
     AppendF(orc_Line, "CANtcpGetOneDeviceName[CH%u]; Index: %d; ", static_cast<unsigned>(ou8_Channel),
             static_cast<int>(os32_Index));
     if (oq_Error || (opcn_Name == nullptr)) {

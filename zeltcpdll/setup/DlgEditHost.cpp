@@ -71,6 +71,7 @@ bool TDlgEditHost::BitBtn1Click() {
   t_Host.c_Host = View().GetText(EdtIp);
   int32_t s32_Port = 0;
   if (!ZELDIALOG::StrToInt(View().GetText(EdtPort), s32_Port)) {
+    // sic: the text is kept as written; peers, protocol-file readers or tests compare it
     ZELDIALOG::ShowErrorBox("Port must be numeric (0...65353) !");
     return false;
   }

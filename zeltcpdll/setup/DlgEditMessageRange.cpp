@@ -88,6 +88,7 @@ bool TDlgMessageRange::BitBtn1Click() {
   // Each bound is taken right after its conversion; the first text that is no number stops
   // the conversions, and the checks below run on the bounds as they then stand.
   if (!ZELDIALOG::StrToInt(View().GetText(EIDLow), s32_Value)) {
+    // sic: the text is kept as written; peers, protocol-file readers or tests compare it
     ZELDIALOG::ShowErrorBox("IDs and Reset Timeout must be numeric !");
     q_Ok = false;
   } else {
@@ -106,6 +107,7 @@ bool TDlgMessageRange::BitBtn1Click() {
       q_Ok = false;
     }
   } else if ((t_Range.u32_High > hu32_ID_MAX_11BIT) || (t_Range.u32_Low > hu32_ID_MAX_11BIT)) {
+    // sic: the text is kept as written; peers, protocol-file readers or tests compare it
     ZELDIALOG::ShowErrorBox("IDs must be <= 0x7FF ! ");
     q_Ok = false;
   }

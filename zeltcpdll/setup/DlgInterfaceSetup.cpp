@@ -154,9 +154,11 @@ void TFInterfaceSetup::FormShow() {
     c_Memo += "\r\n" + rc_Address;
   }
   View().SetText(MemoIpList, c_Memo);
+  // sic: the text is kept as written; peers, protocol-file readers or tests compare it
   View().SetHint(CheckBoxRxFiltersLocal, "Filters are applied to recived messages on this machine");
   View().SetHint(CheckBoxRxFiltersRemote,
                  "Filter settings are sent to the remote machine and apply there.\n"
+                 // sic: the text is kept as written; peers, protocol-file readers or tests compare it
                  "This prevents from sending messages that do not pass the filter.\n"
                  "Can be used to reduce data traffic, but remote machine must\n"
                  "support this feature.");
@@ -695,6 +697,7 @@ bool TFInterfaceSetup::BitBtn1Click() {
   }
   if (rc_View.GetChecked(RadioBtnTCPDirect) && !rc_View.GetChecked(CheckBoxCreateListeningSocket) &&
       (rc_View.GetItemCount(ListBoxHostsToConnect) == 0)) {
+    // sic: the text is kept as written; peers, protocol-file readers or tests compare it
     ZELDIALOG::ShowErrorBox("TCP direct mode: Select a host to connect or enbale the listening socket!");
     return false;
   }

@@ -18,6 +18,7 @@ const T_DialogLayout hc_LAYOUT = {
         {.s32_Id = F::GroupBox5, .e_Kind = K::eGROUP, .s16_X = 8, .s16_Y = 6, .s16_W = 200, .s16_H = 130},
         {.s32_Id = F::GroupBoxSelectMode,
          .e_Kind = K::eGROUP,
+         // sic: the text is kept as written; peers, protocol-file readers or tests compare it
          .pcn_Text = "Select  Mode",
          .s16_X = 16,
          .s16_Y = 26,

@@ -9,6 +9,7 @@ namespace ZELTGL {
 C_TGLClocks::C_TGLClocks(const zelplat::CounterSource &counter) : mc_Counter(counter) {}
 
 void C_TGLClocks::ReportNoCounter() {
+  // sic: the text is kept as written; peers, protocol-file readers or tests compare it
   zelplat::ShowMessageBox("System does not support multimedia timer !", "Error", zelplat::kMbOk);
 }
 

@@ -12,6 +12,7 @@ namespace ZELTGL {
 
 void TGL_ReportAssertion(const char *module, const char *function, long line) {
   C_ZCLString text;
+  // sic: the text is kept as written; peers, protocol-file readers or tests compare it
   text.printf("Extremely nasty error\n (assertion in module %s, function %s, line %ld) !",
               module != nullptr ? module : "", function != nullptr ? function : "", line);
   zelplat::ShowMessageBox(text.c_str(), "Error", zelplat::kMbOk);
