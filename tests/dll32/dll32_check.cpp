@@ -117,12 +117,11 @@ class Dll {
   bool Loaded() const { return library_.Loaded(); }
   void Unload() { library_.Unload(); }
   // Unloads and loads the library again (it reads its zeltcp.ini anew).
-  bool Reload(const std::string &path) {
+  void Reload(const std::string &path) {
     library_.Unload();
     std::string error;
     const bool loaded = library_.Load(path, &error);
     Check(loaded, label_ + ": loading " + path + " again failed: " + error);
-    return loaded;
   }
   bool Has(const char *name) const { return library_.Find(name) != nullptr; }
 
@@ -606,12 +605,12 @@ void RunZeltcp(const std::string &dllPath, const std::string &gatewayExe, const 
                                          if (picked) {
                                            listenPort = zeltest::FreeTcpPort();
                                            write_ini(listenPort);
-                                           (void)dll.Reload(dllPath);
+                                           dll.Reload(dllPath);
                                          }
                                          picked = true;
                                          return listenPort;
                                        });
-  Check(listenPort != 0, "zeltcp CAN_Init returned 0 on a free port");
+  Check(listenPort != 0, "zeltcp: CAN_Init failed on every free port tried");
   SOCKET peer = Connect(listenPort);
   Check(peer != INVALID_SOCKET, "zeltcp: connect to the listening channel");
   if (peer == INVALID_SOCKET) return;
