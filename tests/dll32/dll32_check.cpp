@@ -19,6 +19,7 @@
 
 #include "zelplat/dynlib.h"
 #include "zeltest/boxwatcher.h"
+#include "zeltest/ports.h"
 
 namespace {
 
@@ -115,6 +116,13 @@ class Dll {
 
   bool Loaded() const { return library_.Loaded(); }
   void Unload() { library_.Unload(); }
+  // Unloads and loads the library again (it reads its zeltcp.ini anew).
+  void Reload(const std::string &path) {
+    library_.Unload();
+    std::string error;
+    const bool loaded = library_.Load(path, &error);
+    Check(loaded, label_ + ": loading " + path + " again failed: " + error);
+  }
   bool Has(const char *name) const { return library_.Find(name) != nullptr; }
 
   std::int32_t Call(const char *name, std::initializer_list<std::uint32_t> args) {
@@ -262,14 +270,6 @@ SOCKET Listener(std::uint16_t &port) {
   }
   port = ntohs(a.sin_port);
   return s;
-}
-
-// A port nothing listens on once this returns.
-std::uint16_t FreePort() {
-  std::uint16_t port = 0;
-  SOCKET s = Listener(port);
-  if (s != INVALID_SOCKET) closesocket(s);
-  return port;
 }
 
 bool Readable(SOCKET s, int ms) {
@@ -541,16 +541,19 @@ void RunZeltcp(const std::string &dllPath, const std::string &gatewayExe, const 
   SOCKET host = Listener(hostPort);         // channel 1 connects here
   FakeGateway gateway(gatewayExe, folder);  // channel 2 logs in here
   Check(gateway.Port() != 0, "zeltcp: the fake gateway started");
-  const std::uint16_t listenPort = FreePort();
-  const std::string ini =
-      "[CHANNEL_0]\r\nTCP_MODE=0\r\nNUM_ID_RANGES=0\r\nTCP_LISTEN_PORT_ENABLED=1\r\nTCP_LISTEN_PORT=" +
-      std::to_string(listenPort) +
-      "\r\n[CHANNEL_1]\r\nTCP_MODE=0\r\nNUM_ID_RANGES=0\r\nNUM_HOSTS=1\r\nHOST_IP=127.0.0.1\r\nHOST_PORT=" +
-      std::to_string(hostPort) +
-      "\r\n[CHANNEL_2]\r\nTCP_MODE=1\r\nNUM_ID_RANGES=0\r\nTCP_SERVER_ADDR=127.0.0.1\r\n"
-      "TCP_SERVER_PORT=" +
-      std::to_string(gateway.Port()) + "\r\nSELECTED_REMOTE_CLIENT_ID=7\r\n";
-  Check(WriteFile(folder + "\\zeltcp.ini", ini), "write zeltcp.ini");
+  const auto write_ini = [&](std::uint16_t listen_port) {
+    const std::string ini =
+        "[CHANNEL_0]\r\nTCP_MODE=0\r\nNUM_ID_RANGES=0\r\nTCP_LISTEN_PORT_ENABLED=1\r\nTCP_LISTEN_PORT=" +
+        std::to_string(listen_port) +
+        "\r\n[CHANNEL_1]\r\nTCP_MODE=0\r\nNUM_ID_RANGES=0\r\nNUM_HOSTS=1\r\nHOST_IP=127.0.0.1\r\nHOST_PORT=" +
+        std::to_string(hostPort) +
+        "\r\n[CHANNEL_2]\r\nTCP_MODE=1\r\nNUM_ID_RANGES=0\r\nTCP_SERVER_ADDR=127.0.0.1\r\n"
+        "TCP_SERVER_PORT=" +
+        std::to_string(gateway.Port()) + "\r\nSELECTED_REMOTE_CLIENT_ID=7\r\n";
+    Check(WriteFile(folder + "\\zeltcp.ini", ini), "write zeltcp.ini");
+  };
+  std::uint16_t listenPort = zeltest::FreeTcpPort();
+  write_ini(listenPort);
 
   Dll dll("zeltcp", dllPath);
   if (!dll.Loaded()) return;
@@ -592,8 +595,22 @@ void RunZeltcp(const std::string &dllPath, const std::string &gatewayExe, const 
   }
   RunGateway(dll, gateway);
 
-  // Channel 0 listens; our peer connects and gets the frames of the send calls.
-  dll.Expect("CAN_Init", {}, 0);
+  // Channel 0 listens; our peer connects and gets the frames of the send calls. The library
+  // binds the port itself, so nothing holds it for the check: while the init fails (another
+  // program may have taken the port since it was picked; the box is answered) the library is
+  // loaded again on a new port.
+  bool picked = false;
+  listenPort = zeltest::OpenOnFreePort([&](std::uint16_t) { return dll.Call("CAN_Init", {}) == 0; },
+                                       [&] {
+                                         if (picked) {
+                                           listenPort = zeltest::FreeTcpPort();
+                                           write_ini(listenPort);
+                                           dll.Reload(dllPath);
+                                         }
+                                         picked = true;
+                                         return listenPort;
+                                       });
+  Check(listenPort != 0, "zeltcp: CAN_Init failed on every free port tried");
   SOCKET peer = Connect(listenPort);
   Check(peer != INVALID_SOCKET, "zeltcp: connect to the listening channel");
   if (peer == INVALID_SOCKET) return;

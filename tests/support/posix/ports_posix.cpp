@@ -27,4 +27,30 @@ RefusedTcpPort::~RefusedTcpPort() {
   }
 }
 
+namespace {
+
+std::uint16_t ProbedPort(int type) {
+  const int fd = socket(AF_INET, type, 0);
+  if (fd < 0) {
+    return 0;
+  }
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_ANY);
+  socklen_t len = sizeof sa;
+  std::uint16_t port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr *>(&sa), len) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len) == 0) {
+    port = ntohs(sa.sin_port);
+  }
+  close(fd);
+  return port;
+}
+
+}  // namespace
+
+std::uint16_t FreeTcpPort() { return ProbedPort(SOCK_STREAM); }
+
+std::uint16_t FreeUdpPort() { return ProbedPort(SOCK_DGRAM); }
+
 }  // namespace zeltest

@@ -15,6 +15,24 @@ bool StartWinsock() {
   return started;
 }
 
+std::uint16_t ProbedPort(int type) {
+  const SOCKET s = StartWinsock() ? socket(AF_INET, type, 0) : INVALID_SOCKET;
+  if (s == INVALID_SOCKET) {
+    return 0;
+  }
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_ANY);
+  int len = sizeof sa;
+  std::uint16_t port = 0;
+  if (bind(s, reinterpret_cast<sockaddr *>(&sa), len) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr *>(&sa), &len) == 0) {
+    port = ntohs(sa.sin_port);
+  }
+  closesocket(s);
+  return port;
+}
+
 }  // namespace
 
 RefusedTcpPort::RefusedTcpPort()
@@ -41,5 +59,9 @@ RefusedTcpPort::~RefusedTcpPort() {
     closesocket(static_cast<SOCKET>(handle_));
   }
 }
+
+std::uint16_t FreeTcpPort() { return ProbedPort(SOCK_STREAM); }
+
+std::uint16_t FreeUdpPort() { return ProbedPort(SOCK_DGRAM); }
 
 }  // namespace zeltest

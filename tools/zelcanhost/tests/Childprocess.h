@@ -1,6 +1,6 @@
 // Test helpers: a child program started in a folder of its own with its standard output and
-// error written to files, waited for with a time-out and killed when it overruns; a free TCP
-// port on 127.0.0.1; paths in the form the system's loader takes.
+// error written to files, waited for with a time-out and killed when it overruns; paths in the
+// form the system's loader takes.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +29,6 @@ class C_ChildProcess {
   struct T_Impl;
   T_Impl *mpt_Impl = nullptr;
 };
-
-// A TCP port on 127.0.0.1 that nobody listens on right now.
-std::uint16_t FreeLoopbackTcpPort();
 
 // A build path as the child programs take it (Windows: drive Z: for an absolute Linux path).
 std::string SystemPath(const std::string &orc_Path);

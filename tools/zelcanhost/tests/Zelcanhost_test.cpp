@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Childprocess.h"
 #include "Fakegatewayrun.h"
 #include "zeltest/boxwatcher.h"
+#include "zeltest/ports.h"
 #include "zeltest/tempdir.h"
 #include "zeltest/waituntil.h"
 
@@ -86,6 +88,12 @@ class Host {
   }
   std::string Errors() const { return ReadFile(mc_Folder / "err.txt"); }
 
+  // True when the output holds the result line "open -1": the library could not open the channel.
+  bool OpenFailed() const {
+    const std::vector<std::string> c_Lines = Lines();
+    return std::find(c_Lines.begin(), c_Lines.end(), "open -1") != c_Lines.end();
+  }
+
   // Waits until the output holds that line.
   bool WaitForLine(const std::string &orc_Line, std::uint32_t ou32_Ms) const {
     return zeltest::WaitUntil(
@@ -109,26 +117,38 @@ const std::string hc_IDLE_STATUS =
 TEST(Zelcanhost, TwoInstancesPassFramesBothWaysOverLoopback) {
   TempDir c_Dir;
   BoxWatcher c_Boxes;
-  const std::uint16_t u16_Port = zelcanhosttest::FreeLoopbackTcpPort();
+  // The listener binds the port itself, so nothing holds it for the test: while it could not
+  // open (another program may have taken the port since it was picked) it runs again on a new
+  // port.
+  std::unique_ptr<Host> pc_Listener;
+  const std::uint16_t u16_Port = zeltest::OpenOnFreePort([&](const std::uint16_t ou16_Port) {
+    if (pc_Listener != nullptr) {
+      (void)pc_Listener->Finish();
+    }
+    pc_Listener = std::make_unique<Host>(c_Dir, "listener",
+                                         std::string(hpcn_NO_BOXES) +
+                                             "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
+                                             "TCP_LISTEN_PORT=" +
+                                             std::to_string(ou16_Port) + "\n",
+                                         &c_Boxes);
+    // The listener waits for the client's two frames; a supervision tick then sees the peer
+    // (until one has, the listening side counts as disconnected and refuses to send).
+    pc_Listener->Start({"open",   "wait-read", "20000",    "wait-read",        "5000",  "sleep", "1100",
+                        "status", "send",      "18ABCDEF", "1122334455667788", "--ext", "send",  "7ff",
+                        "--rtr",  "--dlc",     "2",        "wait-read",        "20000", "close"});
+    (void)zeltest::WaitUntil([&] { return pc_Listener->OpenFailed() || pc_Listener->WaitForLine("open 0", 0U); }, 30000,
+                             20);
+    return !pc_Listener->OpenFailed();
+  });
   ASSERT_NE(u16_Port, 0U);
   const std::string c_Port = std::to_string(u16_Port);
-  Host c_Listener(c_Dir, "listener",
-                  std::string(hpcn_NO_BOXES) +
-                      "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
-                      "TCP_LISTEN_PORT=" +
-                      c_Port + "\n",
-                  &c_Boxes);
+  Host &c_Listener = *pc_Listener;
   Host c_Client(c_Dir, "client",
                 std::string(hpcn_NO_BOXES) +
                     "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\n"
                     "HOST_IP=127.0.0.1\nHOST_PORT=" +
                     c_Port + "\n",
                 &c_Boxes);
-  // The listener waits for the client's two frames; a supervision tick then sees the peer
-  // (until one has, the listening side counts as disconnected and refuses to send).
-  c_Listener.Start({"open",   "wait-read", "20000",    "wait-read",        "5000",  "sleep", "1100",
-                    "status", "send",      "18ABCDEF", "1122334455667788", "--ext", "send",  "7ff",
-                    "--rtr",  "--dlc",     "2",        "wait-read",        "20000", "close"});
   ASSERT_TRUE(c_Listener.WaitForLine("open 0", 30000U)) << c_Listener.Errors();
   c_Client.Start({"--timeout", "20000", "open", "send", "123", "010203", "send", "0x1FFFFFFF", "--ext", "--rtr",
                   "wait-read", "wait-read", "5000", "read", "status", "send", "0", "close"});
@@ -165,16 +185,25 @@ TEST(Zelcanhost, TwoInstancesPassFramesBothWaysOverLoopback) {
 TEST(Zelcanhost, InfoChannelsAndStatusLines) {
   TempDir c_Dir;
   BoxWatcher c_Boxes;
-  const std::string c_Port = std::to_string(zelcanhosttest::FreeLoopbackTcpPort());
-  Host c_Host(c_Dir, "host",
-              std::string(hpcn_NO_BOXES) +
-                  "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\nTCP_LISTEN_PORT_ENABLED=1\n"
-                  "TCP_LISTEN_PORT=" +
-                  c_Port + "\n",
-              &c_Boxes);
-  c_Host.Start({"--channel", "1", "channels", "info", "status", "open", "status", "read", "3", "wait-read", "0",
-                "close", "status"});
-  EXPECT_EQ(c_Host.Finish(), 0) << c_Host.Errors();
+  // The host binds the port itself: while it could not open (the port taken since it was
+  // picked) it runs again on a new port.
+  std::unique_ptr<Host> pc_Host;
+  int sn_Code = 0;
+  const std::uint16_t u16_Port = zeltest::OpenOnFreePort([&](const std::uint16_t ou16_Port) {
+    pc_Host = std::make_unique<Host>(c_Dir, "host",
+                                     std::string(hpcn_NO_BOXES) +
+                                         "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\nTCP_LISTEN_PORT_ENABLED=1\n"
+                                         "TCP_LISTEN_PORT=" +
+                                         std::to_string(ou16_Port) + "\n",
+                                     &c_Boxes);
+    pc_Host->Start({"--channel", "1", "channels", "info", "status", "open", "status", "read", "3", "wait-read", "0",
+                    "close", "status"});
+    sn_Code = pc_Host->Finish();
+    return !pc_Host->OpenFailed();
+  });
+  ASSERT_NE(u16_Port, 0U);
+  Host &c_Host = *pc_Host;
+  EXPECT_EQ(sn_Code, 0) << c_Host.Errors();
   const std::vector<std::string> c_Lines = {
       "channels 2",
       "info 0 flag=1 version=\"1.00\" unknown=\"???\" device=\"CAN via TCP\" maker=\"ZEL\" last=50",

@@ -37,19 +37,6 @@ inline std::vector<std::uint8_t> Wire(std::uint32_t id, std::uint8_t flags, std:
   return b;
 }
 
-// A free TCP port on this machine (nothing listens there once this returns).
-inline std::uint16_t ClosedTcpPort() {
-  zelplat::TcpListener probe;
-  EXPECT_TRUE(probe.Listen(0));
-  return probe.LocalPort();
-}
-
-inline std::uint16_t FreeUdpPort() {
-  zelplat::UdpSocket probe;
-  EXPECT_TRUE(probe.Bind("127.0.0.1", 0));
-  return probe.LocalPort();
-}
-
 inline std::vector<std::uint8_t> Frame(std::uint32_t id, std::uint8_t fill, std::uint8_t type = 'C') {
   C_TCPCANMessage m;
   m.u8_Type = type;

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,8 @@
 #include "driver/dllentry/Zeltcpapi.h"
 #include "zelplat/dynlib.h"
 #include "zelplat/msgpump.h"
+#include "zeltest/boxwatcher.h"
+#include "zeltest/ports.h"
 #include "zeltest/tempdir.h"
 
 namespace zeltcptest {
@@ -167,6 +171,29 @@ class ZeltcpDll {
   zelplat::DynamicLibrary library_;
   void (*pump_)() = nullptr;
 };
+
+// Loads the library on a free port: writes the zeltcp.ini that ini(port) gives into the current
+// folder, loads and opens with open(dll). The library binds the port itself, so nothing holds it
+// for the test: while the opening fails (another program may have taken the port since it was
+// picked; the box of the failure is answered), the library is unloaded and tried on a new port.
+// Returns the port, 0 (and no library) when no try opened.
+inline std::uint16_t LoadOnFreePort(std::unique_ptr<ZeltcpDll> &dll, const zeltest::TempDir &dir,
+                                    const std::function<std::string(std::uint16_t)> &ini,
+                                    const std::function<bool(ZeltcpDll &)> &open,
+                                    std::uint16_t (*pick)() = zeltest::FreeTcpPort) {
+  return zeltest::OpenOnFreePort(
+      [&](std::uint16_t port) {
+        dir.Write("zeltcp.ini", ini(port));
+        const zeltest::BoxWatcher boxes;
+        dll = std::make_unique<ZeltcpDll>();
+        if (dll->Loaded() && open(*dll)) {
+          return true;
+        }
+        dll.reset();
+        return false;
+      },
+      pick);
+}
 
 // While it lives, a user presses Cancel in every setup dialog the library shows in this process
 // (Windows; the Linux library shows none, and without a display Windows shows none either).

@@ -8,6 +8,7 @@
 #include "tests/common/Looppeers.h"
 #include "tests/common/Zeltcphost.h"
 #include "tests/discovery/Fakelumeshpeer.h"
+#include "zeltest/ports.h"
 
 namespace {
 
@@ -173,19 +174,40 @@ class LumeshSearchTest : public ::testing::Test {
  protected:
   // Starts the fake device on a loopback port of its own, answering to the search port.
   void StartDevice(std::vector<std::string> oc_Options) {
-    mu16_SearchPort = looppeers::FreeUdpPort();
+    mc_DeviceOptions = oc_Options;
+    mu16_SearchPort = zeltest::FreeUdpPort();
     oc_Options.insert(oc_Options.end(), {"--bind", "127.0.0.1", "--port", "0", "--answer-port",
                                          std::to_string(mu16_SearchPort), "--lifetime", "60000"});
     ASSERT_TRUE(mc_Device.Start(oc_Options, mc_Dir.Path())) << mc_Device.Errors();
   }
 
+  void StopDevice() {
+    mc_Device.Stop();
+    mc_DeviceOptions.clear();
+  }
+
+  // A search port taken since it was picked: a new one, with a running device started anew.
   std::int32_t Search(const std::int32_t os32_TimeoutMs) {
-    return mc_Lumesh.Search(mu16_SearchPort, os32_TimeoutMs, &ms32_Count, {"127.0.0.1"},
-                            zelplat::Endpoint{0x7F000001U, mc_Device.Port()});
+    const std::int32_t s32_Result = lumeshtest::h_SearchOnPickedPort(
+        mc_Lumesh, mu16_SearchPort,
+        [&](const std::uint16_t ou16_Port) {
+          return mc_Lumesh.Search(ou16_Port, os32_TimeoutMs, &ms32_Count, {"127.0.0.1"},
+                                  zelplat::Endpoint{0x7F000001U, mc_Device.Port()});
+        },
+        [&] {
+          if (mc_DeviceOptions.empty()) {
+            mu16_SearchPort = zeltest::FreeUdpPort();
+          } else {
+            StartDevice(mc_DeviceOptions);
+          }
+        });
+    EXPECT_EQ(mc_Lumesh.GetPortInUse(), 0U) << "no search port could be bound";
+    return s32_Result;
   }
 
   zeltcptest::TempDir mc_Dir;
   lumeshtest::C_FakeDevice mc_Device;
+  std::vector<std::string> mc_DeviceOptions;  // of the running device
   C_Lumesh mc_Lumesh;
   std::uint16_t mu16_SearchPort = 0U;
   std::int32_t ms32_Count = -1;
@@ -227,7 +249,7 @@ TEST_F(LumeshSearchTest, AnswersAreStoredWithTheirSenderAndIndexLimitsHold) {
   }
 
   // The next search starts empty: with the device gone there is nothing.
-  mc_Device.Stop();
+  StopDevice();
   EXPECT_EQ(Search(200), hs32_ERR_NO_ANSWER);
   EXPECT_EQ(ms32_Count, 0);
   EXPECT_EQ(mc_Lumesh.GetDeviceIp(0), "");
@@ -236,9 +258,17 @@ TEST_F(LumeshSearchTest, AnswersAreStoredWithTheirSenderAndIndexLimitsHold) {
 
 TEST_F(LumeshSearchTest, OwnRequestIsIgnored) {
   // "MeetMe\n" sent to the search's own port arrives there and is no answer.
-  mu16_SearchPort = looppeers::FreeUdpPort();
-  EXPECT_EQ(mc_Lumesh.Search(mu16_SearchPort, 300, &ms32_Count, {"127.0.0.1"}, zelplat::Endpoint{0x7F000001U, 0U}),
-            hs32_ERR_NO_ANSWER);
+  // The search binds its port itself: a port taken since it was picked fails at once, and
+  // the search runs again on a new one.
+  std::int32_t s32_Result = 0;
+  mu16_SearchPort = zeltest::OpenOnFreePort(
+      [&](const std::uint16_t ou16_Port) {
+        s32_Result = mc_Lumesh.Search(ou16_Port, 300, &ms32_Count, {"127.0.0.1"}, zelplat::Endpoint{0x7F000001U, 0U});
+        return mc_Lumesh.GetPortInUse() == 0U;
+      },
+      zeltest::FreeUdpPort);
+  ASSERT_NE(mu16_SearchPort, 0U);
+  EXPECT_EQ(s32_Result, hs32_ERR_NO_ANSWER);
   EXPECT_EQ(ms32_Count, 0);
 }
 
@@ -260,11 +290,16 @@ TEST_F(LumeshSearchTest, UnusableArgumentsEndWithoutAnswers) {
   EXPECT_LT(looppeers::MsSince(c_Start), 10000);
   EXPECT_EQ(mc_Lumesh.GetPortInUse(), c_Taken.LocalPort());
   // A negative time-out waits for nothing; no count pointer; addresses that are not ours.
-  mu16_SearchPort = looppeers::FreeUdpPort();
-  EXPECT_EQ(mc_Lumesh.Search(mu16_SearchPort, -1, nullptr, {"", "not an address", "203.0.113.1"},
-                             zelplat::Endpoint{0x7F000001U, 0U}),
-            hs32_ERR_NO_ANSWER);
-  EXPECT_EQ(mc_Lumesh.GetPortInUse(), 0U);  // it could listen: no answer is all
+  std::int32_t s32_Result = 0;
+  mu16_SearchPort = zeltest::OpenOnFreePort(
+      [&](const std::uint16_t ou16_Port) {
+        s32_Result = mc_Lumesh.Search(ou16_Port, -1, nullptr, {"", "not an address", "203.0.113.1"},
+                                      zelplat::Endpoint{0x7F000001U, 0U});
+        return mc_Lumesh.GetPortInUse() == 0U;  // it could listen: no answer is all
+      },
+      zeltest::FreeUdpPort);
+  ASSERT_NE(mu16_SearchPort, 0U);
+  EXPECT_EQ(s32_Result, hs32_ERR_NO_ANSWER);
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Childprocess.h"
+#include "discovery/Clumesh.h"
+#include "zeltest/ports.h"
 
 namespace lumeshtest {
 
@@ -88,5 +91,30 @@ class C_FakeDevice {
   std::filesystem::path mc_Err;
   std::uint16_t mu16_Port = 0U;
 };
+
+// A search on the port oru16_Port names: orc_Search(port) searches with orc_Lumesh. The search
+// binds the port itself, so nothing holds it for the test: while another program has taken it
+// since it was picked, orc_Repick (when given) moves oru16_Port, and the device that answers
+// there, to a new port and the search runs again. The result of the last search.
+inline std::int32_t h_SearchOnPickedPort(const C_Lumesh &orc_Lumesh, std::uint16_t &oru16_Port,
+                                         const std::function<std::int32_t(std::uint16_t)> &orc_Search,
+                                         const std::function<void()> &orc_Repick) {
+  std::int32_t s32_Result = hs32_ERR_NO_ANSWER;
+  bool q_Picked = false;
+  (void)zeltest::OpenOnFreePort(
+      [&](const std::uint16_t ou16_Port) {
+        s32_Result = orc_Search(ou16_Port);
+        return orc_Lumesh.GetPortInUse() == 0U;
+      },
+      [&] {
+        if (q_Picked) {
+          orc_Repick();
+        }
+        q_Picked = true;
+        return oru16_Port;
+      },
+      orc_Repick ? 5 : 1);
+  return s32_Result;
+}
 
 }  // namespace lumeshtest

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,25 @@ class DriverTest : public ::testing::Test {
     dir_.Write("zeltcp.ini", ini);
     driver_ = std::make_unique<C_CANDLLTcp>("zeltcp", "zeltcp", "V1.00r2");
     ASSERT_EQ(driver_->ProcessAttach(nullptr), 0);
+  }
+  // Attaches with the INI that ini(port) gives for a free port (of pick) and opens with open().
+  // The driver binds the port itself: while the opening fails (another program may have taken
+  // the port since it was picked) it detaches, forgets the failure's box and tries a new port.
+  // Returns the port, 0 when no try opened.
+  uint16_t AttachOnFreePort(const std::function<std::string(uint16_t)> &ini, const std::function<bool()> &open,
+                            const std::function<uint16_t()> &pick = zeltest::FreeTcpPort) {
+    return zeltest::OpenOnFreePort(
+        [&](uint16_t port) {
+          Attach(ini(port));
+          if (driver_ && open()) {
+            return true;
+          }
+          TearDown();
+          driver_.reset();
+          boxes_.Clear();
+          return false;
+        },
+        pick);
   }
   void TearDown() override {
     if (driver_) {
@@ -107,11 +127,14 @@ TEST_F(DriverTest, StandardReadSkipsTwentyNineBitFramesAndInvalidFlagsFail) {
 }
 
 TEST_F(DriverTest, LocalFilterPassesMatchingTypesAndRanges) {
-  Attach(
-      "[CHANNEL_0]\nNUM_ID_RANGES=1\nID_LOW=0x100\nID_HIGH=0x1FF\nID_TYPE=0\nNUM_HOSTS=0\n"
-      "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
-      std::to_string(looppeers::ClosedTcpPort()) + "\n");
-  ASSERT_EQ(driver_->CAN_Init(), 0);  // copies the channel's ranges
+  ASSERT_NE(AttachOnFreePort(
+                [](uint16_t port) {
+                  return "[CHANNEL_0]\nNUM_ID_RANGES=1\nID_LOW=0x100\nID_HIGH=0x1FF\nID_TYPE=0\nNUM_HOSTS=0\n"
+                         "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
+                         std::to_string(port) + "\n";
+                },
+                [this] { return driver_->CAN_Init() == 0; }),
+            0);  // copies the channel's ranges
   struct {
     uint32_t id;
     uint8_t flags, dlc;
@@ -139,11 +162,15 @@ TEST_F(DriverTest, LocalFilterPassesMatchingTypesAndRanges) {
 }
 
 TEST_F(DriverTest, WithoutRangesOrLocalFilteringEveryValidFramePasses) {
-  Attach(
-      "[CHANNEL_0]\nNUM_ID_RANGES=1\nID_LOW=1\nID_HIGH=1\nLOCAL_MESSAGE_FILTERS=0\nTCP_LISTEN_PORT_ENABLED=1\n"
-      "TCP_LISTEN_PORT=" +
-      std::to_string(looppeers::ClosedTcpPort()) + "\n");
-  ASSERT_EQ(driver_->CAN_Init(), 0);
+  ASSERT_NE(
+      AttachOnFreePort(
+          [](uint16_t port) {
+            return "[CHANNEL_0]\nNUM_ID_RANGES=1\nID_LOW=1\nID_HIGH=1\nLOCAL_MESSAGE_FILTERS=0\nTCP_LISTEN_PORT_ENABLED=1\n"
+                   "TCP_LISTEN_PORT=" +
+                   std::to_string(port) + "\n";
+          },
+          [this] { return driver_->CAN_Init() == 0; }),
+      0);
   Push('C', 0x555, 3, 8);
   T_ZELCAN_Msg_RX rx;
   EXPECT_EQ(driver_->CANext_Read_Msg(0, &rx), 0);
@@ -257,11 +284,15 @@ TEST_F(DriverTest, ReadWithTimeoutWaitsForAFrame) {
 // A flood of frames that a read discards: a read without waiting looks at a bounded number
 // of them, a read with a time-out stops at its deadline; the rest stay queued.
 TEST_F(DriverTest, ReadsDiscardingAFloodStopInTime) {
-  Attach(
-      "[CHANNEL_0]\nNUM_ID_RANGES=2\nID_LOW=0x100\nID_HIGH=0x1FF\nID_LOW2=0\nID_HIGH2=0x1FFFFFFF\nID_TYPE2=2\n"
-      "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
-      std::to_string(looppeers::ClosedTcpPort()) + "\n");
-  ASSERT_EQ(driver_->CAN_Init(), 0);
+  ASSERT_NE(
+      AttachOnFreePort(
+          [](uint16_t port) {
+            return "[CHANNEL_0]\nNUM_ID_RANGES=2\nID_LOW=0x100\nID_HIGH=0x1FF\nID_LOW2=0\nID_HIGH2=0x1FFFFFFF\nID_TYPE2=2\n"
+                   "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
+                   std::to_string(port) + "\n";
+          },
+          [this] { return driver_->CAN_Init() == 0; }),
+      0);
   constexpr size_t kFlood = 200000;
   struct {
     const char *what;
@@ -318,9 +349,13 @@ TEST_F(DriverTest, ReadsDiscardingAFloodStopInTime) {
 }
 
 TEST_F(DriverTest, OneIdentifierWithLocalFiltersOffLetsEveryFramePass) {
-  Attach("[CHANNEL_0]\nLOCAL_MESSAGE_FILTERS=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
-         std::to_string(looppeers::ClosedTcpPort()) + "\n");
-  ASSERT_EQ(driver_->CAN_Init_One_ID(125, static_cast<int32_t>(0x80000123U)), 0);
+  ASSERT_NE(AttachOnFreePort(
+                [](uint16_t port) {
+                  return "[CHANNEL_0]\nLOCAL_MESSAGE_FILTERS=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
+                         std::to_string(port) + "\n";
+                },
+                [this] { return driver_->CAN_Init_One_ID(125, static_cast<int32_t>(0x80000123U)) == 0; }),
+            0);
   for (const uint32_t id : {0x123U, 0x7FFU, 0x1FFFFFFFU}) {
     for (const uint8_t flags : {0, 1, 2, 3}) {
       Push('C', id, flags, 8);
@@ -343,13 +378,16 @@ TEST_F(DriverTest, AFailedSaveShowsItsBoxAndReturnsMinusOne) {
 
 // The tick's rule: the TCP client decides while it exists, the listening socket only alone.
 TEST_F(DriverTest, TheTickMarksTheChannelLostWhileTheClientIsDownEvenWithAPeerOnTheServer) {
-  const uint16_t listen = looppeers::ClosedTcpPort();
   const zeltest::RefusedTcpPort refused;
-  Attach(
-      "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\n"
-      "HOST_PORT=" +
-      std::to_string(refused.Port()) + "\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" + std::to_string(listen) + "\n");
-  ASSERT_EQ(driver_->CAN_Init(), 0);  // the listening socket's result counts
+  const uint16_t listen = AttachOnFreePort(
+      [&](uint16_t port) {
+        return "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\n"
+               "HOST_PORT=" +
+               std::to_string(refused.Port()) + "\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" + std::to_string(port) +
+               "\n";
+      },
+      [this] { return driver_->CAN_Init() == 0; });  // the listening socket's result counts
+  ASSERT_NE(listen, 0);
   looppeers::TcpPeer peer;
   ASSERT_TRUE(peer.ConnectTo(listen));
   ASSERT_TRUE(peer.Send(looppeers::Frame(0x42, 1)));
@@ -408,10 +446,47 @@ TEST(ChannelStatus, AHostWriteWinsOverATickThatBeganBeforeIt) {
   }
 }
 
+// A port another program took between the pick and the opening fails the opening, and the
+// next try opens on a new port; an opening that fails on every port ends after a few tries.
+TEST_F(DriverTest, AnOpeningOnATakenPortIsTriedAgainOnANewPort) {
+  zelplat::TcpListener other;
+  ASSERT_TRUE(other.Listen(0));
+  const auto ini = [](uint16_t port) {
+    return "[CHANNEL_0]\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" + std::to_string(port) + "\n";
+  };
+  std::vector<uint16_t> picked;
+  const auto pick = [&] {
+    picked.push_back(picked.empty() ? other.LocalPort() : zeltest::FreeTcpPort());
+    return picked.back();
+  };
+  const uint16_t port = AttachOnFreePort(
+      ini, [this] { return driver_->CAN_Init() == 0; }, pick);
+  ASSERT_EQ(picked.size(), 2U);
+  EXPECT_EQ(port, picked[1]);
+  EXPECT_TRUE(boxes_.Boxes().empty());  // the failed try's box is forgotten
+  looppeers::TcpPeer peer;
+  ASSERT_TRUE(peer.ConnectTo(port));
+  ASSERT_TRUE(peer.Send(looppeers::Frame(0x42, 1)));
+  T_ZELCAN_Msg_RX rx;
+  EXPECT_EQ(driver_->CANext_Read_Msg_Timeout(0, 3000, &rx), 0);
+
+  TearDown();
+  driver_.reset();
+  picked.clear();
+  EXPECT_EQ(AttachOnFreePort(
+                ini, [] { return false; }, pick),
+            0);
+  EXPECT_EQ(picked.size(), 5U);
+  EXPECT_EQ(driver_, nullptr);
+}
+
 TEST_F(DriverTest, LostConnectionFailsSendsAndEmptyReadsUntilTheNextOpening) {
-  const uint16_t port = looppeers::ClosedTcpPort();
-  Attach("[CHANNEL_0]\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" + std::to_string(port) + "\n");
-  ASSERT_EQ(driver_->CAN_Init(), 0);
+  const uint16_t port = AttachOnFreePort(
+      [](uint16_t p) {
+        return "[CHANNEL_0]\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" + std::to_string(p) + "\n";
+      },
+      [this] { return driver_->CAN_Init() == 0; });
+  ASSERT_NE(port, 0);
   driver_->OnChannelTimer();  // listening, nobody connected
   T_CANStatus st;
   ASSERT_EQ(driver_->CAN_Status(&st), 0);

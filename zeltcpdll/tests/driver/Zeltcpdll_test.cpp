@@ -33,6 +33,7 @@ namespace {
 using looppeers::TcpHostPeer;
 using looppeers::TcpPeer;
 using looppeers::Wire;
+using zeltcptest::LoadOnFreePort;
 using zeltcptest::TempDir;
 using zeltcptest::ZeltcpDll;
 using Bytes = std::vector<uint8_t>;
@@ -160,10 +161,11 @@ TEST(ZeltcpDll, LoadsDefaultsWhenTheIniIsAPipe) {
 
 TEST(ZeltcpDll, SendCallsPutTheirFramesOnTheWire) {
   TempDir dir;
-  const uint16_t port = looppeers::ClosedTcpPort();
-  dir.Write("zeltcp.ini", ListenIni(port));
-  ZeltcpDll dll;
-  ASSERT_EQ(dll.CAN_Init(), 0);
+  std::unique_ptr<ZeltcpDll> loaded;
+  const uint16_t port = LoadOnFreePort(
+      loaded, dir, [](uint16_t p) { return ListenIni(p); }, [](ZeltcpDll &d) { return d.CAN_Init() == 0; });
+  ASSERT_NE(port, 0);
+  ZeltcpDll &dll = *loaded;
   auto peer = ConnectPeer(dll, port);
 
   T_CANMsg std_msg{0x123, 3, 0xFF, {1, 2, 3, 4, 5, 6, 7, 8}};
@@ -230,10 +232,11 @@ TEST(ZeltcpDll, SendCallsPutTheirFramesOnTheWire) {
 
 TEST(ZeltcpDll, ServerServesTwoPeersAndSurvivesBadOnes) {
   TempDir dir;
-  const uint16_t port = looppeers::ClosedTcpPort();
-  dir.Write("zeltcp.ini", ListenIni(port));
-  ZeltcpDll dll;
-  ASSERT_EQ(dll.CAN_Init(), 0);
+  std::unique_ptr<ZeltcpDll> loaded;
+  const uint16_t port = LoadOnFreePort(
+      loaded, dir, [](uint16_t p) { return ListenIni(p); }, [](ZeltcpDll &d) { return d.CAN_Init() == 0; });
+  ASSERT_NE(port, 0);
+  ZeltcpDll &dll = *loaded;
   auto a = ConnectPeer(dll, port);
   auto b = ConnectPeer(dll, port);
   while (!a->Read(15, 50).empty()) {
@@ -411,10 +414,11 @@ TEST(ZeltcpDll, RemoteFiltersWithoutRangesExchangeTheClearCommandOnly) {
 
 TEST(ZeltcpDll, SupervisionFollowsTheListeningSocketsPeers) {
   TempDir dir;
-  const uint16_t port = looppeers::ClosedTcpPort();
-  dir.Write("zeltcp.ini", ListenIni(port));
-  ZeltcpDll dll;
-  ASSERT_EQ(dll.CAN_Bitrate(500), 0);
+  std::unique_ptr<ZeltcpDll> loaded;
+  const uint16_t port = LoadOnFreePort(
+      loaded, dir, [](uint16_t p) { return ListenIni(p); }, [](ZeltcpDll &d) { return d.CAN_Bitrate(500) == 0; });
+  ASSERT_NE(port, 0);
+  ZeltcpDll &dll = *loaded;
   EXPECT_EQ(StatusWord(dll, 9), 500);
   ASSERT_TRUE(PumpUntil(dll, [&] { return StatusWord(dll, 0) == 1; }));  // nobody connected
   auto peer = std::make_unique<TcpPeer>();
@@ -430,12 +434,13 @@ TEST(ZeltcpDll, SupervisionFollowsTheListeningSocketsPeers) {
 // The glue layer's message pump step is the thread's message dispatch, as the host's own loop.
 TEST(ZeltcpDll, SupervisionTicksInTheGlueLayersMessagePump) {
   TempDir dir;
-  const uint16_t port = looppeers::ClosedTcpPort();
-  dir.Write("zeltcp.ini", ListenIni(port));
-  ZeltcpDll dll;
+  std::unique_ptr<ZeltcpDll> loaded;
+  const uint16_t port = LoadOnFreePort(
+      loaded, dir, [](uint16_t p) { return ListenIni(p); }, [](ZeltcpDll &d) { return d.CAN_Init() == 0; });
+  ASSERT_NE(port, 0);
+  ZeltcpDll &dll = *loaded;
   const auto handle_messages = dll.Get<void (*)()>("_ZN6ZELTGL24TGL_HandleSystemMessagesEv");
   ASSERT_NE(handle_messages, nullptr);
-  ASSERT_EQ(dll.CAN_Init(), 0);
   // A tick finds no peer, a later one the peer that came.
   T_CANStatus st;
   const auto lost_after_ticks = [&](int32_t lost) {
@@ -456,17 +461,24 @@ TEST(ZeltcpDll, UdpBatchesSendsAndCutsDatagrams) {
   TempDir dir;
   zelplat::UdpSocket remote;
   ASSERT_TRUE(remote.Bind("127.0.0.1", 0));
-  const uint16_t local = looppeers::FreeUdpPort();
   // The first UDP host's port is the channel's own listening port (the same key), so the
   // first host is ourselves; the remote peer is the second host.
-  dir.Write("zeltcp.ini", "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
-                              Port(looppeers::ClosedTcpPort()) +
-                              "\n[CHANNEL_1]\nTCP_MODE=2\nNUM_ID_RANGES=0\nNUM_UDP_HOSTS=2\nUDP_HOST_IP=127.0.0.1\n"
-                              "UDP_HOST_IP2=127.0.0.1\nUDP_LISTENING_PORT2=" +
-                              Port(remote.LocalPort()) + "\nUDP_LISTENING_PORT=" + Port(local) + "\n");
-  ZeltcpDll dll;
-  ASSERT_EQ(dll.CANext_Init(0), 0);
-  ASSERT_EQ(dll.CANext_Init(1), 0);  // the TCP transport of channel 0 stays
+  const auto ini = [&](uint16_t local) {
+    return "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
+           Port(zeltest::FreeTcpPort()) +
+           "\n[CHANNEL_1]\nTCP_MODE=2\nNUM_ID_RANGES=0\nNUM_UDP_HOSTS=2\nUDP_HOST_IP=127.0.0.1\n"
+           "UDP_HOST_IP2=127.0.0.1\nUDP_LISTENING_PORT2=" +
+           Port(remote.LocalPort()) + "\nUDP_LISTENING_PORT=" + Port(local) + "\n";
+  };
+  std::unique_ptr<ZeltcpDll> loaded;
+  const uint16_t local = LoadOnFreePort(
+      loaded, dir, ini,
+      [](ZeltcpDll &d) {
+        return d.CANext_Init(0) == 0 && d.CANext_Init(1) == 0;  // the TCP transport of channel 0 stays
+      },
+      zeltest::FreeUdpPort);
+  ASSERT_NE(local, 0);
+  ZeltcpDll &dll = *loaded;
   constexpr int kFrames = 100;
   for (int i = 0; i < kFrames; ++i) {
     T_ZELCAN_Msg_TX tx{static_cast<uint32_t>(i), 0, 8, 0, 0, {static_cast<uint8_t>(i)}};
@@ -553,14 +565,16 @@ TEST(ZeltcpDll, ErrorBoxesFollowTheSettingExceptTheAlwaysShownOnes) {
 TEST(ZeltcpDll, UnloadsWithChannelsOpenAndPeersConnected) {
   TempDir dir;
   TcpHostPeer host;
-  const uint16_t port = looppeers::ClosedTcpPort();
-  dir.Write("zeltcp.ini", ListenIni(port, "NUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" + Port(host.Port()) +
-                                              "\n[CHANNEL_1]\nTCP_MODE=2\nNUM_UDP_HOSTS=1\nUDP_HOST_IP=127.0.0.1\n"
-                                              "UDP_LISTENING_PORT=" +
-                                              Port(looppeers::FreeUdpPort()) + "\n"));
-  auto dll = std::make_unique<ZeltcpDll>();
-  ASSERT_EQ(dll->CANext_Init(0), 0);
-  ASSERT_EQ(dll->CANext_Init(1), 0);
+  const auto ini = [&](uint16_t port) {
+    return ListenIni(port, "NUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" + Port(host.Port()) +
+                               "\n[CHANNEL_1]\nTCP_MODE=2\nNUM_UDP_HOSTS=1\nUDP_HOST_IP=127.0.0.1\n"
+                               "UDP_LISTENING_PORT=" +
+                               Port(zeltest::FreeUdpPort()) + "\n");
+  };
+  std::unique_ptr<ZeltcpDll> dll;
+  const uint16_t port =
+      LoadOnFreePort(dll, dir, ini, [](ZeltcpDll &d) { return d.CANext_Init(0) == 0 && d.CANext_Init(1) == 0; });
+  ASSERT_NE(port, 0);
   auto hosted = host.Accept();
   ASSERT_NE(hosted, nullptr);
   auto peer_ptr = ConnectPeer(*dll, port);  // accepted, with its thread running

@@ -13,6 +13,7 @@
 #include "tests/common/Looppeers.h"
 #include "tests/common/Zeltcphost.h"
 #include "zeltest/boxwatcher.h"
+#include "zeltest/ports.h"
 
 namespace {
 
@@ -20,14 +21,14 @@ TEST(ZeltcpStress, PeersHostAndTimerTogether) {
   zeltcptest::TempDir dir;
   zeltest::BoxWatcher boxes;  // answers any box that comes
   looppeers::TcpHostPeer host;
-  const uint16_t port = looppeers::ClosedTcpPort();
+  const uint16_t port = zeltest::FreeTcpPort();
   dir.Write("zeltcp.ini",
             "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\n"
             "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
                 std::to_string(port) +
                 "\n[CHANNEL_1]\nTCP_MODE=2\nNUM_ID_RANGES=0\nNUM_UDP_HOSTS=1\nUDP_HOST_IP=127.0.0.1\n"
                 "UDP_LISTENING_PORT=" +
-                std::to_string(looppeers::FreeUdpPort()) + "\n");
+                std::to_string(zeltest::FreeUdpPort()) + "\n");
 
   // The loading thread: loads the library, pumps its messages, unloads it at the end.
   std::atomic<bool> stop{false};

@@ -47,7 +47,7 @@ TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
   zeltest::BoxWatcher boxes;
   auto host = std::make_unique<TcpHostPeer>();
   const std::string host_port = std::to_string(host->Port());
-  const std::string listen_port = std::to_string(looppeers::ClosedTcpPort());
+  const std::string listen_port = std::to_string(zeltest::FreeTcpPort());
   const zeltest::RefusedTcpPort refused_gateway;
   const std::string gateway_port = std::to_string(refused_gateway.Port());
   dir.Write("zeltcp.ini",
@@ -295,21 +295,29 @@ TEST(ZeltcpProtocolFile, HeaderAndStampsOfEachModeAndTheInterpretedColumns) {
 
 TEST(ZeltcpProtocolFile, ADriverWithoutItsFileWorksOnSilently) {
   TempDir dir;
-  zeltest::BoxWatcher boxes;
   std::filesystem::create_directories(dir.Path() / "zeltcp.txt");  // cannot be created
-  dir.Write("zeltcp.ini",
-            "[zeltcp]\nDEBUG_FILE_CREATE=1\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\n"
-            "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
-                std::to_string(looppeers::ClosedTcpPort()) + "\n");
-  {
-    ZeltcpDll dll;
-    ASSERT_TRUE(dll.Loaded());
-    EXPECT_EQ(dll.CAN_Init(), 0);
-    EXPECT_EQ(dll.CANext_Get_Num_Channels(), 1);
-    EXPECT_EQ(dll.CAN_Exit(), 0);
-  }
+  // The library binds the port itself: while the init fails (another program may have taken the
+  // port since it was picked; its box is answered) the library is loaded again on a new port.
+  const uint16_t port = zeltest::OpenOnFreePort([&](const uint16_t listen_port) {
+    dir.Write("zeltcp.ini",
+              "[zeltcp]\nDEBUG_FILE_CREATE=1\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\n"
+              "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
+                  std::to_string(listen_port) + "\n");
+    zeltest::BoxWatcher boxes;
+    {
+      ZeltcpDll dll;
+      EXPECT_TRUE(dll.Loaded());
+      if (!dll.Loaded() || (dll.CAN_Init() != 0)) {
+        return false;
+      }
+      EXPECT_EQ(dll.CANext_Get_Num_Channels(), 1);
+      EXPECT_EQ(dll.CAN_Exit(), 0);
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+    return true;
+  });
+  ASSERT_NE(port, 0);
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "zeltcp.txt"));
-  EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 // True when the line is a proper beginning of a line with that text (time-stamp mode 1).

@@ -86,9 +86,15 @@ class C_TestNetwork : public C_SetupNetwork {
     if (mc_During) {
       mc_During();
     }
-    const int32_t s32_Result = mq_System ? C_SetupNetwork::SearchLumesh(orc_Lumesh, ors32_Count)
-                                         : orc_Lumesh.Search(mu16_SearchPort, 300, &ors32_Count, {"127.0.0.1"},
-                                                             zelplat::Endpoint{0x7F000001U, mu16_DevicePort});
+    const int32_t s32_Result = mq_System
+                                   ? C_SetupNetwork::SearchLumesh(orc_Lumesh, ors32_Count)
+                                   : lumeshtest::h_SearchOnPickedPort(
+                                         orc_Lumesh, mu16_SearchPort,
+                                         [&](const std::uint16_t ou16_Port) {
+                                           return orc_Lumesh.Search(ou16_Port, 300, &ors32_Count, {"127.0.0.1"},
+                                                                    zelplat::Endpoint{0x7F000001U, mu16_DevicePort});
+                                         },
+                                         mc_Repick);
     if (mc_After) {
       mc_After();
     }
@@ -97,7 +103,8 @@ class C_TestNetwork : public C_SetupNetwork {
 
   std::uint16_t mu16_SearchPort = 0U;
   std::uint16_t mu16_DevicePort = 0U;
-  bool mq_System = false;  // the dialog's own search instead (port 5588, the system's addresses)
+  bool mq_System = false;           // the dialog's own search instead (port 5588, the system's addresses)
+  std::function<void()> mc_Repick;  // a picked search port taken meanwhile: moves the search to a new one
   std::function<void()> mc_During;
   std::function<void()> mc_After;
 };
@@ -657,13 +664,19 @@ class SetupLumeshTest : public SetupDialogTest {
                        "APP:12 web 80 x v2 http\\nAPP:13 other 5030 x v3 CAN\\n",
                        "--reply",
                        "MeetMeReply\\nClient_ID 8\\nClient_Name Ctl\\x07Unit\\nAPP:21 p\\x1blc 6000 a b can\\n"}) {
-    mc_Network.mu16_SearchPort = looppeers::FreeUdpPort();
+    mc_Network.mc_Repick = [this, oc_Replies] { prv_StartDevice(oc_Replies); };
+    prv_StartDevice(oc_Replies);
+  }
+  lumeshtest::C_FakeDevice mc_Device;
+
+ private:
+  void prv_StartDevice(std::vector<std::string> oc_Replies) {
+    mc_Network.mu16_SearchPort = zeltest::FreeUdpPort();
     oc_Replies.insert(oc_Replies.end(), {"--bind", "127.0.0.1", "--port", "0", "--answer-port",
                                          std::to_string(mc_Network.mu16_SearchPort), "--lifetime", "60000"});
     ASSERT_TRUE(mc_Device.Start(oc_Replies, mc_Dir.Path())) << mc_Device.Errors();
     mc_Network.mu16_DevicePort = mc_Device.Port();
   }
-  lumeshtest::C_FakeDevice mc_Device;
 };
 
 TEST_F(SetupLumeshTest, SearchFillsTheTreeAndClicksReplaceTheHosts) {
@@ -735,8 +748,11 @@ TEST_F(SetupLumeshTest, ATreeThatTakesNoMoreNodesShowsTheOnesItHas) {
 
 TEST_F(SetupLumeshTest, ASearchWithoutAnswersLeavesAnEmptyTree) {
   Attach();
-  mc_Network.mu16_SearchPort = looppeers::FreeUdpPort();
-  mc_Network.mu16_DevicePort = looppeers::FreeUdpPort();  // nobody there
+  mc_Network.mc_Repick = [this] { mc_Network.mu16_SearchPort = zeltest::FreeUdpPort(); };
+  mc_Network.mu16_SearchPort = zeltest::FreeUdpPort();
+  zelplat::UdpSocket c_Nobody;  // bound and never read: nobody answers there
+  ASSERT_TRUE(c_Nobody.Bind("127.0.0.1", 0));
+  mc_Network.mu16_DevicePort = c_Nobody.LocalPort();
   EXPECT_EQ(Setup(0,
                   [&](C_FakeUser &orc_User) {
                     orc_User.Click(F::BtnLumeshScan);
@@ -839,6 +855,7 @@ TEST_F(SetupLumeshTest, AFloodOfLargestAnswersFillsTheTreeSoonAfterTheSearch) {
 TEST_F(SetupLumeshTest, ASearchThatCannotListenSaysSoAndTheDialogGoesOn) {
   Attach();
   StartDevice();
+  mc_Network.mc_Repick = nullptr;  // the port is held on purpose
   zelplat::UdpSocket c_Holder;
   ASSERT_TRUE(c_Holder.Bind("0.0.0.0", mc_Network.mu16_SearchPort));
   const std::string c_Box =
@@ -943,27 +960,39 @@ TEST_F(SetupDialogTest, ChannelOutOfRangeShowsNothing) {
 }
 
 TEST_F(SetupDialogTest, OkOnAnOpenChannelReopensItWithTheNewValuesThenSaves) {
-  const uint16_t u16_Old = looppeers::ClosedTcpPort();
-  uint16_t u16_New = looppeers::ClosedTcpPort();
-  while (u16_New == u16_Old) {
-    u16_New = looppeers::ClosedTcpPort();
-  }
   const zeltest::RefusedTcpPort c_Refused;
   const uint16_t u16_Refusing = c_Refused.Port();
-  Attach(
-      "[zeltcp]\nDEBUG_FILE_CREATE=1\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
-      "TCP_LISTEN_PORT=" +
-      std::to_string(u16_Old) + "\n");
-  ASSERT_EQ(mpc_Driver->CAN_Init(), 0);
-  looppeers::TcpPeer c_Before;
-  EXPECT_TRUE(c_Before.ConnectTo(u16_Old));
-  EXPECT_EQ(Setup(0,
-                  [&](C_FakeUser &orc_User) {
-                    orc_User.Click(F::BtnTcpDirectAdvanced);
-                    orc_User.Type(F::EdtListenPort, std::to_string(u16_New));
-                    orc_User.Click(F::BitBtn1);
-                  }),
-            1);
+  // The driver binds both listening ports itself, so nothing holds them for the test: while an
+  // opening fails (another program may have taken its port since it was picked) the case
+  // starts again on new ports.
+  uint16_t u16_Old = 0U;
+  const uint16_t u16_New = zeltest::OpenOnFreePort([&](const uint16_t ou16_New) {
+    Detach();
+    mc_Boxes.Clear();
+    u16_Old = zeltest::FreeTcpPort();
+    if (u16_Old == ou16_New) {
+      return false;
+    }
+    Attach(
+        "[zeltcp]\nDEBUG_FILE_CREATE=1\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
+        "TCP_LISTEN_PORT=" +
+        std::to_string(u16_Old) + "\n");
+    if (!mpc_Driver || (mpc_Driver->CAN_Init() != 0)) {
+      return false;
+    }
+    looppeers::TcpPeer c_Before;
+    EXPECT_TRUE(c_Before.ConnectTo(u16_Old));
+    EXPECT_EQ(Setup(0,
+                    [&](C_FakeUser &orc_User) {
+                      orc_User.Click(F::BtnTcpDirectAdvanced);
+                      orc_User.Type(F::EdtListenPort, std::to_string(ou16_New));
+                      orc_User.Click(F::BitBtn1);
+                    }),
+              1);
+    // A reopening that failed leaves the file as it was.
+    return mc_Dir.Read("zeltcp.ini").find("TCP_LISTEN_PORT=" + std::to_string(ou16_New)) != std::string::npos;
+  });
+  ASSERT_NE(u16_New, 0U);
   looppeers::TcpPeer c_After;
   EXPECT_TRUE(c_After.ConnectTo(u16_New));
   looppeers::TcpPeer c_Old;

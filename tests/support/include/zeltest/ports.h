@@ -22,4 +22,24 @@ class RefusedTcpPort {
   std::uint16_t port_ = 0;
 };
 
+// A port that was free on every address a moment ago: a probe bound it on 0.0.0.0, as the
+// code under test binds, and closed it. 0 when no probe could be bound.
+std::uint16_t FreeTcpPort();
+std::uint16_t FreeUdpPort();
+
+// For code under test that binds the port itself, so that nothing can hold it for the test:
+// picks a free port and calls open(port); while open returns false (another program may have
+// taken the port between the pick and the bind) it tries again on a new port. Returns the port
+// that opened, 0 when every try failed: a fault that fails each open still fails the test.
+template <class Open, class Pick = std::uint16_t (*)()>
+std::uint16_t OpenOnFreePort(Open &&open, Pick pick = FreeTcpPort, int tries = 5) {
+  for (int i = 0; i < tries; ++i) {
+    const std::uint16_t port = pick();
+    if (port != 0 && open(port)) {
+      return port;
+    }
+  }
+  return 0;
+}
+
 }  // namespace zeltest

@@ -1,9 +1,6 @@
-#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -96,25 +93,6 @@ void C_ChildProcess::Kill() {
     (void)waitpid(mpt_Impl->t_Pid, &sn_Status, 0);
     mpt_Impl->t_Pid = -1;
   }
-}
-
-std::uint16_t FreeLoopbackTcpPort() {
-  const int sn_Socket = socket(AF_INET, SOCK_STREAM, 0);
-  if (sn_Socket < 0) {
-    return 0U;
-  }
-  sockaddr_in t_Address{};
-  t_Address.sin_family = AF_INET;
-  t_Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  t_Address.sin_port = 0;
-  socklen_t t_Length = sizeof(t_Address);
-  std::uint16_t u16_Port = 0U;
-  if ((bind(sn_Socket, reinterpret_cast<sockaddr *>(&t_Address), sizeof(t_Address)) == 0) &&
-      (getsockname(sn_Socket, reinterpret_cast<sockaddr *>(&t_Address), &t_Length) == 0)) {
-    u16_Port = ntohs(t_Address.sin_port);
-  }
-  (void)close(sn_Socket);
-  return u16_Port;
 }
 
 std::string SystemPath(const std::string &orc_Path) { return orc_Path; }

@@ -1,4 +1,3 @@
-#include <winsock2.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -119,28 +118,6 @@ void C_ChildProcess::Kill() {
     (void)CloseHandle(mpt_Impl->pv_Process);
     mpt_Impl->pv_Process = nullptr;
   }
-}
-
-std::uint16_t FreeLoopbackTcpPort() {
-  WSADATA t_Data;
-  if (WSAStartup(MAKEWORD(2, 2), &t_Data) != 0) {
-    return 0U;
-  }
-  std::uint16_t u16_Port = 0U;
-  const SOCKET t_Socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (t_Socket != INVALID_SOCKET) {
-    sockaddr_in t_Address{};
-    t_Address.sin_family = AF_INET;
-    t_Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int sn_Length = sizeof(t_Address);
-    if ((bind(t_Socket, reinterpret_cast<sockaddr *>(&t_Address), sizeof(t_Address)) == 0) &&
-        (getsockname(t_Socket, reinterpret_cast<sockaddr *>(&t_Address), &sn_Length) == 0)) {
-      u16_Port = ntohs(t_Address.sin_port);
-    }
-    (void)closesocket(t_Socket);
-  }
-  (void)WSACleanup();
-  return u16_Port;
 }
 
 std::string SystemPath(const std::string &orc_Path) {
