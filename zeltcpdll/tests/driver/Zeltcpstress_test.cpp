@@ -21,31 +21,54 @@ TEST(ZeltcpStress, PeersHostAndTimerTogether) {
   zeltcptest::TempDir dir;
   zeltest::BoxWatcher boxes;  // answers any box that comes
   looppeers::TcpHostPeer host;
-  const uint16_t port = zeltest::FreeTcpPort();
-  dir.Write("zeltcp.ini",
-            "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\n"
-            "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
-                std::to_string(port) +
-                "\n[CHANNEL_1]\nTCP_MODE=2\nNUM_ID_RANGES=0\nNUM_UDP_HOSTS=1\nUDP_HOST_IP=127.0.0.1\n"
-                "UDP_LISTENING_PORT=" +
-                std::to_string(zeltest::FreeUdpPort()) + "\n");
-
-  // The loading thread: loads the library, pumps its messages, unloads it at the end.
+  // The loading thread: loads the library, pumps its messages, unloads it at the end, or when
+  // asked to load it again.
   std::atomic<bool> stop{false};
+  std::atomic<bool> reload{false};
   std::atomic<zeltcptest::ZeltcpDll *> shared{nullptr};
   std::thread loader([&] {
-    zeltcptest::ZeltcpDll dll;
-    shared = &dll;
     while (!stop) {
-      dll.Pump(20);
-    }
-    while (shared.load() != nullptr) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      zeltcptest::ZeltcpDll loaded;
+      shared = &loaded;
+      while (!stop && !reload) {
+        loaded.Pump(20);
+      }
+      while (shared.load() != nullptr) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      reload = false;
     }
   });
-  // Loading takes a while under Wine on a busy machine.
-  ASSERT_TRUE(looppeers::WaitUntil([&] { return shared.load() != nullptr; }, 60000));
-  zeltcptest::ZeltcpDll &dll = *shared.load();
+  // Both channels bind their ports themselves: while one cannot open (another program may have
+  // taken its port since it was picked) the library is loaded again on new ports.
+  zeltcptest::ZeltcpDll *opened = nullptr;
+  const uint16_t port = zeltest::OpenOnFreePort([&](const uint16_t listen_port) {
+    dir.Write("zeltcp.ini",
+              "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\n"
+              "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
+                  std::to_string(listen_port) +
+                  "\n[CHANNEL_1]\nTCP_MODE=2\nNUM_ID_RANGES=0\nNUM_UDP_HOSTS=1\nUDP_HOST_IP=127.0.0.1\n"
+                  "UDP_LISTENING_PORT=" +
+                  std::to_string(zeltest::FreeUdpPort()) + "\n");
+    if (opened != nullptr) {
+      reload = true;
+      shared = nullptr;
+    }
+    // Loading takes a while under Wine on a busy machine.
+    if (!looppeers::WaitUntil([&] { return shared.load() != nullptr; }, 60000)) {
+      opened = nullptr;
+      return true;  // no port clash: no new try
+    }
+    opened = shared.load();
+    return opened->CANext_Init(0) == 0 && opened->CANext_Init(1) == 0;
+  });
+  if (port == 0 || opened == nullptr) {
+    stop = true;
+    shared = nullptr;
+    loader.join();
+    FAIL() << "the library did not load, or no ports to open both channels on";
+  }
+  zeltcptest::ZeltcpDll &dll = *opened;
 
   // Each peer sends, per connection, the frames 0, 1, 2, ... with identifier kPeerIds + peer <<
   // 12 + connection and every data byte the frame's number; it checks what the host sends it.

@@ -44,21 +44,27 @@ std::vector<std::string> Texts(const TempDir &dir) {
 // channel 0; channel 1 listens without a peer.
 TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
   TempDir dir;
-  zeltest::BoxWatcher boxes;
   auto host = std::make_unique<TcpHostPeer>();
   const std::string host_port = std::to_string(host->Port());
-  const std::string listen_port = std::to_string(zeltest::FreeTcpPort());
   const zeltest::RefusedTcpPort refused_gateway;
   const std::string gateway_port = std::to_string(refused_gateway.Port());
-  dir.Write("zeltcp.ini",
-            "[zeltcp]\nDEBUG_FILE_CREATE=1\nDLL_ERROR_MESSAGES_ENABLED=0\n"
-            "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" +
-                host_port + "\nTCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" + gateway_port +
-                "\n[CHANNEL_1]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
-                "TCP_LISTEN_PORT=" +
-                listen_port + "\n");
-  auto dll = std::make_unique<ZeltcpDll>();
-  ASSERT_TRUE(dll->Loaded());
+  // Channel 1 listens on a port it binds itself: it opens and closes once first, and while that
+  // fails (another program may have taken the port since it was picked) the library is loaded
+  // again on a new port. The file then begins with these two lines.
+  std::unique_ptr<ZeltcpDll> dll;
+  const uint16_t listen_port = zeltcptest::LoadOnFreePort(
+      dll, dir,
+      [&](const uint16_t port) {
+        return "[zeltcp]\nDEBUG_FILE_CREATE=1\nDLL_ERROR_MESSAGES_ENABLED=0\n"
+               "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nNUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" +
+               host_port + "\nTCP_SERVER_ADDR=127.0.0.1\nTCP_SERVER_PORT=" + gateway_port +
+               "\n[CHANNEL_1]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
+               "TCP_LISTEN_PORT=" +
+               std::to_string(port) + "\n";
+      },
+      [](ZeltcpDll &opened) { return opened.CANext_Init(1) == 0 && opened.CANext_Exit(1) == 0; });
+  ASSERT_NE(listen_port, 0);
+  zeltest::BoxWatcher boxes;  // after the opening's tries, whose boxes were answered there
   ZeltcpDll &d = *dll;
   std::unique_ptr<TcpPeer> peer;
 
@@ -232,7 +238,7 @@ TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
 
   // The file is read once the library has let go of it (Windows lets nobody else open it).
   std::vector<std::string> expected = {"ZELTCP.DLL V1.00r2; Timestamps: Milliseconds.microseconds from system start",
-                                       "DLL_PROCESS_ATTACH"};
+                                       "DLL_PROCESS_ATTACH", "CANext_Init[CH1]; OK", "CANext_Exit[CH1]; OK"};
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE("row " + std::to_string(i));
     extra.clear();
