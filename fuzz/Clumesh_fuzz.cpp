@@ -15,29 +15,29 @@ namespace {
 const char *const hapcn_TAGS[] = {"Client_ID", "Client_Name", "Device_Type", "Long", "Lat"};
 
 std::string Trim(const std::string &orc_Text) {
-  std::size_t u32_Begin = 0U;
-  std::size_t u32_End = orc_Text.size();
-  while (u32_Begin < u32_End && static_cast<unsigned char>(orc_Text[u32_Begin]) <= 0x20U) ++u32_Begin;
-  while (u32_End > u32_Begin && static_cast<unsigned char>(orc_Text[u32_End - 1U]) <= 0x20U) --u32_End;
-  return orc_Text.substr(u32_Begin, u32_End - u32_Begin);
+  std::size_t un_Begin = 0U;
+  std::size_t un_End = orc_Text.size();
+  while (un_Begin < un_End && static_cast<unsigned char>(orc_Text[un_Begin]) <= 0x20U) ++un_Begin;
+  while (un_End > un_Begin && static_cast<unsigned char>(orc_Text[un_End - 1U]) <= 0x20U) --un_End;
+  return orc_Text.substr(un_Begin, un_End - un_Begin);
 }
 
 std::string Value(std::string oc_Text, const std::string &orc_Tag, const std::uint32_t ou32_Nth) {
   for (std::uint32_t u32_Cut = 0U; u32_Cut < ou32_Nth; ++u32_Cut) {
-    const std::size_t u32_At = oc_Text.find(orc_Tag);
-    if (u32_At == std::string::npos) return std::string();
-    oc_Text = oc_Text.substr(u32_At + orc_Tag.size());
+    const std::size_t un_At = oc_Text.find(orc_Tag);
+    if (un_At == std::string::npos) return std::string();
+    oc_Text = oc_Text.substr(un_At + orc_Tag.size());
   }
-  const std::size_t u32_Lf = oc_Text.find('\n');
-  return (u32_Lf == std::string::npos) ? std::string() : Trim(oc_Text.substr(0U, u32_Lf));
+  const std::size_t un_Lf = oc_Text.find('\n');
+  return (un_Lf == std::string::npos) ? std::string() : Trim(oc_Text.substr(0U, un_Lf));
 }
 
 std::string Token(const std::string &orc_Value, const std::uint32_t ou32_Token) {
   std::string c_Text = Trim(orc_Value);
   for (std::uint32_t u32_Cut = 0U; u32_Cut < ou32_Token; ++u32_Cut) {
-    const std::size_t u32_Blank = c_Text.find(' ');
-    if (u32_Blank == std::string::npos) return std::string();
-    c_Text = Trim(c_Text.substr(u32_Blank + 1U));
+    const std::size_t un_Blank = c_Text.find(' ');
+    if (un_Blank == std::string::npos) return std::string();
+    c_Text = Trim(c_Text.substr(un_Blank + 1U));
   }
   return Trim(c_Text.substr(0U, c_Text.find(' ')));
 }
@@ -59,28 +59,28 @@ void Check(const bool oq_Same) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *opu8_Data, std::size_t ou32_Size) {
-  const std::string c_Answer(reinterpret_cast<const char *>(opu8_Data), ou32_Size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *opu8_Data, std::size_t oun_Size) {
+  const std::string c_Answer(reinterpret_cast<const char *>(opu8_Data), oun_Size);
   for (std::uint32_t u32_Field = 0U; u32_Field < 5U; ++u32_Field) {
-    Check(C_Lumesh::h_DeviceField(c_Answer, u32_Field) == Value(c_Answer, hapcn_TAGS[u32_Field], 1U));
+    Check(C_Lumesh::DeviceField(c_Answer, u32_Field) == Value(c_Answer, hapcn_TAGS[u32_Field], 1U));
   }
-  Check(C_Lumesh::h_DeviceField(c_Answer, 5U).empty());
+  Check(C_Lumesh::DeviceField(c_Answer, 5U).empty());
 
   std::int32_t s32_Count = 0;
   while (!Value(c_Answer, "APP:", static_cast<std::uint32_t>(s32_Count) + 1U).empty()) ++s32_Count;
-  Check(C_Lumesh::h_AppCount(c_Answer) == s32_Count);
+  Check(C_Lumesh::AppCount(c_Answer) == s32_Count);
   std::vector<C_Lumesh::T_App> c_Apps;
-  C_Lumesh::h_Apps(c_Answer, c_Apps);
+  C_Lumesh::Apps(c_Answer, c_Apps);
   Check(c_Apps.size() == static_cast<std::size_t>(s32_Count));
 
   for (std::uint32_t u32_App = 0U; u32_App <= static_cast<std::uint32_t>(s32_Count) + 1U; ++u32_App) {
     const std::string c_Value = Value(c_Answer, "APP:", u32_App + 1U);
     for (std::uint32_t u32_Token = 0U; u32_Token < 6U; ++u32_Token) {
-      Check(C_Lumesh::h_AppField(c_Answer, u32_App, u32_Token) == Token(c_Value, u32_Token));
+      Check(C_Lumesh::AppField(c_Answer, u32_App, u32_Token) == Token(c_Value, u32_Token));
       Check((u32_App >= c_Apps.size()) || (c_Apps[u32_App].ac_Tokens[u32_Token] == Token(c_Value, u32_Token)));
     }
-    Check(C_Lumesh::h_AppField(c_Answer, u32_App, 6U).empty());
-    Check(C_Lumesh::h_AppPort(c_Answer, u32_App) == Port(Token(c_Value, 2U)));
+    Check(C_Lumesh::AppField(c_Answer, u32_App, 6U).empty());
+    Check(C_Lumesh::AppPort(c_Answer, u32_App) == Port(Token(c_Value, 2U)));
   }
   return 0;
 }

@@ -18,9 +18,9 @@ namespace {
 
 class C_FuzzStream : public C_TravikStream {
  public:
-  C_FuzzStream(FuzzedDataProvider &orc_Data, std::size_t ou32_Limit) : mrc_Data(orc_Data), mu32_Limit(ou32_Limit) {}
+  C_FuzzStream(FuzzedDataProvider &orc_Data, std::size_t oun_Limit) : mrc_Data(orc_Data), mun_Limit(oun_Limit) {}
 
-  bool Connect(const std::string &, std::uint16_t, unsigned long, std::string &orc_Error) override {
+  bool Connect(const std::string &, std::uint16_t, std::uint32_t, std::string &orc_Error) override {
     mq_Up = mrc_Data.ConsumeIntegral<std::uint8_t>() != 0xFFU;
     if (!mq_Up) {
       orc_Error = "refused";
@@ -28,14 +28,14 @@ class C_FuzzStream : public C_TravikStream {
     return mq_Up;
   }
   bool Connected() const override { return mq_Up; }
-  bool Write(const void *, std::size_t, unsigned long) override { return mq_Up; }
-  zelplat::NetStatus ReadLine(const std::string &orc_Terminator, unsigned long, std::size_t ou32_MaxLength,
+  bool Write(const void *, std::size_t, std::uint32_t) override { return mq_Up; }
+  zelplat::NetStatus ReadLine(const std::string &orc_Terminator, std::uint32_t, std::size_t oun_MaxLength,
                               std::string &orc_Line) override {
     for (;;) {
-      if (mc_Input.size() > mu32_Limit) {
+      if (mc_Input.size() > mun_Limit) {
         std::abort();  // the buffer grew beyond what came in
       }
-      if (zelplat::TakeLine(mc_Input, orc_Terminator, ou32_MaxLength, orc_Line)) {
+      if (zelplat::TakeLine(mc_Input, orc_Terminator, oun_MaxLength, orc_Line)) {
         return zelplat::NetStatus::kOk;
       }
       if (!mq_Up || (mrc_Data.remaining_bytes() == 0U)) {
@@ -59,15 +59,15 @@ class C_FuzzStream : public C_TravikStream {
 
  private:
   FuzzedDataProvider &mrc_Data;
-  const std::size_t mu32_Limit;
+  const std::size_t mun_Limit;
   std::string mc_Input;
   bool mq_Up = false;
 };
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *opu8_Data, std::size_t ou32_Size) {
-  FuzzedDataProvider c_Data(opu8_Data, ou32_Size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *opu8_Data, std::size_t oun_Size) {
+  FuzzedDataProvider c_Data(opu8_Data, oun_Size);
   const std::uint8_t u8_Select = c_Data.ConsumeIntegral<std::uint8_t>();
   TTravikParameter c_Parameter;
   c_Parameter.c_ServerAddress = "127.0.0.1";
@@ -77,13 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *opu8_Data, std::size_t
   c_Parameter.c_ClientID = "PC_1";
   c_Parameter.c_User = "user";
   c_Parameter.c_Password = "qbnk";
-  C_TravikClient c_Client(nullptr, nullptr, T_TravikTiming(), std::make_unique<C_FuzzStream>(c_Data, ou32_Size));
+  C_TravikClient c_Client(nullptr, nullptr, T_TravikTiming(), std::make_unique<C_FuzzStream>(c_Data, oun_Size));
   switch (u8_Select % 3U) {
     case 0U: (void)c_Client.ConnectToServer(c_Parameter); break;
     case 1U: {
       std::vector<std::string> c_List;
       (void)c_Client.GetDeviceListFromServer(c_Parameter, c_List);
-      if (c_List.size() > C_TravikClient::hu32_MAX_DEVICES) {
+      if (c_List.size() > C_TravikClient::hun_MAX_DEVICES) {
         std::abort();
       }
       break;

@@ -28,13 +28,13 @@ C_CANDLLTcp &Driver() {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *opu8_Data, std::size_t ou32_Size) {
-  if (ou32_Size < 1U) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *opu8_Data, std::size_t oun_Size) {
+  if (oun_Size < 1U) {
     return 0;
   }
   C_CANDLLTcp &rc_Driver = Driver();
   const std::uint8_t u8_Select = opu8_Data[0];
-  (void)rc_Driver.GetReceiveQueue().AppendFrames(opu8_Data + 1, ou32_Size - 1U);
+  (void)rc_Driver.GetReceiveQueue().AppendFrames(opu8_Data + 1, oun_Size - 1U);
   for (int s32_Round = 0; s32_Round < 64; ++s32_Round) {
     int32_t s32_Result;
     switch ((u8_Select + s32_Round) % 5) {

@@ -9,14 +9,14 @@
 #include "config/Ciniparameters.h"
 #include "zelplat/inifile.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *opu8_Data, std::size_t ou32_Size) {
-  if (ou32_Size > 8192U) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *opu8_Data, std::size_t oun_Size) {
+  if (oun_Size > 8192U) {
     return 0;
   }
   static const std::filesystem::path hc_Path = std::filesystem::temp_directory_path() / "zeltcp_ini_fuzz.ini";
   {
     std::ofstream c_Out(hc_Path, std::ios::binary | std::ios::trunc);
-    c_Out.write(reinterpret_cast<const char *>(opu8_Data), static_cast<std::streamsize>(ou32_Size));
+    c_Out.write(reinterpret_cast<const char *>(opu8_Data), static_cast<std::streamsize>(oun_Size));
   }
   const zelplat::IniFile c_File(hc_Path.string());
   T_IniParameters c_Parameters;

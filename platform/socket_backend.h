@@ -18,16 +18,16 @@ std::vector<std::uint32_t> HostAddresses(const char *name);
 // Per back end.
 bool NetworkReady();  // the socket layer is started
 // Connects a new TCP socket within timeout_ms and sets handle; false with a reason.
-bool ConnectTcp(const Endpoint &to, unsigned long timeout_ms, std::string *error, std::intptr_t &handle);
+bool ConnectTcp(const Endpoint &to, std::uint32_t timeout_ms, std::string *error, std::intptr_t &handle);
 void CloseSocket(std::intptr_t &handle);          // closes an open handle and marks it closed (-1)
 std::uint16_t LocalPortOf(std::intptr_t handle);  // 0 when unknown
 
 // Waits up to timeout_ms until an open handle has something to read (data, a closed peer or
 // a waiting connection); 1 ready, 0 time-out, -1 error.
-int WaitReadable(std::intptr_t handle, unsigned long timeout_ms);
+int WaitReadable(std::intptr_t handle, std::uint32_t timeout_ms);
 
 // kOk when there is something to read; kClosed for a closed handle, kTimeout, kError.
-inline NetStatus ReadyToRead(std::intptr_t handle, unsigned long timeout_ms) {
+inline NetStatus ReadyToRead(std::intptr_t handle, std::uint32_t timeout_ms) {
   if (handle == -1) {
     return NetStatus::kClosed;
   }

@@ -109,7 +109,7 @@ TcpSocket &TcpSocket::operator=(TcpSocket &&other) noexcept {
   return *this;
 }
 
-bool TcpSocket::Connect(const std::string &host, std::uint16_t port, unsigned long timeout_ms, std::string *error) {
+bool TcpSocket::Connect(const std::string &host, std::uint16_t port, std::uint32_t timeout_ms, std::string *error) {
   Close();
   Endpoint to;
   if (!Resolve(host, port, to)) {
@@ -162,7 +162,7 @@ bool TakeLine(std::string &input, const std::string &terminator, std::size_t max
 
 TcpConnection::TcpConnection(TcpSocket socket) : socket_(std::move(socket)) { connected_.store(socket_.IsOpen()); }
 
-bool TcpConnection::Connect(const std::string &host, std::uint16_t port, unsigned long timeout_ms, std::string *error) {
+bool TcpConnection::Connect(const std::string &host, std::uint16_t port, std::uint32_t timeout_ms, std::string *error) {
   Disconnect();
   if (!socket_.Connect(host, port, timeout_ms, error)) {
     return false;
@@ -173,7 +173,7 @@ bool TcpConnection::Connect(const std::string &host, std::uint16_t port, unsigne
 
 bool TcpConnection::SetNagle(bool use_nagle) { return socket_.SetNoDelay(!use_nagle); }
 
-bool TcpConnection::Write(const void *data, std::size_t size, unsigned long timeout_ms) {
+bool TcpConnection::Write(const void *data, std::size_t size, std::uint32_t timeout_ms) {
   if (!connected_.load()) {
     return false;
   }
@@ -190,13 +190,13 @@ bool TcpConnection::WriteLine(const std::string &text) {
   return Write(line.data(), line.size());
 }
 
-NetStatus TcpConnection::FillInput(unsigned long timeout_ms) {
+NetStatus TcpConnection::FillInput(std::uint32_t timeout_ms) {
   if (!connected_.load()) {
     return NetStatus::kClosed;
   }
   char chunk[4096];
   std::size_t total = 0;
-  unsigned long wait = timeout_ms;
+  std::uint32_t wait = timeout_ms;
   // After the first bytes take what else is already there, without waiting.
   while (total < kFillChunk) {
     std::size_t got = 0;
@@ -225,7 +225,7 @@ void TcpConnection::TakeInput(void *out, std::size_t size) {
   input_.erase(0, size);
 }
 
-NetStatus TcpConnection::ReadLine(const std::string &terminator, unsigned long timeout_ms, std::size_t max_length,
+NetStatus TcpConnection::ReadLine(const std::string &terminator, std::uint32_t timeout_ms, std::size_t max_length,
                                   std::string &line) {
   const std::uint64_t deadline = TickCountMs() + timeout_ms;
   for (;;) {
@@ -236,7 +236,7 @@ NetStatus TcpConnection::ReadLine(const std::string &terminator, unsigned long t
     if (now >= deadline) {
       return NetStatus::kTimeout;
     }
-    NetStatus status = FillInput(static_cast<unsigned long>(deadline - now));
+    NetStatus status = FillInput(static_cast<std::uint32_t>(deadline - now));
     if (status == NetStatus::kClosed || status == NetStatus::kError) {
       return status;
     }

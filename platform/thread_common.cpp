@@ -82,7 +82,7 @@ bool Thread::Finished() const {
   return state_->finished;
 }
 
-bool Thread::Join(unsigned long timeout_ms) {
+bool Thread::Join(std::uint32_t timeout_ms) {
   return JoinUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms));
 }
 
@@ -111,7 +111,7 @@ void Thread::Stop() {
   }
 }
 
-bool Thread::SleepUnlessStopped(unsigned long ms) {
+bool Thread::SleepUnlessStopped(std::uint32_t ms) {
   std::unique_lock<std::mutex> guard(state_->lock);
   return !state_->changed.wait_for(guard, std::chrono::milliseconds(ms), [this] { return state_->stop.load(); });
 }

@@ -11,7 +11,7 @@ void Nap(timespec ts) {
 }
 }  // namespace
 
-void SleepMs(unsigned long milliseconds) {
+void SleepMs(std::uint32_t milliseconds) {
   if (milliseconds == 0) {
     sched_yield();
     return;
@@ -19,7 +19,7 @@ void SleepMs(unsigned long milliseconds) {
   Nap(timespec{static_cast<time_t>(milliseconds / 1000), static_cast<long>((milliseconds % 1000) * 1000000L)});
 }
 
-void SleepUs(unsigned long microseconds) {
+void SleepUs(std::uint32_t microseconds) {
   Nap(timespec{static_cast<time_t>(microseconds / 1000000), static_cast<long>((microseconds % 1000000) * 1000L)});
 }
 

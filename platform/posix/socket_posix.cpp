@@ -24,7 +24,7 @@ namespace {
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
 // Waits for the events within timeout_ms; 1 ready, 0 time-out, -1 error.
-int WaitFor(int fd, short events, unsigned long timeout_ms) {
+int WaitFor(int fd, short events, std::uint32_t timeout_ms) {
   const std::uint64_t deadline = TickCountMs() + timeout_ms;
   for (;;) {
     pollfd p{fd, events, 0};
@@ -54,7 +54,7 @@ void SetError(std::string *error, const char *what) {
 }  // namespace
 
 namespace detail {
-int WaitReadable(std::intptr_t handle, unsigned long timeout_ms) { return WaitFor(Fd(handle), POLLIN, timeout_ms); }
+int WaitReadable(std::intptr_t handle, std::uint32_t timeout_ms) { return WaitFor(Fd(handle), POLLIN, timeout_ms); }
 
 bool NetworkReady() { return true; }
 
@@ -92,7 +92,7 @@ std::vector<std::uint32_t> SystemLocalAddresses() {
   return out;
 }
 
-bool ConnectTcp(const Endpoint &to, unsigned long timeout_ms, std::string *error, std::intptr_t &handle) {
+bool ConnectTcp(const Endpoint &to, std::uint32_t timeout_ms, std::string *error, std::intptr_t &handle) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     SetError(error, "socket");
@@ -133,7 +133,7 @@ bool TcpSocket::SetNoDelay(bool no_delay) {
   return IsOpen() && setsockopt(Fd(handle_), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
 }
 
-bool TcpSocket::WriteAll(const void *data, std::size_t size, unsigned long timeout_ms) {
+bool TcpSocket::WriteAll(const void *data, std::size_t size, std::uint32_t timeout_ms) {
   if (!IsOpen()) {
     return false;
   }
@@ -151,7 +151,7 @@ bool TcpSocket::WriteAll(const void *data, std::size_t size, unsigned long timeo
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       std::uint64_t now = TickCountMs();
-      if (now >= deadline || WaitFor(Fd(handle_), POLLOUT, static_cast<unsigned long>(deadline - now)) <= 0) {
+      if (now >= deadline || WaitFor(Fd(handle_), POLLOUT, static_cast<std::uint32_t>(deadline - now)) <= 0) {
         return false;
       }
       continue;
@@ -161,7 +161,7 @@ bool TcpSocket::WriteAll(const void *data, std::size_t size, unsigned long timeo
   return true;
 }
 
-NetStatus TcpSocket::ReadSome(void *buffer, std::size_t capacity, unsigned long timeout_ms, std::size_t &got) {
+NetStatus TcpSocket::ReadSome(void *buffer, std::size_t capacity, std::uint32_t timeout_ms, std::size_t &got) {
   got = 0;
   NetStatus ready = detail::ReadyToRead(handle_, timeout_ms);
   if (ready != NetStatus::kOk) {
@@ -229,7 +229,7 @@ bool TcpListener::Listen(std::uint16_t port, std::string *error) {
   return true;
 }
 
-NetStatus TcpListener::Accept(unsigned long timeout_ms, TcpSocket &peer) {
+NetStatus TcpListener::Accept(std::uint32_t timeout_ms, TcpSocket &peer) {
   NetStatus ready = detail::ReadyToRead(handle_, timeout_ms);
   if (ready != NetStatus::kOk) {
     return ready;
@@ -290,7 +290,7 @@ bool UdpSocket::SendTo(const void *data, std::size_t size, const Endpoint &to) {
   return n == static_cast<ssize_t>(size);
 }
 
-NetStatus UdpSocket::ReceiveFrom(void *buffer, std::size_t capacity, unsigned long timeout_ms, std::size_t &got,
+NetStatus UdpSocket::ReceiveFrom(void *buffer, std::size_t capacity, std::uint32_t timeout_ms, std::size_t &got,
                                  Endpoint &from) {
   got = 0;
   NetStatus ready = detail::ReadyToRead(handle_, timeout_ms);

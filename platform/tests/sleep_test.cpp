@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
 // A short pause lasts at least what was asked and ends in a bounded time.
 TEST(SleepTest, ShortPauseLastsAtLeastItsMicroseconds) {
-  for (const unsigned long us : {0UL, 1UL, 300UL, 2000UL}) {
+  for (const std::uint32_t us : {0U, 1U, 300U, 2000U}) {
     const auto t0 = Clock::now();
     zelplat::SleepUs(us);
     const auto took = Clock::now() - t0;

@@ -8,9 +8,9 @@ namespace {
 constexpr DWORD kHighResolutionTimer = 0x00000002;
 }  // namespace
 
-void SleepMs(unsigned long milliseconds) { Sleep(milliseconds); }
+void SleepMs(std::uint32_t milliseconds) { Sleep(milliseconds); }
 
-void SleepUs(unsigned long microseconds) {
+void SleepUs(std::uint32_t microseconds) {
   HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
   if (timer == nullptr) {
     Sleep(0);

@@ -28,7 +28,7 @@ bool EnsureWinsock() {
 
 SOCKET S(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
 
-constexpr unsigned long kDatagramRoomMs = 1000;  // how long a datagram waits for send room
+constexpr std::uint32_t kDatagramRoomMs = 1000;  // how long a datagram waits for send room
 
 // Sockets never block, from their start to their end, as the reads and TCP writes on POSIX
 // (MSG_DONTWAIT there): every wait is a select with its deadline, and a select that wakes with
@@ -58,7 +58,7 @@ SOCKET NewSocket(int type, int protocol) {
 }
 
 // 1 ready, 0 time-out, -1 error. No exception set: urgent data would wake it with nothing to read.
-int WaitFor(SOCKET s, bool for_write, unsigned long timeout_ms) {
+int WaitFor(SOCKET s, bool for_write, std::uint32_t timeout_ms) {
   fd_set set;
   FD_ZERO(&set);
   FD_SET(s, &set);
@@ -84,7 +84,7 @@ void SetError(std::string *error, const char *what) {
 }  // namespace
 
 namespace detail {
-int WaitReadable(std::intptr_t handle, unsigned long timeout_ms) { return WaitFor(S(handle), false, timeout_ms); }
+int WaitReadable(std::intptr_t handle, std::uint32_t timeout_ms) { return WaitFor(S(handle), false, timeout_ms); }
 
 bool NetworkReady() { return EnsureWinsock(); }
 
@@ -139,7 +139,7 @@ std::vector<std::uint32_t> SystemLocalAddresses() {
   return out;
 }
 
-bool ConnectTcp(const Endpoint &to, unsigned long timeout_ms, std::string *error, std::intptr_t &handle) {
+bool ConnectTcp(const Endpoint &to, std::uint32_t timeout_ms, std::string *error, std::intptr_t &handle) {
   SOCKET s = NewSocket(SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) {
     SetError(error, "socket");
@@ -163,7 +163,7 @@ bool ConnectTcp(const Endpoint &to, unsigned long timeout_ms, std::string *error
       closesocket(s);
       return false;
     }
-    const unsigned long left = static_cast<unsigned long>(deadline - now);
+    const std::uint32_t left = static_cast<std::uint32_t>(deadline - now);
     fd_set writable;
     FD_ZERO(&writable);
     FD_SET(s, &writable);
@@ -210,7 +210,7 @@ bool TcpSocket::SetNoDelay(bool no_delay) {
          setsockopt(S(handle_), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on), sizeof on) == 0;
 }
 
-bool TcpSocket::WriteAll(const void *data, std::size_t size, unsigned long timeout_ms) {
+bool TcpSocket::WriteAll(const void *data, std::size_t size, std::uint32_t timeout_ms) {
   if (!IsOpen()) {
     return false;
   }
@@ -228,7 +228,7 @@ bool TcpSocket::WriteAll(const void *data, std::size_t size, unsigned long timeo
     }
     if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
       std::uint64_t now = TickCountMs();
-      if (now < deadline && WaitFor(S(handle_), true, static_cast<unsigned long>(deadline - now)) > 0) {
+      if (now < deadline && WaitFor(S(handle_), true, static_cast<std::uint32_t>(deadline - now)) > 0) {
         continue;
       }
     }
@@ -238,7 +238,7 @@ bool TcpSocket::WriteAll(const void *data, std::size_t size, unsigned long timeo
   return ok;
 }
 
-NetStatus TcpSocket::ReadSome(void *buffer, std::size_t capacity, unsigned long timeout_ms, std::size_t &got) {
+NetStatus TcpSocket::ReadSome(void *buffer, std::size_t capacity, std::uint32_t timeout_ms, std::size_t &got) {
   got = 0;
   NetStatus ready = detail::ReadyToRead(handle_, timeout_ms);
   if (ready != NetStatus::kOk) {
@@ -306,7 +306,7 @@ bool TcpListener::Listen(std::uint16_t port, std::string *error) {
   return true;
 }
 
-NetStatus TcpListener::Accept(unsigned long timeout_ms, TcpSocket &peer) {
+NetStatus TcpListener::Accept(std::uint32_t timeout_ms, TcpSocket &peer) {
   NetStatus ready = detail::ReadyToRead(handle_, timeout_ms);
   if (ready != NetStatus::kOk) {
     return ready;
@@ -381,7 +381,7 @@ bool UdpSocket::SendTo(const void *data, std::size_t size, const Endpoint &to) {
   return n == static_cast<int>(size);
 }
 
-NetStatus UdpSocket::ReceiveFrom(void *buffer, std::size_t capacity, unsigned long timeout_ms, std::size_t &got,
+NetStatus UdpSocket::ReceiveFrom(void *buffer, std::size_t capacity, std::uint32_t timeout_ms, std::size_t &got,
                                  Endpoint &from) {
   got = 0;
   NetStatus ready = detail::ReadyToRead(handle_, timeout_ms);

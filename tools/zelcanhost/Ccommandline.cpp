@@ -128,7 +128,7 @@ bool ParseHostCommandLine(const std::vector<std::string> &orc_Args, T_HostOption
       orc_Options.u8_Channel = static_cast<std::uint8_t>(u32_Number);
     } else if (rc_Arg == "--timeout") {
       if (!NextArg("milliseconds", c_Value)) return false;
-      if (!ParseNumber(c_Value, 0U, gu32_MAX_WAIT_MS, u32_Number)) {
+      if (!ParseNumber(c_Value, 0U, hu32_MAX_WAIT_MS, u32_Number)) {
         orc_Error = "bad time-out \"" + c_Value + "\" (0 to 600000 ms)";
         return false;
       }
@@ -180,7 +180,7 @@ bool ParseHostCommandLine(const std::vector<std::string> &orc_Args, T_HostOption
       c_Command.e_Kind = q_Sleep ? T_HostCommand::eSLEEP : T_HostCommand::eWAIT_READ;
       c_Command.u32_Value = orc_Options.u32_TimeoutMs;
       if (q_HasNext && !IsCommandName(c_Next)) {
-        if (!ParseNumber(c_Next, 0U, gu32_MAX_WAIT_MS, c_Command.u32_Value)) {
+        if (!ParseNumber(c_Next, 0U, hu32_MAX_WAIT_MS, c_Command.u32_Value)) {
           orc_Error = "bad time for " + rc_Arg + " \"" + c_Next + "\" (0 to 600000 ms)";
           return false;
         }

@@ -31,7 +31,7 @@ constexpr std::uint32_t hu32_ID_MAX_11BIT = 0x7FFU;
 constexpr std::uint32_t hu32_ID_MAX_29BIT = 0x1FFFFFFFU;
 
 // Longest wait a command may ask for: 10 minutes.
-constexpr std::uint32_t gu32_MAX_WAIT_MS = 600000U;
+constexpr std::uint32_t hu32_MAX_WAIT_MS = 600000U;
 
 // Fills orc_Options from the arguments after the program name; false with a message.
 bool ParseHostCommandLine(const std::vector<std::string> &orc_Args, T_HostOptions &orc_Options, std::string &orc_Error);

@@ -73,9 +73,9 @@ struct T_HostState {
 };
 
 // A device name buffer without a size of its own is this long while no list call reported one.
-constexpr std::size_t mu32_UNKNOWN_NAME_LENGTH = 4096U;
-constexpr std::size_t mu32_GUARD = 16U;
-constexpr char mcn_GUARD = '\x5A';
+constexpr std::size_t hun_UNKNOWN_NAME_LENGTH = 4096U;
+constexpr std::size_t hun_GUARD = 16U;
+constexpr char hcn_GUARD = '\x5A';
 
 // Longest single wait inside the library before the host dispatches its messages again.
 constexpr std::uint32_t hu32_SLICE_MS = 50U;
@@ -91,9 +91,9 @@ void Fail(const std::string &orc_Text) {
   std::fflush(stderr);
 }
 
-std::string Hex(std::uint32_t ou32_Value, int osn_Digits) {
+std::string Hex(std::uint32_t ou32_Value, int os32_Digits) {
   char acn_Text[16];
-  std::snprintf(acn_Text, sizeof(acn_Text), "%0*X", osn_Digits, static_cast<unsigned>(ou32_Value));
+  std::snprintf(acn_Text, sizeof(acn_Text), "%0*X", os32_Digits, static_cast<unsigned>(ou32_Value));
   return acn_Text;
 }
 
@@ -163,16 +163,16 @@ const char *ExportOf(T_HostCommand::E_Kind oe_Kind) {
 bool PrintDeviceName(C_HostLibrary &orc_Library, std::uint8_t ou8_Channel, const T_HostState &orc_State,
                      std::uint32_t ou32_Index) {
   const PR_DeviceName pr_Name = reinterpret_cast<PR_DeviceName>(orc_Library.Symbol("CANtcp_GetDeviceName"));
-  const std::size_t u32_Length = (orc_State.s32_DeviceNameLength > 0)
-                                     ? static_cast<std::size_t>(orc_State.s32_DeviceNameLength)
-                                     : mu32_UNKNOWN_NAME_LENGTH;
-  std::vector<char> c_Buffer(u32_Length + mu32_GUARD, mcn_GUARD);
+  const std::size_t un_Length = (orc_State.s32_DeviceNameLength > 0)
+                                    ? static_cast<std::size_t>(orc_State.s32_DeviceNameLength)
+                                    : hun_UNKNOWN_NAME_LENGTH;
+  std::vector<char> c_Buffer(un_Length + hun_GUARD, hcn_GUARD);
   const std::int32_t s32_Result = pr_Name(ou8_Channel, static_cast<std::int32_t>(ou32_Index), c_Buffer.data());
   const std::string c_Index = " index=" + std::to_string(ou32_Index);
-  for (std::size_t u32_At = u32_Length; u32_At < c_Buffer.size(); ++u32_At) {
-    if (c_Buffer[u32_At] != mcn_GUARD) {
+  for (std::size_t un_At = un_Length; un_At < c_Buffer.size(); ++un_At) {
+    if (c_Buffer[un_At] != hcn_GUARD) {
       Line("device-name " + std::to_string(s32_Result) + c_Index);
-      Fail("CANtcp_GetDeviceName wrote past the " + std::to_string(u32_Length) + "-byte buffer");
+      Fail("CANtcp_GetDeviceName wrote past the " + std::to_string(un_Length) + "-byte buffer");
       return false;
     }
   }
@@ -181,7 +181,7 @@ bool PrintDeviceName(C_HostLibrary &orc_Library, std::uint8_t ou8_Channel, const
     Fail("CANtcp_GetDeviceName failed on channel " + std::to_string(ou8_Channel) + c_Index);
     return false;
   }
-  Line("device-name 0" + c_Index + " name=" + FieldText(c_Buffer.data(), u32_Length));
+  Line("device-name 0" + c_Index + " name=" + FieldText(c_Buffer.data(), un_Length));
   return true;
 }
 
@@ -336,10 +336,10 @@ bool Run(C_HostLibrary &orc_Library, std::uint8_t ou8_Channel, const T_HostComma
 
 }  // namespace
 
-int main(int osn_Argc, char **oppcn_Argv) {
+int main(int os32_Argc, char **oppcn_Argv) {
   std::vector<std::string> c_Args;
-  for (int sn_Index = 1; sn_Index < osn_Argc; ++sn_Index) {
-    c_Args.emplace_back(oppcn_Argv[sn_Index]);
+  for (int s32_Index = 1; s32_Index < os32_Argc; ++s32_Index) {
+    c_Args.emplace_back(oppcn_Argv[s32_Index]);
   }
   if (c_Args.empty() || ((c_Args.size() == 1U) && ((c_Args[0] == "--help") || (c_Args[0] == "-h")))) {
     std::fputs(HostUsage(), c_Args.empty() ? stderr : stdout);
@@ -370,15 +370,15 @@ int main(int osn_Argc, char **oppcn_Argv) {
     }
   }
 
-  int sn_Exit = 0;
+  int s32_Exit = 0;
   T_HostState c_State;
   for (const T_HostCommand &rc_Command : c_Options.c_Commands) {
     if (!Run(c_Library, c_Options.u8_Channel, rc_Command, c_State)) {
-      sn_Exit = 1;
+      s32_Exit = 1;
       break;
     }
     c_Library.DispatchMessages();
   }
   c_Library.Unload();
-  return sn_Exit;
+  return s32_Exit;
 }

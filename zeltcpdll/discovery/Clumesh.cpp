@@ -18,7 +18,7 @@ const char *const hapcn_FIELD_TAGS[C_Lumesh::hu32_DEVICE_FIELDS] = {"Client_ID",
 using ZELTEXTRULES::IsBlankOrC0Control;
 
 // [orun_Begin, orun_End) of orc_Text without blanks and control characters at both ends.
-void h_Trim(const std::string &orc_Text, std::size_t &orun_Begin, std::size_t &orun_End) {
+void Trim(const std::string &orc_Text, std::size_t &orun_Begin, std::size_t &orun_End) {
   ZELTEXTRULES::TrimRange(orc_Text.data(), orun_Begin, orun_End, IsBlankOrC0Control);
 }
 
@@ -32,7 +32,7 @@ struct T_Token {
 
 // The token that begins at un_Begin (no blank or control character there) of the value of
 // opcn_Text that ends at un_ValueEnd (trimmed).
-T_Token h_TokenFrom(const char *const opcn_Text, const std::size_t un_Begin, const std::size_t un_ValueEnd) {
+T_Token TokenFrom(const char *const opcn_Text, const std::size_t un_Begin, const std::size_t un_ValueEnd) {
   const void *const pv_Blank = std::memchr(opcn_Text + un_Begin, ' ', un_ValueEnd - un_Begin);
   const std::size_t un_Blank =
       (pv_Blank != nullptr) ? static_cast<std::size_t>(static_cast<const char *>(pv_Blank) - opcn_Text) : un_ValueEnd;
@@ -45,7 +45,7 @@ T_Token h_TokenFrom(const char *const opcn_Text, const std::size_t un_Begin, con
 
 // Where the token after ort_Token begins: past its blank and the blanks and control characters
 // that follow; the value's end when it was the last one.
-std::size_t h_NextTokenBegin(const char *const opcn_Text, const T_Token &ort_Token, const std::size_t un_ValueEnd) {
+std::size_t NextTokenBegin(const char *const opcn_Text, const T_Token &ort_Token, const std::size_t un_ValueEnd) {
   if (ort_Token.un_Blank >= un_ValueEnd) {
     return un_ValueEnd;
   }
@@ -57,7 +57,7 @@ std::size_t h_NextTokenBegin(const char *const opcn_Text, const T_Token &ort_Tok
 }
 
 // A decimal number with an optional sign in the signed 32-bit range.
-bool h_ParseDecimal(const std::string &orc_Text, std::int64_t &ors64_Value) {
+bool ParseDecimal(const std::string &orc_Text, std::int64_t &ors64_Value) {
   std::size_t un_Pos = 0U;
   const bool q_Negative = (!orc_Text.empty()) && (orc_Text[0] == '-');
   if ((!orc_Text.empty()) && ((orc_Text[0] == '-') || (orc_Text[0] == '+'))) {
@@ -110,7 +110,7 @@ std::int32_t C_Lumesh::Search(const std::uint16_t ou16_Port, const std::int32_t 
       zelplat::Endpoint c_From;
       const zelplat::NetStatus e_Status =
           c_Receiver.ReceiveFrom(c_Buffer.data(), c_Buffer.size(),
-                                 static_cast<unsigned long>((u64_Now < u64_End) ? (u64_End - u64_Now) : 0U), un_Got,
+                                 static_cast<std::uint32_t>((u64_Now < u64_End) ? (u64_End - u64_Now) : 0U), un_Got,
                                  c_From);
       if (e_Status == zelplat::NetStatus::kOk) {
         std::string c_Text(c_Buffer.data(), un_Got);
@@ -142,20 +142,20 @@ std::int32_t C_Lumesh::Search(const std::uint16_t ou16_Port, const std::int32_t 
 }
 
 std::string C_Lumesh::GetDeviceField(const std::uint32_t ou32_Answer, const std::uint32_t ou32_Field) const {
-  return (ou32_Answer < mc_Replies.size()) ? h_DeviceField(mc_Replies[ou32_Answer], ou32_Field) : std::string();
+  return (ou32_Answer < mc_Replies.size()) ? DeviceField(mc_Replies[ou32_Answer], ou32_Field) : std::string();
 }
 
 std::int32_t C_Lumesh::GetAppCount(const std::uint32_t ou32_Answer) const {
-  return (ou32_Answer < mc_Replies.size()) ? h_AppCount(mc_Replies[ou32_Answer]) : 0;
+  return (ou32_Answer < mc_Replies.size()) ? AppCount(mc_Replies[ou32_Answer]) : 0;
 }
 
 std::string C_Lumesh::GetAppField(const std::uint32_t ou32_Answer, const std::uint32_t ou32_App,
                                   const std::uint32_t ou32_Token) const {
-  return (ou32_Answer < mc_Replies.size()) ? h_AppField(mc_Replies[ou32_Answer], ou32_App, ou32_Token) : std::string();
+  return (ou32_Answer < mc_Replies.size()) ? AppField(mc_Replies[ou32_Answer], ou32_App, ou32_Token) : std::string();
 }
 
 std::uint16_t C_Lumesh::GetAppPort(const std::uint32_t ou32_Answer, const std::uint32_t ou32_App) const {
-  return (ou32_Answer < mc_Replies.size()) ? h_AppPort(mc_Replies[ou32_Answer], ou32_App) : 0U;
+  return (ou32_Answer < mc_Replies.size()) ? AppPort(mc_Replies[ou32_Answer], ou32_App) : 0U;
 }
 
 std::string C_Lumesh::GetDeviceIp(const std::uint32_t ou32_Answer) const {
@@ -165,12 +165,12 @@ std::string C_Lumesh::GetDeviceIp(const std::uint32_t ou32_Answer) const {
 void C_Lumesh::GetApps(const std::uint32_t ou32_Answer, std::vector<T_App> &orc_Apps) const {
   orc_Apps.clear();
   if (ou32_Answer < mc_Replies.size()) {
-    h_Apps(mc_Replies[ou32_Answer], orc_Apps);
+    Apps(mc_Replies[ou32_Answer], orc_Apps);
   }
 }
 
-std::string C_Lumesh::h_TagValue(const std::string &orc_Answer, const std::string &orc_Tag,
-                                 const std::uint32_t ou32_Index) {
+std::string C_Lumesh::TagValue(const std::string &orc_Answer, const std::string &orc_Tag,
+                               const std::uint32_t ou32_Index) {
   if (orc_Tag.empty()) {
     return std::string();
   }
@@ -186,39 +186,39 @@ std::string C_Lumesh::h_TagValue(const std::string &orc_Answer, const std::strin
   if (un_End == std::string::npos) {
     return std::string();
   }
-  h_Trim(orc_Answer, un_Pos, un_End);
+  Trim(orc_Answer, un_Pos, un_End);
   return orc_Answer.substr(un_Pos, un_End - un_Pos);
 }
 
-std::string C_Lumesh::h_Token(const std::string &orc_Value, const std::uint32_t ou32_Token) {
+std::string C_Lumesh::Token(const std::string &orc_Value, const std::uint32_t ou32_Token) {
   std::size_t un_Begin = 0U;
   std::size_t un_End = orc_Value.size();
-  h_Trim(orc_Value, un_Begin, un_End);
+  Trim(orc_Value, un_Begin, un_End);
   if (un_Begin >= un_End) {
     return std::string();
   }
   const char *const pcn_Text = orc_Value.data();
-  T_Token t_Token = h_TokenFrom(pcn_Text, un_Begin, un_End);
+  T_Token t_Token = TokenFrom(pcn_Text, un_Begin, un_End);
   for (std::uint32_t u32_Cut = 0U; u32_Cut < ou32_Token; ++u32_Cut) {
     if (t_Token.un_Blank >= un_End) {
       return std::string();
     }
-    t_Token = h_TokenFrom(pcn_Text, h_NextTokenBegin(pcn_Text, t_Token, un_End), un_End);
+    t_Token = TokenFrom(pcn_Text, NextTokenBegin(pcn_Text, t_Token, un_End), un_End);
   }
   return orc_Value.substr(t_Token.un_Begin, t_Token.un_End - t_Token.un_Begin);
 }
 
-std::string C_Lumesh::h_DeviceField(const std::string &orc_Answer, const std::uint32_t ou32_Field) {
-  return (ou32_Field < hu32_DEVICE_FIELDS) ? h_TagValue(orc_Answer, hapcn_FIELD_TAGS[ou32_Field], 0U) : std::string();
+std::string C_Lumesh::DeviceField(const std::string &orc_Answer, const std::uint32_t ou32_Field) {
+  return (ou32_Field < hu32_DEVICE_FIELDS) ? TagValue(orc_Answer, hapcn_FIELD_TAGS[ou32_Field], 0U) : std::string();
 }
 
-std::int32_t C_Lumesh::h_AppCount(const std::string &orc_Answer) {
+std::int32_t C_Lumesh::AppCount(const std::string &orc_Answer) {
   std::vector<T_App> c_Apps;
-  h_Apps(orc_Answer, c_Apps);
+  Apps(orc_Answer, c_Apps);
   return static_cast<std::int32_t>(c_Apps.size());
 }
 
-void C_Lumesh::h_Apps(const std::string &orc_Answer, std::vector<T_App> &orc_Apps) {
+void C_Lumesh::Apps(const std::string &orc_Answer, std::vector<T_App> &orc_Apps) {
   // One pass. A value runs from its tag to the end of the tag's line, so the tags of one line
   // share that line's tokens: the line is split once, at its first tag, and a later tag's value
   // begins inside one of those tokens, at or after the one where the tag before began.
@@ -243,13 +243,13 @@ void C_Lumesh::h_Apps(const std::string &orc_Answer, std::vector<T_App> &orc_App
         break;  // no LF: the value is empty
       }
       un_ValueEnd = un_LineEnd;
-      h_Trim(orc_Answer, un_Begin, un_ValueEnd);
+      Trim(orc_Answer, un_Begin, un_ValueEnd);
       if (un_Begin >= un_ValueEnd) {
         break;  // only blanks up to the LF: the value is empty
       }
       c_Line.clear();
-      for (T_Token t_Token = h_TokenFrom(pcn_Text, un_Begin, un_ValueEnd);;
-           t_Token = h_TokenFrom(pcn_Text, h_NextTokenBegin(pcn_Text, t_Token, un_ValueEnd), un_ValueEnd)) {
+      for (T_Token t_Token = TokenFrom(pcn_Text, un_Begin, un_ValueEnd);;
+           t_Token = TokenFrom(pcn_Text, NextTokenBegin(pcn_Text, t_Token, un_ValueEnd), un_ValueEnd)) {
         c_Line.push_back(t_Token);
         if (t_Token.un_Blank >= un_ValueEnd) {
           break;
@@ -277,17 +277,17 @@ void C_Lumesh::h_Apps(const std::string &orc_Answer, std::vector<T_App> &orc_App
   }
 }
 
-std::string C_Lumesh::h_AppField(const std::string &orc_Answer, const std::uint32_t ou32_App,
-                                 const std::uint32_t ou32_Token) {
+std::string C_Lumesh::AppField(const std::string &orc_Answer, const std::uint32_t ou32_App,
+                               const std::uint32_t ou32_Token) {
   if (ou32_Token >= hu32_APP_TOKENS) {
     return std::string();
   }
-  return h_Token(h_TagValue(orc_Answer, hc_APP_TAG, ou32_App), ou32_Token);
+  return Token(TagValue(orc_Answer, hc_APP_TAG, ou32_App), ou32_Token);
 }
 
-std::uint16_t C_Lumesh::h_AppPort(const std::string &orc_Answer, const std::uint32_t ou32_App) {
+std::uint16_t C_Lumesh::AppPort(const std::string &orc_Answer, const std::uint32_t ou32_App) {
   std::int64_t s64_Value = 0;
-  if (!h_ParseDecimal(h_AppField(orc_Answer, ou32_App, 2U), s64_Value)) {
+  if (!ParseDecimal(AppField(orc_Answer, ou32_App, 2U), s64_Value)) {
     return 0U;
   }
   return static_cast<std::uint16_t>(static_cast<std::uint64_t>(s64_Value) & 0xFFFFU);

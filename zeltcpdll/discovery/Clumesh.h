@@ -67,16 +67,16 @@ class C_Lumesh {
   // The text work on one answer, for the getters above.
   // The value after occurrence ou32_Index (0: the first) of orc_Tag: the rest of its line,
   // trimmed; "" when there are fewer occurrences or no LF follows.
-  static std::string h_TagValue(const std::string &orc_Answer, const std::string &orc_Tag,
-                                const std::uint32_t ou32_Index);
+  static std::string TagValue(const std::string &orc_Answer, const std::string &orc_Tag,
+                              const std::uint32_t ou32_Index);
   // Token ou32_Token (from 0) of a value: blank-separated, runs of blanks count as one.
-  static std::string h_Token(const std::string &orc_Value, const std::uint32_t ou32_Token);
-  static std::string h_DeviceField(const std::string &orc_Answer, const std::uint32_t ou32_Field);
-  static std::int32_t h_AppCount(const std::string &orc_Answer);
-  static void h_Apps(const std::string &orc_Answer, std::vector<T_App> &orc_Apps);
-  static std::string h_AppField(const std::string &orc_Answer, const std::uint32_t ou32_App,
-                                const std::uint32_t ou32_Token);
-  static std::uint16_t h_AppPort(const std::string &orc_Answer, const std::uint32_t ou32_App);
+  static std::string Token(const std::string &orc_Value, const std::uint32_t ou32_Token);
+  static std::string DeviceField(const std::string &orc_Answer, const std::uint32_t ou32_Field);
+  static std::int32_t AppCount(const std::string &orc_Answer);
+  static void Apps(const std::string &orc_Answer, std::vector<T_App> &orc_Apps);
+  static std::string AppField(const std::string &orc_Answer, const std::uint32_t ou32_App,
+                              const std::uint32_t ou32_Token);
+  static std::uint16_t AppPort(const std::string &orc_Answer, const std::uint32_t ou32_App);
 
  private:
   std::vector<std::string> mc_Replies;         // text of each answer, in arrival order

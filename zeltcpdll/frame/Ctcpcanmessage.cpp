@@ -245,7 +245,7 @@ bool C_TCPCANRecvQueue::TakeDropReport() {
 }
 
 std::size_t PumpFrames(zelplat::TcpConnection &orc_Connection, C_TCPCANRecvQueue &orc_Queue,
-                       const unsigned long ou32_WaitMs) {
+                       const std::uint32_t ou32_WaitMs) {
   // With a whole frame buffered already, only what has arrived is added: no wait.
   const bool q_Buffered = orc_Connection.InputSize() >= C_TCPCANMessage::hun_FRAME_SIZE;
   (void)orc_Connection.FillInput(q_Buffered ? 0UL : ou32_WaitMs);

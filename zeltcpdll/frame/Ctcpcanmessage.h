@@ -178,5 +178,5 @@ class C_TCPCANRecvQueue {
 // in one piece. After a lone frame the pass returns at once, and a frame that comes after
 // silence wakes the waiting pass at once; only frames that closely follow a piece of several
 // can wait up to the pause.
-constexpr unsigned long hu32_GATHER_US = 20U;
-std::size_t PumpFrames(zelplat::TcpConnection &orc_Connection, C_TCPCANRecvQueue &orc_Queue, unsigned long ou32_WaitMs);
+constexpr std::uint32_t hu32_GATHER_US = 20U;
+std::size_t PumpFrames(zelplat::TcpConnection &orc_Connection, C_TCPCANRecvQueue &orc_Queue, std::uint32_t ou32_WaitMs);

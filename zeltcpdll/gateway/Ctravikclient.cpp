@@ -13,9 +13,9 @@
 namespace {
 using zelplat::NetStatus;
 
-constexpr std::size_t hu32_MAX_LINE = 256U;
-constexpr std::size_t hu32_MAX_PROXY_LINE = 1024U;
-constexpr unsigned long hu32_STOP_POLL_MS = 50U;  // a linked client's read looks at the stop this often
+constexpr std::size_t hun_MAX_LINE = 256U;
+constexpr std::size_t hun_MAX_PROXY_LINE = 1024U;
+constexpr std::uint32_t hu32_STOP_POLL_MS = 50U;  // a linked client's read looks at the stop this often
 const char *const hpcn_PROMPT = "->";
 const char *const hpcn_OK_PROMPT = "-> ";
 // (The literal is split so that "??)" is no trigraph.)
@@ -41,7 +41,7 @@ bool IsWordChar(const char ocn_Char) {
 // The gateway conversation on a TCP connection.
 class C_TravikTcpStream : public C_TravikStream {
  public:
-  bool Connect(const std::string &orc_Host, const std::uint16_t ou16_Port, const unsigned long ou32_TimeoutMs,
+  bool Connect(const std::string &orc_Host, const std::uint16_t ou16_Port, const std::uint32_t ou32_TimeoutMs,
                std::string &orc_Error) override {
     if (!mc_Connection.Connect(orc_Host, ou16_Port, ou32_TimeoutMs, &orc_Error)) {
       return false;
@@ -54,12 +54,12 @@ class C_TravikTcpStream : public C_TravikStream {
     return true;
   }
   bool Connected() const override { return mc_Connection.Connected(); }
-  bool Write(const void *const opv_Data, const std::size_t ou32_Size, const unsigned long ou32_TimeoutMs) override {
-    return mc_Connection.Write(opv_Data, ou32_Size, ou32_TimeoutMs);
+  bool Write(const void *const opv_Data, const std::size_t oun_Size, const std::uint32_t ou32_TimeoutMs) override {
+    return mc_Connection.Write(opv_Data, oun_Size, ou32_TimeoutMs);
   }
-  NetStatus ReadLine(const std::string &orc_Terminator, const unsigned long ou32_TimeoutMs,
-                     const std::size_t ou32_MaxLength, std::string &orc_Line) override {
-    return mc_Connection.ReadLine(orc_Terminator, ou32_TimeoutMs, ou32_MaxLength, orc_Line);
+  NetStatus ReadLine(const std::string &orc_Terminator, const std::uint32_t ou32_TimeoutMs,
+                     const std::size_t oun_MaxLength, std::string &orc_Line) override {
+    return mc_Connection.ReadLine(orc_Terminator, ou32_TimeoutMs, oun_MaxLength, orc_Line);
   }
   void DiscardArrivedInput() override { mc_Connection.DiscardArrivedInput(); }
   void Shutdown() override { mc_Connection.Shutdown(); }
@@ -77,9 +77,9 @@ namespace ZELTRAVIK {
 
 bool IsOkAnswer(const std::string &orc_Answer) {
   const std::string c_Text = TrimBlankAndControl(orc_Answer);
-  for (std::size_t u32_At = c_Text.find("OK"); u32_At != std::string::npos; u32_At = c_Text.find("OK", u32_At + 1U)) {
-    const bool q_FreeBefore = (u32_At == 0U) || !IsWordChar(c_Text[u32_At - 1U]);
-    const bool q_FreeAfter = ((u32_At + 2U) >= c_Text.size()) || !IsWordChar(c_Text[u32_At + 2U]);
+  for (std::size_t un_At = c_Text.find("OK"); un_At != std::string::npos; un_At = c_Text.find("OK", un_At + 1U)) {
+    const bool q_FreeBefore = (un_At == 0U) || !IsWordChar(c_Text[un_At - 1U]);
+    const bool q_FreeAfter = ((un_At + 2U) >= c_Text.size()) || !IsWordChar(c_Text[un_At + 2U]);
     if (q_FreeBefore && q_FreeAfter) {
       return true;
     }
@@ -91,19 +91,19 @@ bool IsLinkAnswer(const std::string &orc_Line, const std::string &orc_TrimmedID)
   if (orc_TrimmedID.empty() || (orc_Line.find("connected_to") == std::string::npos)) {
     return false;
   }
-  std::size_t u32_Pos = 0U;
-  while (u32_Pos < orc_Line.size()) {
-    while ((u32_Pos < orc_Line.size()) && IsBlankOrControl(orc_Line[u32_Pos])) {
-      ++u32_Pos;
+  std::size_t un_Pos = 0U;
+  while (un_Pos < orc_Line.size()) {
+    while ((un_Pos < orc_Line.size()) && IsBlankOrControl(orc_Line[un_Pos])) {
+      ++un_Pos;
     }
-    std::size_t u32_End = u32_Pos;
-    while ((u32_End < orc_Line.size()) && !IsBlankOrControl(orc_Line[u32_End])) {
-      ++u32_End;
+    std::size_t un_End = un_Pos;
+    while ((un_End < orc_Line.size()) && !IsBlankOrControl(orc_Line[un_End])) {
+      ++un_End;
     }
-    if ((u32_End > u32_Pos) && (orc_Line.compare(u32_Pos, u32_End - u32_Pos, orc_TrimmedID) == 0)) {
+    if ((un_End > un_Pos) && (orc_Line.compare(un_Pos, un_End - un_Pos, orc_TrimmedID) == 0)) {
       return true;
     }
-    u32_Pos = u32_End;
+    un_Pos = un_End;
   }
   return false;
 }
@@ -116,15 +116,14 @@ bool IsProxyAccepted(const std::string &orc_StatusLine) {
   if (orc_StatusLine.compare(0U, 5U, "HTTP/") != 0) {
     return false;
   }
-  const std::size_t u32_Code = orc_StatusLine.find(' ') + 1U;  // 0 when there is no blank
-  if ((u32_Code == 0U) || ((u32_Code + 3U) > orc_StatusLine.size())) {
+  const std::size_t un_Code = orc_StatusLine.find(' ') + 1U;  // 0 when there is no blank
+  if ((un_Code == 0U) || ((un_Code + 3U) > orc_StatusLine.size())) {
     return false;
   }
-  const bool q_TwoHundreds = (orc_StatusLine[u32_Code] == '2') &&
-                             (std::isdigit(static_cast<unsigned char>(orc_StatusLine[u32_Code + 1U])) != 0) &&
-                             (std::isdigit(static_cast<unsigned char>(orc_StatusLine[u32_Code + 2U])) != 0);
-  return q_TwoHundreds &&
-         (((u32_Code + 3U) == orc_StatusLine.size()) || IsBlankOrControl(orc_StatusLine[u32_Code + 3U]));
+  const bool q_TwoHundreds = (orc_StatusLine[un_Code] == '2') &&
+                             (std::isdigit(static_cast<unsigned char>(orc_StatusLine[un_Code + 1U])) != 0) &&
+                             (std::isdigit(static_cast<unsigned char>(orc_StatusLine[un_Code + 2U])) != 0);
+  return q_TwoHundreds && (((un_Code + 3U) == orc_StatusLine.size()) || IsBlankOrControl(orc_StatusLine[un_Code + 3U]));
 }
 
 bool HasLineBreakOrNul(const std::string &orc_Text) {
@@ -180,11 +179,11 @@ void C_TravikClient::prv_WriteLine(const std::string &orc_Text) {
   }
 }
 
-NetStatus C_TravikClient::prv_ReadLine(const std::string &orc_Terminator, const unsigned long ou32_TimeoutMs,
-                                       const std::size_t ou32_MaxLength, std::string &orc_Line) {
+NetStatus C_TravikClient::prv_ReadLine(const std::string &orc_Terminator, const std::uint32_t ou32_TimeoutMs,
+                                       const std::size_t oun_MaxLength, std::string &orc_Line) {
   NetStatus e_Status = NetStatus::kTimeout;
   if (!mc_Thread.Resumed()) {
-    e_Status = mpc_Stream->ReadLine(orc_Terminator, ou32_TimeoutMs, ou32_MaxLength, orc_Line);
+    e_Status = mpc_Stream->ReadLine(orc_Terminator, ou32_TimeoutMs, oun_MaxLength, orc_Line);
   } else {
     // Linked (the logout's answer in the disconnect step): the wait looks at the stop request
     // between short slices, since not every system wakes a waiting read for the shutdown.
@@ -193,8 +192,8 @@ NetStatus C_TravikClient::prv_ReadLine(const std::string &orc_Terminator, const 
       const std::uint64_t u64_Now = zelplat::TickCountMs();
       const std::uint64_t u64_Left = (u64_Deadline > u64_Now) ? (u64_Deadline - u64_Now) : 0U;
       e_Status = mpc_Stream->ReadLine(orc_Terminator,
-                                      static_cast<unsigned long>(std::min<std::uint64_t>(u64_Left, hu32_STOP_POLL_MS)),
-                                      ou32_MaxLength, orc_Line);
+                                      static_cast<std::uint32_t>(std::min<std::uint64_t>(u64_Left, hu32_STOP_POLL_MS)),
+                                      oun_MaxLength, orc_Line);
       if ((e_Status != NetStatus::kTimeout) || (zelplat::TickCountMs() >= u64_Deadline)) {
         break;
       }
@@ -215,7 +214,7 @@ NetStatus C_TravikClient::prv_ReadLine(const std::string &orc_Terminator, const 
 
 bool C_TravikClient::prv_WaitForOK() {
   std::string c_Answer;
-  if (prv_ReadLine(hpcn_OK_PROMPT, mc_Timing.u32_ReplyMs, hu32_MAX_LINE, c_Answer) == NetStatus::kTimeout) {
+  if (prv_ReadLine(hpcn_OK_PROMPT, mc_Timing.u32_ReplyMs, hun_MAX_LINE, c_Answer) == NetStatus::kTimeout) {
     return false;
   }
   return ZELTRAVIK::IsOkAnswer(c_Answer);
@@ -272,7 +271,7 @@ std::int32_t C_TravikClient::prv_ConnectToServer(const TTravikParameter &orc_Par
     if (q_Proxy) {
       prv_WriteLine("CONNECT " + orc_Parameter.c_ServerAddress + ":" + std::to_string(orc_Parameter.u16_ServerPort) +
                     " HTTP/1.0\n");
-      if (prv_ReadLine("\n", mc_Timing.u32_ReplyMs, hu32_MAX_PROXY_LINE, c_Line) == NetStatus::kTimeout) {
+      if (prv_ReadLine("\n", mc_Timing.u32_ReplyMs, hun_MAX_PROXY_LINE, c_Line) == NetStatus::kTimeout) {
         prv_Report("ConnectToServer: Could not connect to proxy!");
         return hs32_ERR;
       }
@@ -291,10 +290,10 @@ std::int32_t C_TravikClient::prv_ConnectToServer(const TTravikParameter &orc_Par
     prv_WriteLine("Account " + orc_Parameter.c_GroupID + "&user=" + orc_Parameter.c_User +
                   "&passw=" + orc_Parameter.c_Password);
     prv_WriteLine("");
-    for (int sn_Line = 0; sn_Line < 4; ++sn_Line) {
-      (void)prv_ReadLine("\n", mc_Timing.u32_ReplyMs, hu32_MAX_LINE, c_Line);
+    for (int s32_Line = 0; s32_Line < 4; ++s32_Line) {
+      (void)prv_ReadLine("\n", mc_Timing.u32_ReplyMs, hun_MAX_LINE, c_Line);
     }
-    if (prv_ReadLine(hpcn_PROMPT, mc_Timing.u32_ReplyMs, hu32_MAX_LINE, c_Line) == NetStatus::kTimeout) {
+    if (prv_ReadLine(hpcn_PROMPT, mc_Timing.u32_ReplyMs, hun_MAX_LINE, c_Line) == NetStatus::kTimeout) {
       prv_Report("ConnectToServer: Login failed: no prompt from the TRAVIK server!");
       return hs32_ERR;
     }
@@ -339,13 +338,13 @@ std::int32_t C_TravikClient::GetDeviceListFromServer(const TTravikParameter &orc
         if (u64_Now >= u64_Deadline) {
           throw C_TravikIoError("device list not complete in time");
         }
-        unsigned long u32_Wait = mc_Timing.u32_ReplyMs;
+        std::uint32_t u32_Wait = mc_Timing.u32_ReplyMs;
         const bool q_Cut = (u64_Deadline - u64_Now) < u32_Wait;
         if (q_Cut) {
-          u32_Wait = static_cast<unsigned long>(u64_Deadline - u64_Now);
+          u32_Wait = static_cast<std::uint32_t>(u64_Deadline - u64_Now);
         }
         std::string c_Line;
-        if (prv_ReadLine("\r\n", u32_Wait, hu32_MAX_LINE, c_Line) == NetStatus::kTimeout) {
+        if (prv_ReadLine("\r\n", u32_Wait, hun_MAX_LINE, c_Line) == NetStatus::kTimeout) {
           if (q_Cut) {
             throw C_TravikIoError("device list not complete in time");
           }
@@ -360,9 +359,8 @@ std::int32_t C_TravikClient::GetDeviceListFromServer(const TTravikParameter &orc
           s32_Result = hs32_ERR;
           break;
         }
-        if (orc_List.size() >= hu32_MAX_DEVICES) {
-          prv_Report("GetDeviceListFromServer: More than " + std::to_string(hu32_MAX_DEVICES) +
-                     " devices in the list!");
+        if (orc_List.size() >= hun_MAX_DEVICES) {
+          prv_Report("GetDeviceListFromServer: More than " + std::to_string(hun_MAX_DEVICES) + " devices in the list!");
           s32_Result = hs32_ERR;
           break;
         }
@@ -370,7 +368,7 @@ std::int32_t C_TravikClient::GetDeviceListFromServer(const TTravikParameter &orc
       }
       if (s32_Result == hs32_OK) {
         std::string c_Prompt;
-        if (prv_ReadLine(hpcn_PROMPT, mc_Timing.u32_ReplyMs, hu32_MAX_LINE, c_Prompt) == NetStatus::kTimeout) {
+        if (prv_ReadLine(hpcn_PROMPT, mc_Timing.u32_ReplyMs, hun_MAX_LINE, c_Prompt) == NetStatus::kTimeout) {
           s32_Result = hs32_ERR;
         }
       }
@@ -394,7 +392,7 @@ std::int32_t C_TravikClient::prv_RequestConnection(const std::string &orc_Remote
       return hs32_ERR;
     }
     std::string c_Line;
-    if (prv_ReadLine("\r\n", mc_Timing.u32_LinkAnswerMs, hu32_MAX_LINE, c_Line) == NetStatus::kTimeout) {
+    if (prv_ReadLine("\r\n", mc_Timing.u32_LinkAnswerMs, hun_MAX_LINE, c_Line) == NetStatus::kTimeout) {
       return hs32_ERR;
     }
     return ZELTRAVIK::IsLinkAnswer(c_Line, c_ID) ? hs32_OK : hs32_ERR;
@@ -495,8 +493,8 @@ std::int32_t C_TravikClient::SendMsg(const C_TCPCANMessage &orc_Message, const s
   std::uint8_t au8_Frame[C_TCPCANMessage::hun_FRAME_SIZE];
   orc_Message.GetAsBuffer(au8_Frame);
   const std::uint64_t u64_Now = zelplat::TickCountMs();
-  const unsigned long u32_Wait =
-      (ou64_DeadlineMs > u64_Now) ? static_cast<unsigned long>(ou64_DeadlineMs - u64_Now) : 0UL;
+  const std::uint32_t u32_Wait =
+      (ou64_DeadlineMs > u64_Now) ? static_cast<std::uint32_t>(ou64_DeadlineMs - u64_Now) : 0U;
   if (mpc_Stream->Connected() && mpc_Stream->Write(au8_Frame, sizeof(au8_Frame), u32_Wait)) {
     return hs32_OK;
   }

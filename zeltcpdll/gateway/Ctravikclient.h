@@ -28,14 +28,14 @@ class C_TravikStream {
  public:
   virtual ~C_TravikStream() = default;
   // Connects within the time-out and switches Nagle's algorithm off; false with a reason.
-  virtual bool Connect(const std::string &orc_Host, std::uint16_t ou16_Port, unsigned long ou32_TimeoutMs,
+  virtual bool Connect(const std::string &orc_Host, std::uint16_t ou16_Port, std::uint32_t ou32_TimeoutMs,
                        std::string &orc_Error) = 0;
   virtual bool Connected() const = 0;
   // Writes every byte within the time-out (0: what goes at once); false takes the stream down.
-  virtual bool Write(const void *opv_Data, std::size_t ou32_Size, unsigned long ou32_TimeoutMs) = 0;
+  virtual bool Write(const void *opv_Data, std::size_t oun_Size, std::uint32_t ou32_TimeoutMs) = 0;
   // As zelplat::TcpConnection::ReadLine.
-  virtual zelplat::NetStatus ReadLine(const std::string &orc_Terminator, unsigned long ou32_TimeoutMs,
-                                      std::size_t ou32_MaxLength, std::string &orc_Line) = 0;
+  virtual zelplat::NetStatus ReadLine(const std::string &orc_Terminator, std::uint32_t ou32_TimeoutMs,
+                                      std::size_t oun_MaxLength, std::string &orc_Line) = 0;
   virtual void DiscardArrivedInput() = 0;
   // From any thread: ends both directions at once (a read or a write waiting on another thread
   // returns, later ones fail) and the stream counts as down; Disconnect still closes it.
@@ -47,12 +47,12 @@ class C_TravikStream {
 
 // The time-outs and periods of the conversation and the link supervision.
 struct T_TravikTiming {
-  unsigned long u32_ConnectMs = 5000U;
-  unsigned long u32_ReplyMs = 5000U;  // each line read of the proxy answer, login, commands, list
-  unsigned long u32_LinkAnswerMs = 15000U;
+  std::uint32_t u32_ConnectMs = 5000U;
+  std::uint32_t u32_ReplyMs = 5000U;  // each line read of the proxy answer, login, commands, list
+  std::uint32_t u32_LinkAnswerMs = 15000U;
   std::uint64_t u64_AlivePeriodUs = 10000000U;
-  unsigned long u32_SupervisionMs = 100U;
-  unsigned long u32_DeviceListTotalMs = 60000U;  // the whole device list
+  std::uint32_t u32_SupervisionMs = 100U;
+  std::uint32_t u32_DeviceListTotalMs = 60000U;  // the whole device list
 };
 
 // Design Notes
@@ -90,7 +90,7 @@ class C_TravikClient {
   static constexpr char hacn_ALIVE_FRAME[] = "U_N_tdr_wk_sy!!";
   static constexpr char hacn_EXIT_FRAME[] = "N_E_ddmd_uqxq!!";
   static constexpr std::uint32_t hu32_ALIVE_TIMEOUT = 30U;  // "set AliveTimeout"
-  static constexpr std::size_t hu32_MAX_DEVICES = 4096U;    // longest device list taken
+  static constexpr std::size_t hun_MAX_DEVICES = 4096U;     // longest device list taken
   static_assert(sizeof(hacn_ALIVE_FRAME) == C_TCPCANMessage::hun_FRAME_SIZE + 1U, "alive frame");
   static_assert(sizeof(hacn_EXIT_FRAME) == C_TCPCANMessage::hun_FRAME_SIZE + 1U, "exit frame");
 
@@ -138,8 +138,8 @@ class C_TravikClient {
   std::int32_t prv_RequestConnection(const std::string &orc_RemoteClientID);
   void prv_SendExitFrame();
   void prv_WriteLine(const std::string &orc_Text);
-  zelplat::NetStatus prv_ReadLine(const std::string &orc_Terminator, unsigned long ou32_TimeoutMs,
-                                  std::size_t ou32_MaxLength, std::string &orc_Line);
+  zelplat::NetStatus prv_ReadLine(const std::string &orc_Terminator, std::uint32_t ou32_TimeoutMs,
+                                  std::size_t oun_MaxLength, std::string &orc_Line);
   void prv_Report(const std::string &orc_Text) const;
   void prv_Execute(zelplat::Thread &orc_Thread);
 

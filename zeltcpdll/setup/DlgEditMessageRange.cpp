@@ -70,15 +70,15 @@ const T_DialogLayout hc_LAYOUT = {
 
 }  // namespace
 
-std::string TDlgMessageRange::h_IdText(const uint32_t ou32_Id) {
+std::string TDlgMessageRange::IdText(const uint32_t ou32_Id) {
   return ZELCL::C_ZCLString().sprintf("0x%08X", static_cast<unsigned>(ou32_Id)).c_str();
 }
 
 const T_DialogLayout &TDlgMessageRange::GetLayout() const { return hc_LAYOUT; }
 
 void TDlgMessageRange::FormShow() {
-  View().SetText(EIDLow, h_IdText(t_Range.u32_Low));
-  View().SetText(EIDHigh, h_IdText(t_Range.u32_High));
+  View().SetText(EIDLow, IdText(t_Range.u32_Low));
+  View().SetText(EIDHigh, IdText(t_Range.u32_High));
   View().SetChecked(CheckBoxExtId, (t_Range.u8_Type & hu8_RANGE_TYPE_29BIT) != 0U);
 }
 

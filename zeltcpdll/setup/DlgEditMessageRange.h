@@ -24,7 +24,7 @@ class TDlgMessageRange : public C_DialogForm {
   bool OkPressed() override { return BitBtn1Click(); }
 
   // An identifier as the dialogs show it: "0x" and eight hexadecimal digits.
-  static std::string h_IdText(uint32_t ou32_Id);
+  static std::string IdText(uint32_t ou32_Id);
 
  protected:
   void FormShow() override;

@@ -28,7 +28,7 @@ constexpr T_PortField hat_PORT_FIELDS[] = {{F::EdtServerPort, "Server port"},
 
 // A range as its list line shows it: "low / high" and the frame kind.
 std::string RangeLine(const T_MessageRange &orc_Range) {
-  return TDlgMessageRange::h_IdText(orc_Range.u32_Low) + " / " + TDlgMessageRange::h_IdText(orc_Range.u32_High) +
+  return TDlgMessageRange::IdText(orc_Range.u32_Low) + " / " + TDlgMessageRange::IdText(orc_Range.u32_High) +
          (((orc_Range.u8_Type & hu8_RANGE_TYPE_29BIT) != 0U) ? " 29Bit" : " 11Bit");
 }
 
@@ -101,14 +101,14 @@ C_SetupNetwork &C_SetupNetwork::System() {
 TFInterfaceSetup::TFInterfaceSetup(C_DialogRunner &orc_Runner, C_SetupNetwork &orc_Network)
     : mrc_Runner(orc_Runner), mrc_Network(orc_Network), mc_LocalAddresses(orc_Network.GetLocalAddresses()) {}
 
-void TFInterfaceSetup::h_SplitDeviceLine(const std::string &orc_Line, std::string &orc_ID, std::string &orc_Name) {
-  const std::size_t u32_Blank = orc_Line.find(' ');
-  if (u32_Blank == std::string::npos) {
+void TFInterfaceSetup::SplitDeviceLine(const std::string &orc_Line, std::string &orc_ID, std::string &orc_Name) {
+  const std::size_t un_Blank = orc_Line.find(' ');
+  if (un_Blank == std::string::npos) {
     orc_ID = orc_Line;
     orc_Name.clear();
   } else {
-    orc_ID = orc_Line.substr(0U, u32_Blank);
-    orc_Name = orc_Line.substr(u32_Blank + 1U);
+    orc_ID = orc_Line.substr(0U, un_Blank);
+    orc_Name = orc_Line.substr(un_Blank + 1U);
   }
 }
 
@@ -379,7 +379,7 @@ void TFInterfaceSetup::prv_DeleteEntry(const T_ListEditor<T_Entry, T_Dialog> &or
   }
 }
 
-const TFInterfaceSetup::T_ListEditor<T_MessageRange, TDlgMessageRange> &TFInterfaceSetup::h_RangeList() {
+const TFInterfaceSetup::T_ListEditor<T_MessageRange, TDlgMessageRange> &TFInterfaceSetup::RangeList() {
   static const T_ListEditor<T_MessageRange, TDlgMessageRange> hc_LIST = {
       .s32_List = LBRXIDs,
       .pc_Entries = &T_IniParameterSet::c_IDRanges,
@@ -392,7 +392,7 @@ const TFInterfaceSetup::T_ListEditor<T_MessageRange, TDlgMessageRange> &TFInterf
   return hc_LIST;
 }
 
-const TFInterfaceSetup::T_ListEditor<T_Host, TDlgEditHost> &TFInterfaceSetup::h_TcpHostList() {
+const TFInterfaceSetup::T_ListEditor<T_Host, TDlgEditHost> &TFInterfaceSetup::TcpHostList() {
   static const T_ListEditor<T_Host, TDlgEditHost> hc_LIST = {
       .s32_List = ListBoxHostsToConnect,
       .pc_Entries = &T_IniParameterSet::c_TcpHosts,
@@ -406,7 +406,7 @@ const TFInterfaceSetup::T_ListEditor<T_Host, TDlgEditHost> &TFInterfaceSetup::h_
 
 // The dialog edits the address; the port is the one the UDP port field holds when OK is
 // pressed, and later changes of the field leave it.
-const TFInterfaceSetup::T_ListEditor<T_Host, TDlgEdtIpAdr> &TFInterfaceSetup::h_UdpHostList() {
+const TFInterfaceSetup::T_ListEditor<T_Host, TDlgEdtIpAdr> &TFInterfaceSetup::UdpHostList() {
   static const T_ListEditor<T_Host, TDlgEdtIpAdr> hc_LIST = {
       .s32_List = ListBoxUdpHostsToConn,
       .pc_Entries = &T_IniParameterSet::c_UdpHosts,
@@ -517,15 +517,15 @@ void TFInterfaceSetup::BAllClick() {
   prv_ShowRanges();
 }
 
-void TFInterfaceSetup::BAddClick() { prv_AddEntry(h_RangeList()); }
-void TFInterfaceSetup::BEditClick() { prv_EditEntry(h_RangeList()); }
-void TFInterfaceSetup::BDeleteClick() { prv_DeleteEntry(h_RangeList()); }
-void TFInterfaceSetup::BtnHostToConnAddClick() { prv_AddEntry(h_TcpHostList()); }
-void TFInterfaceSetup::BtnHostToConnEditClick() { prv_EditEntry(h_TcpHostList()); }
-void TFInterfaceSetup::BtnHostToConnDeleteClick() { prv_DeleteEntry(h_TcpHostList()); }
-void TFInterfaceSetup::BtnUdpHostsToConnAddClick() { prv_AddEntry(h_UdpHostList()); }
-void TFInterfaceSetup::BtnUdpHostsToConnEdtClick() { prv_EditEntry(h_UdpHostList()); }
-void TFInterfaceSetup::BtnUdpHostsToConnDelClick() { prv_DeleteEntry(h_UdpHostList()); }
+void TFInterfaceSetup::BAddClick() { prv_AddEntry(RangeList()); }
+void TFInterfaceSetup::BEditClick() { prv_EditEntry(RangeList()); }
+void TFInterfaceSetup::BDeleteClick() { prv_DeleteEntry(RangeList()); }
+void TFInterfaceSetup::BtnHostToConnAddClick() { prv_AddEntry(TcpHostList()); }
+void TFInterfaceSetup::BtnHostToConnEditClick() { prv_EditEntry(TcpHostList()); }
+void TFInterfaceSetup::BtnHostToConnDeleteClick() { prv_DeleteEntry(TcpHostList()); }
+void TFInterfaceSetup::BtnUdpHostsToConnAddClick() { prv_AddEntry(UdpHostList()); }
+void TFInterfaceSetup::BtnUdpHostsToConnEdtClick() { prv_EditEntry(UdpHostList()); }
+void TFInterfaceSetup::BtnUdpHostsToConnDelClick() { prv_DeleteEntry(UdpHostList()); }
 
 void TFInterfaceSetup::BtnGetDevicesTravikClick() {
   if (!prv_PortsAreNumbers({EdtServerPort, EdtProxyPort})) {
@@ -544,7 +544,7 @@ void TFInterfaceSetup::BtnGetDevicesTravikClick() {
   } else {
     for (const std::string &rc_Line : c_Lines) {
       T_DeviceRow c_Row;
-      h_SplitDeviceLine(rc_Line, c_Row.c_ID, c_Row.c_Name);
+      SplitDeviceLine(rc_Line, c_Row.c_ID, c_Row.c_Name);
       c_Row.c_ID = Shown(c_Row.c_ID);
       c_Row.c_Name = Shown(c_Row.c_Name);
       // Rows stay sorted by id text; equal ids keep their order.

@@ -158,7 +158,7 @@ class TFInterfaceSetup : public C_DialogForm {
   bool OkPressed() override { return BitBtn1Click(); }
 
   // A device line of the gateway server as a row: id before the first blank, name after it.
-  static void h_SplitDeviceLine(const std::string &orc_Line, std::string &orc_ID, std::string &orc_Name);
+  static void SplitDeviceLine(const std::string &orc_Line, std::string &orc_ID, std::string &orc_Name);
 
  protected:
   void FormShow() override;
@@ -214,9 +214,9 @@ class TFInterfaceSetup : public C_DialogForm {
   void prv_EditEntry(const T_ListEditor<T_Entry, T_Dialog> &orc_List);
   template <typename T_Entry, typename T_Dialog>
   void prv_DeleteEntry(const T_ListEditor<T_Entry, T_Dialog> &orc_List);
-  static const T_ListEditor<T_MessageRange, TDlgMessageRange> &h_RangeList();
-  static const T_ListEditor<T_Host, TDlgEditHost> &h_TcpHostList();
-  static const T_ListEditor<T_Host, TDlgEdtIpAdr> &h_UdpHostList();
+  static const T_ListEditor<T_MessageRange, TDlgMessageRange> &RangeList();
+  static const T_ListEditor<T_Host, TDlgEditHost> &TcpHostList();
+  static const T_ListEditor<T_Host, TDlgEdtIpAdr> &UdpHostList();
   // True when every port field of the list holds an integer; else the box of the first that does not.
   bool prv_PortsAreNumbers(const std::vector<int32_t> &orc_Fields) const;
   uint16_t prv_Port(int32_t os32_Control) const;

@@ -6,7 +6,7 @@
 #include "zelplat/msgbox.h"
 
 namespace {
-constexpr unsigned long hu32_WAIT_MS = 100U;  // bound of a blocked read
+constexpr std::uint32_t hu32_WAIT_MS = 100U;  // bound of a blocked read
 }
 
 // ---- C_TcpClientRecvThread
@@ -134,8 +134,8 @@ std::int32_t C_TcpClient::SendMsg(const C_TCPCANMessage &orc_Message, const std:
       continue;
     }
     const std::uint64_t u64_Now = zelplat::TickCountMs();
-    const unsigned long u32_Left =
-        (ou64_DeadlineMs > u64_Now) ? static_cast<unsigned long>(ou64_DeadlineMs - u64_Now) : 0UL;
+    const std::uint32_t u32_Left =
+        (ou64_DeadlineMs > u64_Now) ? static_cast<std::uint32_t>(ou64_DeadlineMs - u64_Now) : 0U;
     // A write that breaks or does not finish in time counts as a lost host, like one found down
     // before the write.
     if (rc_Entry.pc_Client->Connected() && rc_Entry.pc_Client->Write(au8_Frame, sizeof au8_Frame, u32_Left)) {

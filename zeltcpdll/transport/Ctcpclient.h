@@ -72,7 +72,7 @@ class C_TcpClientRecvThread {
 //   bound (WaitStopped) before it deletes the client.
 class C_TcpClient {
  public:
-  static constexpr unsigned long hu32_CONNECT_TIMEOUT_MS = 500U;
+  static constexpr std::uint32_t hu32_CONNECT_TIMEOUT_MS = 500U;
 
   // opq_Connected: where the connected flag is kept (null: in this object).
   explicit C_TcpClient(C_Dll_Error_Msgs *const opc_ErrorMsgs, std::atomic<bool> *const opq_Connected = nullptr);

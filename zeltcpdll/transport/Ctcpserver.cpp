@@ -6,7 +6,7 @@
 #include "zelplat/msgbox.h"
 
 namespace {
-constexpr unsigned long hu32_WAIT_MS = 100U;  // bound of every blocking call of the threads
+constexpr std::uint32_t hu32_WAIT_MS = 100U;  // bound of every blocking call of the threads
 }
 
 struct C_TcpServer::T_Peer {
@@ -174,8 +174,8 @@ std::int32_t C_TcpServer::SendMsg(const C_TCPCANMessage &orc_Message, const std:
   for (const std::shared_ptr<T_Peer> &rc_Peer : mc_SendPeers) {
     if (rc_Peer->c_Connection.Connected()) {
       const std::uint64_t u64_Now = zelplat::TickCountMs();
-      const unsigned long u32_Left =
-          (ou64_DeadlineMs > u64_Now) ? static_cast<unsigned long>(ou64_DeadlineMs - u64_Now) : 0UL;
+      const std::uint32_t u32_Left =
+          (ou64_DeadlineMs > u64_Now) ? static_cast<std::uint32_t>(ou64_DeadlineMs - u64_Now) : 0U;
       // A failed or late write shuts this peer's connection; its thread then sees it down.
       (void)rc_Peer->c_Connection.Write(au8_Frame, sizeof au8_Frame, u32_Left);
     }

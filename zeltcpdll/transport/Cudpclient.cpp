@@ -3,8 +3,8 @@
 #include <algorithm>
 
 namespace {
-constexpr unsigned long hu32_WAIT_MS = 100U;  // bound of a blocked receive
-constexpr unsigned long hu32_IDLE_MS = 2U;    // worker's sleep on an empty queue
+constexpr std::uint32_t hu32_WAIT_MS = 100U;  // bound of a blocked receive
+constexpr std::uint32_t hu32_IDLE_MS = 2U;    // worker's sleep on an empty queue
 }
 
 C_UdpClient::C_UdpClient(C_Dll_Error_Msgs *const opc_ErrorMsgs)

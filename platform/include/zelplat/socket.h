@@ -52,14 +52,14 @@ class TcpSocket {
   TcpSocket &operator=(const TcpSocket &) = delete;
 
   // Connects within timeout_ms (name resolution not included); false with a reason.
-  bool Connect(const std::string &host, std::uint16_t port, unsigned long timeout_ms, std::string *error = nullptr);
+  bool Connect(const std::string &host, std::uint16_t port, std::uint32_t timeout_ms, std::string *error = nullptr);
   bool IsOpen() const { return handle_ != kNone; }
   bool SetNoDelay(bool no_delay);
   // Writes every byte within timeout_ms; false on an error or at the time-out.
-  bool WriteAll(const void *data, std::size_t size, unsigned long timeout_ms);
+  bool WriteAll(const void *data, std::size_t size, std::uint32_t timeout_ms);
   // Waits up to timeout_ms for bytes and reads those there (at most capacity) into buffer.
   // kOk with got > 0; kTimeout; kClosed when the peer closed; kError.
-  NetStatus ReadSome(void *buffer, std::size_t capacity, unsigned long timeout_ms, std::size_t &got);
+  NetStatus ReadSome(void *buffer, std::size_t capacity, std::uint32_t timeout_ms, std::size_t &got);
   // Ends both directions (wakes a read on another thread); the socket stays allocated.
   void Shutdown();
   void Close();
@@ -83,24 +83,24 @@ bool TakeLine(std::string &input, const std::string &terminator, std::size_t max
 // thread reads or writes (a Shutdown may come at the same time as a Disconnect).
 class TcpConnection {
  public:
-  static constexpr unsigned long kWriteTimeoutMs = 5000;
+  static constexpr std::uint32_t kWriteTimeoutMs = 5000;
 
   TcpConnection() = default;
   explicit TcpConnection(TcpSocket socket);  // an accepted peer
 
-  bool Connect(const std::string &host, std::uint16_t port, unsigned long timeout_ms, std::string *error = nullptr);
+  bool Connect(const std::string &host, std::uint16_t port, std::uint32_t timeout_ms, std::string *error = nullptr);
   bool Connected() const { return connected_.load(); }
   bool SetNagle(bool use_nagle);
 
   // Writes all bytes; on a failure or a write that does not finish within timeout_ms the
   // connection is shut down and counts as down (a part-written frame would break the stream).
   // A time-out of 0 still writes what the socket takes at once.
-  bool Write(const void *data, std::size_t size, unsigned long timeout_ms = kWriteTimeoutMs);
+  bool Write(const void *data, std::size_t size, std::uint32_t timeout_ms = kWriteTimeoutMs);
   bool WriteLine(const std::string &text);  // text + CR LF
 
   // Waits up to timeout_ms for bytes and appends them to the input buffer (at most 64 KiB a
   // call). kClosed/kError mark the connection down.
-  NetStatus FillInput(unsigned long timeout_ms);
+  NetStatus FillInput(std::uint32_t timeout_ms);
   std::size_t InputSize() const { return input_.size(); }
   // Copies and removes the first size bytes of the input buffer (size <= InputSize()).
   void TakeInput(void *out, std::size_t size);
@@ -111,7 +111,7 @@ class TcpConnection {
   // Line read: the text before the terminator, terminator removed (with "\n" a CR before it as
   // well). More than max_length characters without a terminator: the first max_length come as
   // the line. kTimeout: line empty, nothing consumed. kClosed/kError: the connection is down.
-  NetStatus ReadLine(const std::string &terminator, unsigned long timeout_ms, std::size_t max_length,
+  NetStatus ReadLine(const std::string &terminator, std::uint32_t timeout_ms, std::size_t max_length,
                      std::string &line);
   // Reads and drops what has already arrived, without waiting.
   void DiscardArrivedInput();
@@ -142,7 +142,7 @@ class TcpListener {
   bool IsOpen() const { return handle_ != -1; }
   std::uint16_t LocalPort() const;
   // Waits up to timeout_ms for a peer. kOk fills peer.
-  NetStatus Accept(unsigned long timeout_ms, TcpSocket &peer);
+  NetStatus Accept(std::uint32_t timeout_ms, TcpSocket &peer);
   void Close();
 
  private:
@@ -166,7 +166,7 @@ class UdpSocket {
   std::uint16_t LocalPort() const;
   bool SendTo(const void *data, std::size_t size, const Endpoint &to);
   // Waits up to timeout_ms for one datagram. kOk fills got and the sender.
-  NetStatus ReceiveFrom(void *buffer, std::size_t capacity, unsigned long timeout_ms, std::size_t &got, Endpoint &from);
+  NetStatus ReceiveFrom(void *buffer, std::size_t capacity, std::uint32_t timeout_ms, std::size_t &got, Endpoint &from);
   void Close();
 
  private:

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,7 +46,7 @@ class Thread {
 
   // Waits up to timeout_ms for the body to return; true when it has (or the thread was never
   // resumed). Does not request the stop itself.
-  bool Join(unsigned long timeout_ms);
+  bool Join(std::uint32_t timeout_ms);
   // The same, up to a point in time: one bound shared by the joins of several threads.
   bool JoinUntil(std::chrono::steady_clock::time_point deadline);
 
@@ -53,7 +54,7 @@ class Thread {
   void Stop();
 
   // For the body: sleeps up to ms, returns early (false) when the stop is requested.
-  bool SleepUnlessStopped(unsigned long ms);
+  bool SleepUnlessStopped(std::uint32_t ms);
 
   struct State;
 

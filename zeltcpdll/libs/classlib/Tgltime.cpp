@@ -1,5 +1,9 @@
 #include "Tgltime.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "Tgltimeclocks.h"
 #include "zelplat/msgbox.h"
 #include "zelplat/sleep.h"
@@ -95,6 +99,10 @@ C_TGLClocks &TGL_SystemClocks() {
 std::uint64_t TGL_GetTickCountUS() { return TGL_SystemClocks().GetTickCountUS(); }
 std::uint32_t TGL_GetTickCount() { return TGL_SystemClocks().GetTickCount(); }
 void TGL_DelayUs(unsigned long microseconds) { TGL_SystemClocks().DelayUs(microseconds); }
-void TGL_Sleep(unsigned long milliseconds) { zelplat::SleepMs(milliseconds); }
+// unsigned long is 32 bits under Windows; on Linux a longer wait is cut to the longest one.
+void TGL_Sleep(unsigned long milliseconds) {
+  zelplat::SleepMs(
+      static_cast<std::uint32_t>(std::min<unsigned long>(milliseconds, std::numeric_limits<std::uint32_t>::max())));
+}
 
 }  // namespace ZELTGL

@@ -31,7 +31,7 @@ bool IsShown(const T_DialogLayout &orc_Layout, const int32_t os32_Control, const
              const std::function<bool(int32_t)> &orc_Hidden) {
   int32_t s32_Control = os32_Control;
   // Up through the groups; the bound ends a layout whose groups hold each other.
-  for (std::size_t u32_Depth = 0U; (s32_Control != 0) && (u32_Depth <= orc_Layout.c_Controls.size()); ++u32_Depth) {
+  for (std::size_t un_Depth = 0U; (s32_Control != 0) && (un_Depth <= orc_Layout.c_Controls.size()); ++un_Depth) {
     const auto c_Def =
         std::find_if(orc_Layout.c_Controls.begin(), orc_Layout.c_Controls.end(),
                      [s32_Control](const T_ControlDef &orc_Def) { return orc_Def.s32_Id == s32_Control; });

@@ -101,7 +101,7 @@ class TcpHostPeer {
   std::uint16_t Port() const { return listener_.LocalPort(); }
   std::unique_ptr<TcpPeer> Accept(int timeout_ms = 3000) {
     zelplat::TcpSocket s;
-    if (listener_.Accept(static_cast<unsigned long>(timeout_ms), s) != zelplat::NetStatus::kOk) {
+    if (listener_.Accept(static_cast<std::uint32_t>(timeout_ms), s) != zelplat::NetStatus::kOk) {
       return nullptr;
     }
     auto peer = std::make_unique<TcpPeer>();

@@ -30,10 +30,10 @@ struct T_TextCase {
 
 std::string Get(const T_TextCase &orc_Case) {
   switch (orc_Case.e_Get) {
-    case E_Get::Field: return C_Lumesh::h_DeviceField(orc_Case.c_Answer, orc_Case.u32_A);
-    case E_Get::AppCount: return std::to_string(C_Lumesh::h_AppCount(orc_Case.c_Answer));
-    case E_Get::AppField: return C_Lumesh::h_AppField(orc_Case.c_Answer, orc_Case.u32_A, orc_Case.u32_B);
-    default: return std::to_string(C_Lumesh::h_AppPort(orc_Case.c_Answer, orc_Case.u32_A));
+    case E_Get::Field: return C_Lumesh::DeviceField(orc_Case.c_Answer, orc_Case.u32_A);
+    case E_Get::AppCount: return std::to_string(C_Lumesh::AppCount(orc_Case.c_Answer));
+    case E_Get::AppField: return C_Lumesh::AppField(orc_Case.c_Answer, orc_Case.u32_A, orc_Case.u32_B);
+    default: return std::to_string(C_Lumesh::AppPort(orc_Case.c_Answer, orc_Case.u32_A));
   }
 }
 
@@ -103,13 +103,13 @@ TEST(LumeshText, ManyApplicationTagsInOneAnswer) {
   }
   const std::string c_Shared = c_OneLine + " name 5020 x v1 can\n";
   c_OneLine += "z\n";
-  EXPECT_EQ(C_Lumesh::h_AppCount(c_OneLine), 16000);
-  EXPECT_EQ(C_Lumesh::h_AppCount(c_Lines), 16000);
-  EXPECT_EQ(C_Lumesh::h_AppPort(c_Lines, 15999), 15999);
-  EXPECT_EQ(C_Lumesh::h_AppField(c_OneLine, 15999, 0), "z");
+  EXPECT_EQ(C_Lumesh::AppCount(c_OneLine), 16000);
+  EXPECT_EQ(C_Lumesh::AppCount(c_Lines), 16000);
+  EXPECT_EQ(C_Lumesh::AppPort(c_Lines, 15999), 15999);
+  EXPECT_EQ(C_Lumesh::AppField(c_OneLine, 15999, 0), "z");
 
   std::vector<C_Lumesh::T_App> c_Apps;
-  C_Lumesh::h_Apps(c_Shared, c_Apps);
+  C_Lumesh::Apps(c_Shared, c_Apps);
   ASSERT_EQ(c_Apps.size(), 16000U);
   EXPECT_EQ(c_Apps[0].ac_Tokens[0].size(), 15999U * 4U);
   for (const std::size_t un_App : {std::size_t{0U}, std::size_t{7777U}, std::size_t{15998U}}) {
@@ -118,7 +118,7 @@ TEST(LumeshText, ManyApplicationTagsInOneAnswer) {
   }
   EXPECT_EQ(c_Apps[15999].ac_Tokens[0], "name");  // the last tag's value is the rest alone
   EXPECT_EQ(c_Apps[15999].ac_Tokens[4], "can");
-  C_Lumesh::h_Apps(c_Lines, c_Apps);
+  C_Lumesh::Apps(c_Lines, c_Apps);
   ASSERT_EQ(c_Apps.size(), 16000U);
   EXPECT_EQ(c_Apps[15999].ac_Tokens[2], "15999");
 }
@@ -153,15 +153,15 @@ TEST(LumeshText, OnePassGivesWhatThePerApplicationGetterGives) {
   std::vector<C_Lumesh::T_App> c_Apps = {C_Lumesh::T_App()};  // emptied by each reading
   for (const std::string &rc_Answer : c_Answers) {
     std::uint32_t u32_Count = 0U;
-    while (!C_Lumesh::h_TagValue(rc_Answer, "APP:", u32_Count).empty()) {
+    while (!C_Lumesh::TagValue(rc_Answer, "APP:", u32_Count).empty()) {
       ++u32_Count;
     }
-    C_Lumesh::h_Apps(rc_Answer, c_Apps);
+    C_Lumesh::Apps(rc_Answer, c_Apps);
     ASSERT_EQ(c_Apps.size(), u32_Count) << rc_Answer;
-    EXPECT_EQ(C_Lumesh::h_AppCount(rc_Answer), static_cast<std::int32_t>(u32_Count));
+    EXPECT_EQ(C_Lumesh::AppCount(rc_Answer), static_cast<std::int32_t>(u32_Count));
     for (std::uint32_t u32_App = 0U; u32_App < u32_Count; ++u32_App) {
       for (std::uint32_t u32_Token = 0U; u32_Token < C_Lumesh::hu32_APP_TOKENS; ++u32_Token) {
-        ASSERT_EQ(c_Apps[u32_App].ac_Tokens[u32_Token], C_Lumesh::h_AppField(rc_Answer, u32_App, u32_Token))
+        ASSERT_EQ(c_Apps[u32_App].ac_Tokens[u32_Token], C_Lumesh::AppField(rc_Answer, u32_App, u32_Token))
             << rc_Answer << "\napplication " << u32_App << ", token " << u32_Token;
       }
     }

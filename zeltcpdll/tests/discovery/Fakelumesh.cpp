@@ -162,7 +162,7 @@ int main(int argc, char **argv) {
     std::size_t got = 0;
     zelplat::Endpoint from;
     const zelplat::NetStatus status =
-        socket.ReceiveFrom(buffer.data(), buffer.size(), static_cast<unsigned long>(end - now), got, from);
+        socket.ReceiveFrom(buffer.data(), buffer.size(), static_cast<std::uint32_t>(end - now), got, from);
     if (status == zelplat::NetStatus::kTimeout) {
       continue;
     }

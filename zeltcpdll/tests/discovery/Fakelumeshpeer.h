@@ -25,8 +25,8 @@ class C_FakeDevice {
   // false when it did not within ou32_WaitMs.
   bool Start(const std::vector<std::string> &orc_Options, const std::filesystem::path &orc_Dir,
              const std::vector<std::string> &orc_Prefix = {}, const std::uint32_t ou32_WaitMs = 30000U) {
-    static int hsn_Counter = 0;
-    const std::string c_Stem = "fakelumesh" + std::to_string(hsn_Counter++);
+    static int hs32_Counter = 0;
+    const std::string c_Stem = "fakelumesh" + std::to_string(hs32_Counter++);
     mc_Out = orc_Dir / (c_Stem + ".out");
     mc_Err = orc_Dir / (c_Stem + ".err");
     std::vector<std::string> c_Args = orc_Prefix;
@@ -65,8 +65,8 @@ class C_FakeDevice {
   bool WaitFor(const std::string &orc_Kind, const std::size_t oun_Count, const std::uint32_t ou32_WaitMs) const {
     const auto c_Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ou32_WaitMs);
     while (Lines(orc_Kind).size() < oun_Count) {
-      int sn_Code = 0;
-      if ((std::chrono::steady_clock::now() >= c_Deadline) || mpc_Child->Wait(0U, sn_Code)) {
+      int s32_Code = 0;
+      if ((std::chrono::steady_clock::now() >= c_Deadline) || mpc_Child->Wait(0U, s32_Code)) {
         return Lines(orc_Kind).size() >= oun_Count;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

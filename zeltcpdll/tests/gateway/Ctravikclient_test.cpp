@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -83,8 +85,8 @@ std::string Escaped(const std::string &orc_Bytes) {
 // Cuts the bytes after a prefix into 15-byte frames.
 std::vector<std::string> Frames(const std::string &orc_Bytes) {
   std::vector<std::string> c_Out;
-  for (std::size_t u32_At = 0U; (u32_At + 15U) <= orc_Bytes.size(); u32_At += 15U) {
-    c_Out.push_back(orc_Bytes.substr(u32_At, 15U));
+  for (std::size_t un_At = 0U; (un_At + 15U) <= orc_Bytes.size(); un_At += 15U) {
+    c_Out.push_back(orc_Bytes.substr(un_At, 15U));
   }
   return c_Out;
 }
@@ -176,7 +178,7 @@ TEST_F(TravikClientTest, DeviceList) {
     const bool q_Closes = (c.reply.back() == "close");
     c_Gw.Start(Script(q_Closes ? c_Steps : Join(c_Steps, LogoutSteps())));
     std::vector<std::string> c_List = {"stale"};
-    const std::size_t u32_BoxesBefore = mc_Boxes.Boxes().size();
+    const std::size_t un_BoxesBefore = mc_Boxes.Boxes().size();
     {
       C_TravikClient c_Client(&mc_Errors, nullptr, Fast());
       EXPECT_EQ(c_Client.GetDeviceListFromServer(Parameter(c_Gw.Port()), c_List), c.result);
@@ -184,9 +186,9 @@ TEST_F(TravikClientTest, DeviceList) {
     EXPECT_EQ(c_List, c.list);
     const std::vector<std::string> c_Boxes = mc_Boxes.Boxes();
     if (*c.box == '\0') {
-      EXPECT_EQ(c_Boxes.size(), u32_BoxesBefore);
+      EXPECT_EQ(c_Boxes.size(), un_BoxesBefore);
     } else {
-      ASSERT_EQ(c_Boxes.size(), u32_BoxesBefore + 1U);
+      ASSERT_EQ(c_Boxes.size(), un_BoxesBefore + 1U);
       EXPECT_EQ(c_Boxes.back(), c.box);  // empty caption: no name given
     }
     EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
@@ -199,10 +201,10 @@ TEST_F(TravikClientTest, HostileDeviceListIsBounded) {
   // Lines without end: the list stops at its maximum with an error, and nothing grows on.
   FakeGateway c_Gw(mc_Dir.Path(), "gw");
   std::vector<std::string> c_Steps = Join(LoginSteps(), {"await listName\\r\\n"});
-  for (int sn_I = 0; sn_I < 50; ++sn_I) {
+  for (int s32_I = 0; s32_I < 50; ++s32_I) {
     std::string c_Lines;
-    for (int sn_J = 0; sn_J < 100; ++sn_J) {
-      c_Lines += "d" + std::to_string(sn_I * 100 + sn_J) + "\\sx\\r\\n";
+    for (int s32_J = 0; s32_J < 100; ++s32_J) {
+      c_Lines += "d" + std::to_string(s32_I * 100 + s32_J) + "\\sx\\r\\n";
     }
     c_Steps.push_back("send " + c_Lines);
   }
@@ -210,7 +212,7 @@ TEST_F(TravikClientTest, HostileDeviceListIsBounded) {
   std::vector<std::string> c_List;
   C_TravikClient c_Client(&mc_Errors, nullptr, Fast());
   EXPECT_EQ(c_Client.GetDeviceListFromServer(Parameter(c_Gw.Port()), c_List), -1);
-  EXPECT_EQ(c_List.size(), C_TravikClient::hu32_MAX_DEVICES);
+  EXPECT_EQ(c_List.size(), C_TravikClient::hun_MAX_DEVICES);
   ASSERT_FALSE(mc_Boxes.Boxes().empty());
   EXPECT_EQ(mc_Boxes.Boxes().back(), "|GetDeviceListFromServer: More than 4096 devices in the list!");
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
@@ -219,8 +221,8 @@ TEST_F(TravikClientTest, HostileDeviceListIsBounded) {
 // Each step of the login answered wrongly, slowly or not at all.
 TEST_F(TravikClientTest, LoginFailuresCloseTheConnection) {
   const std::vector<std::string> c_Login = LoginSteps();
-  const auto c_Upto = [&c_Login](std::size_t ou32_Steps) {
-    return std::vector<std::string>(c_Login.begin(), c_Login.begin() + static_cast<long>(ou32_Steps));
+  const auto c_Upto = [&c_Login](std::size_t oun_Steps) {
+    return std::vector<std::string>(c_Login.begin(), c_Login.begin() + static_cast<std::ptrdiff_t>(oun_Steps));
   };
   struct Case {
     const char *name;
@@ -244,7 +246,7 @@ TEST_F(TravikClientTest, LoginFailuresCloseTheConnection) {
     SCOPED_TRACE(c.name);
     FakeGateway c_Gw(mc_Dir.Path(), std::string("gw_") + std::to_string(&c - cases));
     c_Gw.Start(Script(c.steps));
-    const std::size_t u32_BoxesBefore = mc_Boxes.Boxes().size();
+    const std::size_t un_BoxesBefore = mc_Boxes.Boxes().size();
     C_TravikClient c_Client(&mc_Errors, nullptr, Fast());
     const auto c_Start = Clock::now();
     EXPECT_EQ(c_Client.ConnectToServer(Parameter(c_Gw.Port())), -1);
@@ -252,9 +254,9 @@ TEST_F(TravikClientTest, LoginFailuresCloseTheConnection) {
     EXPECT_LT(MsSince(c_Start), 5 * 400 + 1500);
     const std::vector<std::string> c_Boxes = mc_Boxes.Boxes();
     if (*c.box == '\0') {
-      EXPECT_EQ(c_Boxes.size(), u32_BoxesBefore);
+      EXPECT_EQ(c_Boxes.size(), un_BoxesBefore);
     } else {
-      ASSERT_EQ(c_Boxes.size(), u32_BoxesBefore + 1U);
+      ASSERT_EQ(c_Boxes.size(), un_BoxesBefore + 1U);
       const std::string c_Box = c.box;
       if (c_Box.back() == '*') {  // the text up to the star
         EXPECT_EQ(c_Boxes.back().substr(0U, c_Box.size() - 1U), c_Box.substr(0U, c_Box.size() - 1U));
@@ -273,9 +275,9 @@ TEST_F(TravikClientTest, SilentServerWaitsOnlyItsBoundedTime) {
   C_TravikClient c_Client(&mc_Errors);
   const auto c_Start = Clock::now();
   EXPECT_EQ(c_Client.ConnectToServer(Parameter(c_Gw.Port())), -1);
-  const long s32_Ms = MsSince(c_Start);
-  EXPECT_GE(s32_Ms, 5 * 5000 - 100);
-  EXPECT_LT(s32_Ms, 5 * 5000 + 3000);
+  const std::int64_t s64_Ms = MsSince(c_Start);
+  EXPECT_GE(s64_Ms, 5 * 5000 - 100);
+  EXPECT_LT(s64_Ms, 5 * 5000 + 3000);
   EXPECT_EQ(c_Gw.Finish(), 0);
 }
 
@@ -321,12 +323,12 @@ TEST_F(TravikClientTest, LineBreaksInTextsAreRefusedBeforeConnecting) {
     c_P.c_Password = "secret";
     std::string c_ID = "17";
     c.set(c_P, c_ID);
-    const std::size_t u32_BoxesBefore = mc_Boxes.Boxes().size();
+    const std::size_t un_BoxesBefore = mc_Boxes.Boxes().size();
     C_TravikClient c_Client(&mc_Errors, nullptr, Fast());
     EXPECT_EQ(c_Client.InitClient(c_ID, &mc_Queue, "zeltcp", c_P, 0U), -1);
     EXPECT_EQ(c_Server.Accept(100), nullptr) << "nothing may be sent";
     const std::vector<std::string> c_Boxes = mc_Boxes.Boxes();
-    ASSERT_EQ(c_Boxes.size(), u32_BoxesBefore + 1U);
+    ASSERT_EQ(c_Boxes.size(), un_BoxesBefore + 1U);
     EXPECT_EQ(c_Boxes.back(), std::string("zeltcp") + c.box);
     EXPECT_EQ(c_Boxes.back().find("secret"), std::string::npos);  // the password never shows
   }
@@ -347,12 +349,12 @@ TEST_F(TravikClientTest, LinkRequestFailures) {
     SCOPED_TRACE(c.name);
     FakeGateway c_Gw(mc_Dir.Path(), std::string("gw_") + std::to_string(&c - cases));
     c_Gw.Start(Script(Join(Join(Join(LoginSteps(), {"await connection_request\\r\\n"}), c.answer), LogoutSteps())));
-    const std::size_t u32_BoxesBefore = mc_Boxes.Boxes().size();
+    const std::size_t un_BoxesBefore = mc_Boxes.Boxes().size();
     C_TravikClient c_Client(&mc_Errors, nullptr, Fast());
     EXPECT_EQ(c_Client.InitClient("17", &mc_Queue, "zeltcp", Parameter(c_Gw.Port()), 0U), -1);
     EXPECT_FALSE(c_Client.GetConnected());
     const std::vector<std::string> c_Boxes = mc_Boxes.Boxes();
-    ASSERT_EQ(c_Boxes.size(), u32_BoxesBefore + 1U);
+    ASSERT_EQ(c_Boxes.size(), un_BoxesBefore + 1U);
     EXPECT_EQ(c_Boxes.back(),
               "zeltcp|InitClient: Could not init connection to remote client (Client not available any more?"
               "?)!");
@@ -370,19 +372,19 @@ std::vector<std::string> LinkSteps() {
 TEST_F(TravikClientTest, ReceiveTimeOutDisconnectsBeforeTheBreakIsReported) {
   FakeGateway c_Gw(mc_Dir.Path(), "gw");
   c_Gw.Start(Script(Join(Join(LinkSteps(), {"frames drain 20000"}), LogoutSteps())));
-  std::atomic<int> sn_ConnectedAtBox{-1};
+  std::atomic<int> s32_ConnectedAtBox{-1};
   C_TravikClient c_Client(&mc_Errors);
   // Inside the fixture's recorder, and gone before the client it looks at.
   BoxRecorder c_Boxes([&](const BoxRecorder::Box &rc_Box) {
     if ((rc_Box.text == "Travik alive: Connection broken (rx timeout)!") && (rc_Box.caption == "zeltcp")) {
-      sn_ConnectedAtBox = c_Client.GetConnected() ? 1 : 0;
+      s32_ConnectedAtBox = c_Client.GetConnected() ? 1 : 0;
     }
     return zelplat::kIdOk;
   });
   const auto c_Start = Clock::now();
   ASSERT_EQ(c_Client.InitClient("17", &mc_Queue, "zeltcp", Parameter(c_Gw.Port()), 500U), 0);
-  ASSERT_TRUE(WaitUntil([&] { return sn_ConnectedAtBox.load() != -1; }, 10000));
-  EXPECT_EQ(sn_ConnectedAtBox.load(), 0) << "the link must be down before the box";
+  ASSERT_TRUE(WaitUntil([&] { return s32_ConnectedAtBox.load() != -1; }, 10000));
+  EXPECT_EQ(s32_ConnectedAtBox.load(), 0) << "the link must be down before the box";
   EXPECT_GE(MsSince(c_Start), 500);
   EXPECT_FALSE(c_Client.GetConnected());
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
@@ -403,8 +405,8 @@ TEST_F(TravikClientTest, AliveFrameLeavesAtOnceThenEveryPeriod) {
   const std::vector<long> c_Times = c_Gw.EventTimes("frame " + kAlive);
   ASSERT_GE(c_Times.size(), 3U) << c_Gw.Events();
   EXPECT_LE(c_Times.size(), 6U) << c_Gw.Events();
-  for (std::size_t u32_I = 1U; u32_I < c_Times.size(); ++u32_I) {
-    EXPECT_GE(c_Times[u32_I] - c_Times[u32_I - 1U], 300 - 20) << c_Gw.Events();
+  for (std::size_t un_I = 1U; un_I < c_Times.size(); ++un_I) {
+    EXPECT_GE(c_Times[un_I] - c_Times[un_I - 1U], 300 - 20) << c_Gw.Events();
   }
   // The server closed: the link breaks, the client disconnects on its own, then reports.
   EXPECT_TRUE(WaitUntil([&] { return !mc_Boxes.Boxes().empty(); }, 5000));
@@ -447,9 +449,9 @@ TEST_F(TravikClientTest, DeletingTheClientDuringTheDisconnectStepEndsTheLogoutWa
   ASSERT_TRUE(WaitUntil([&] { return c_Gw.Received().find(kExit + "logout\r\n") != std::string::npos; }, 10000));
   const auto c_Start = Clock::now();
   pc_Client.reset();
-  const long s32_Ms = MsSince(c_Start);
-  std::printf("delete: %ld ms\n", s32_Ms);
-  EXPECT_LT(s32_Ms, 1000);
+  const std::int64_t s64_Ms = MsSince(c_Start);
+  std::printf("delete: %lld ms\n", static_cast<long long>(s64_Ms));
+  EXPECT_LT(s64_Ms, 1000);
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();  // the client closed
   EXPECT_TRUE(mc_Boxes.Boxes().empty());
 }
@@ -459,13 +461,13 @@ TEST_F(TravikClientTest, DeletingTheClientDuringTheDisconnectStepEndsTheLogoutWa
 // supervision thread holds the write lock meanwhile, with the link still up.
 class C_StallingStream : public C_TravikStream {
  public:
-  bool Connect(const std::string &orc_Host, std::uint16_t ou16_Port, unsigned long ou32_TimeoutMs,
+  bool Connect(const std::string &orc_Host, std::uint16_t ou16_Port, std::uint32_t ou32_TimeoutMs,
                std::string &orc_Error) override {
     return mc_Connection.Connect(orc_Host, ou16_Port, ou32_TimeoutMs, &orc_Error) && mc_Connection.SetNagle(false);
   }
   bool Connected() const override { return mc_Connection.Connected(); }
-  bool Write(const void *opv_Data, std::size_t ou32_Size, unsigned long ou32_TimeoutMs) override {
-    if ((ou32_Size == kAlive.size()) && (std::memcmp(opv_Data, kAlive.data(), ou32_Size) == 0)) {
+  bool Write(const void *opv_Data, std::size_t oun_Size, std::uint32_t ou32_TimeoutMs) override {
+    if ((oun_Size == kAlive.size()) && (std::memcmp(opv_Data, kAlive.data(), oun_Size) == 0)) {
       std::unique_lock<std::mutex> c_Lock(mc_Lock);
       if (!mq_Stalled) {
         mq_Stalled = true;
@@ -473,11 +475,11 @@ class C_StallingStream : public C_TravikStream {
         (void)mc_Changed.wait_for(c_Lock, std::chrono::seconds(3), [this] { return mq_LetGo; });
       }
     }
-    return mc_Connection.Write(opv_Data, ou32_Size, ou32_TimeoutMs);
+    return mc_Connection.Write(opv_Data, oun_Size, ou32_TimeoutMs);
   }
-  zelplat::NetStatus ReadLine(const std::string &orc_Terminator, unsigned long ou32_TimeoutMs,
-                              std::size_t ou32_MaxLength, std::string &orc_Line) override {
-    return mc_Connection.ReadLine(orc_Terminator, ou32_TimeoutMs, ou32_MaxLength, orc_Line);
+  zelplat::NetStatus ReadLine(const std::string &orc_Terminator, std::uint32_t ou32_TimeoutMs,
+                              std::size_t oun_MaxLength, std::string &orc_Line) override {
+    return mc_Connection.ReadLine(orc_Terminator, ou32_TimeoutMs, oun_MaxLength, orc_Line);
   }
   void DiscardArrivedInput() override { mc_Connection.DiscardArrivedInput(); }
   void Shutdown() override { mc_Connection.Shutdown(); }
@@ -513,9 +515,9 @@ TEST_F(TravikClientTest, HostSendGivesUpAtItsDeadlineWhileTheSupervisionHoldsThe
     ASSERT_TRUE(rc_Stream.WaitStalled());
     const auto c_Start = Clock::now();
     EXPECT_EQ(c_Client.SendMsg(looppeers::Message(0x321U), zelplat::TickCountMs() + 300U), hs32_ERR_GATEWAY_SEND);
-    const long s32_Ms = MsSince(c_Start);
-    EXPECT_GE(s32_Ms, 250);
-    EXPECT_LT(s32_Ms, 1500);
+    const std::int64_t s64_Ms = MsSince(c_Start);
+    EXPECT_GE(s64_Ms, 250);
+    EXPECT_LT(s64_Ms, 1500);
     rc_Stream.LetGo();
     // The send that gave up left the link alone: no disconnect step, and the next send goes out.
     EXPECT_TRUE(c_Client.GetConnected());
@@ -529,12 +531,12 @@ TEST_F(TravikClientTest, HostSendGivesUpAtItsDeadlineWhileTheSupervisionHoldsThe
 
 #if defined(__linux__)
 std::size_t ThreadsOfThisProcess() {
-  std::size_t u32_Count = 0U;
+  std::size_t un_Count = 0U;
   for (const auto &rc_Entry : std::filesystem::directory_iterator("/proc/self/task")) {
     (void)rc_Entry;
-    ++u32_Count;
+    ++un_Count;
   }
-  return u32_Count;
+  return un_Count;
 }
 
 TEST_F(TravikClientTest, OnlyALinkedClientRunsThreads) {
@@ -542,14 +544,14 @@ TEST_F(TravikClientTest, OnlyALinkedClientRunsThreads) {
   FakeGateway c_Gw(mc_Dir.Path(), "gw");
   c_Gw.Start(Script(Join(LinkSteps(), {"frames drain 20000"})));
   std::thread([] {}).join();  // a sanitizer's helper thread starts with the first thread: before the count
-  const std::size_t u32_Before = ThreadsOfThisProcess();
+  const std::size_t un_Before = ThreadsOfThisProcess();
   {
     C_TravikClient c_Client(&mc_Errors);
-    EXPECT_EQ(ThreadsOfThisProcess(), u32_Before);
+    EXPECT_EQ(ThreadsOfThisProcess(), un_Before);
     ASSERT_EQ(c_Client.InitClient("17", &mc_Queue, "zeltcp", Parameter(c_Gw.Port()), 0U), 0);
-    EXPECT_EQ(ThreadsOfThisProcess(), u32_Before + 2U);  // supervision and receive
+    EXPECT_EQ(ThreadsOfThisProcess(), un_Before + 2U);  // supervision and receive
   }
-  EXPECT_EQ(ThreadsOfThisProcess(), u32_Before);
+  EXPECT_EQ(ThreadsOfThisProcess(), un_Before);
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
 }
 #endif
@@ -585,7 +587,7 @@ TEST_F(TravikClientTest, Proxy) {
     c_P.q_ProxyEnabled = true;
     c_P.u16_ProxyPort = c_Proxy.Port();
     std::vector<std::string> c_List;
-    const std::size_t u32_BoxesBefore = mc_Boxes.Boxes().size();
+    const std::size_t un_BoxesBefore = mc_Boxes.Boxes().size();
     {
       C_TravikClient c_Client(&mc_Errors, nullptr, Fast());
       EXPECT_EQ(c_Client.GetDeviceListFromServer(c_P, c_List), c.accepted ? 0 : -1);
@@ -593,9 +595,9 @@ TEST_F(TravikClientTest, Proxy) {
     EXPECT_EQ(c_List, c.accepted ? std::vector<std::string>{"5 Dev"} : std::vector<std::string>{});
     const std::vector<std::string> c_Boxes = mc_Boxes.Boxes();
     if (*c.box == '\0') {
-      EXPECT_EQ(c_Boxes.size(), u32_BoxesBefore);
+      EXPECT_EQ(c_Boxes.size(), un_BoxesBefore);
     } else {
-      ASSERT_EQ(c_Boxes.size(), u32_BoxesBefore + 1U);
+      ASSERT_EQ(c_Boxes.size(), un_BoxesBefore + 1U);
       EXPECT_EQ(c_Boxes.back(), c.box);
     }
     EXPECT_EQ(c_Proxy.Finish(), 0) << c_Proxy.Events();

@@ -111,12 +111,12 @@ class FakeGateway {
 
   // Waits for the end of the script; the exit code, -1000 after killing a program that overran.
   int Finish(const std::uint32_t ou32_Ms = 40000U) {
-    int sn_Code = 0;
-    if (!mc_Child.Wait(ou32_Ms, sn_Code)) {
+    int s32_Code = 0;
+    if (!mc_Child.Wait(ou32_Ms, s32_Code)) {
       mc_Child.Kill();
       return -1000;
     }
-    return sn_Code;
+    return s32_Code;
   }
 
   std::string Received() const { return ReadFile(Path("received")); }
@@ -128,9 +128,9 @@ class FakeGateway {
     std::istringstream c_In(Events());
     std::string c_Line;
     while (std::getline(c_In, c_Line)) {
-      const std::size_t u32_Blank = c_Line.find(' ');
-      if ((u32_Blank != std::string::npos) && (c_Line.compare(u32_Blank + 1U, orc_Text.size(), orc_Text) == 0)) {
-        c_Times.push_back(std::stol(c_Line.substr(0U, u32_Blank)));
+      const std::size_t un_Blank = c_Line.find(' ');
+      if ((un_Blank != std::string::npos) && (c_Line.compare(un_Blank + 1U, orc_Text.size(), orc_Text) == 0)) {
+        c_Times.push_back(std::stol(c_Line.substr(0U, un_Blank)));
       }
     }
     return c_Times;

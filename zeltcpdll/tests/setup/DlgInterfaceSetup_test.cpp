@@ -648,7 +648,7 @@ TEST(SetupDialogText, DeviceLinesSplitAtTheFirstBlank) {
   };
   for (const auto &rt_Case : at_Cases) {
     std::string c_ID = "?", c_Name = "?";
-    TFInterfaceSetup::h_SplitDeviceLine(rt_Case.pcn_Line, c_ID, c_Name);
+    TFInterfaceSetup::SplitDeviceLine(rt_Case.pcn_Line, c_ID, c_Name);
     EXPECT_EQ(c_ID, rt_Case.pcn_ID) << rt_Case.pcn_Line;
     EXPECT_EQ(c_Name, rt_Case.pcn_Name) << rt_Case.pcn_Line;
   }
@@ -790,7 +790,7 @@ TEST_F(SetupLumeshTest, AFloodOfLargestAnswersFillsTheTreeSoonAfterTheSearch) {
       {"applications to show, more than the tree takes", MaximalAnswer(c_Can, ""), true},
       {"applications of another kind but one", MaximalAnswer(c_Web, c_Can), false},
   };
-  const std::size_t un_CanLines = static_cast<std::size_t>(C_Lumesh::h_AppCount(at_Cases[0].c_Answer));
+  const std::size_t un_CanLines = static_cast<std::size_t>(C_Lumesh::AppCount(at_Cases[0].c_Answer));
   Attach();
   for (const auto &rt_Case : at_Cases) {
     SCOPED_TRACE(rt_Case.pcn_What);

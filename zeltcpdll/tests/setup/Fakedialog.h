@@ -146,8 +146,8 @@ class C_FakeView : public C_DialogView {
     std::vector<std::string> c_Rows;
     for (const auto &rc_Item : List(os32_Id).c_Items) {
       std::string c_Row;
-      for (std::size_t u32_Column = 0U; u32_Column < rc_Item.size(); ++u32_Column) {
-        c_Row += (u32_Column == 0U ? "" : " | ") + rc_Item[u32_Column];
+      for (std::size_t un_Column = 0U; un_Column < rc_Item.size(); ++un_Column) {
+        c_Row += (un_Column == 0U ? "" : " | ") + rc_Item[un_Column];
       }
       c_Rows.push_back(c_Row);
     }
@@ -182,11 +182,11 @@ class C_FakeView : public C_DialogView {
     return Of(os32_Id, {e_ControlKind::eLIST_BOX, e_ControlKind::eFIXED_LIST, e_ControlKind::eLIST_VIEW});
   }
   std::size_t Columns(const int32_t os32_Id) const {
-    std::size_t u32_Count = 0U;
+    std::size_t un_Count = 0U;
     for (const T_ColumnDef &rt_Column : mrc_Layout.c_Columns) {
-      u32_Count += (rt_Column.s32_Control == os32_Id) ? 1U : 0U;
+      un_Count += (rt_Column.s32_Control == os32_Id) ? 1U : 0U;
     }
-    return (u32_Count == 0U) ? 1U : u32_Count;
+    return (un_Count == 0U) ? 1U : un_Count;
   }
 
   const T_DialogLayout &mrc_Layout;

@@ -24,7 +24,7 @@ class UdpPeer {
     std::vector<std::uint8_t> buffer(2048);
     std::size_t got = 0;
     zelplat::Endpoint from;
-    if (socket_.ReceiveFrom(buffer.data(), buffer.size(), static_cast<unsigned long>(timeout_ms), got, from) !=
+    if (socket_.ReceiveFrom(buffer.data(), buffer.size(), static_cast<std::uint32_t>(timeout_ms), got, from) !=
         zelplat::NetStatus::kOk) {
       return {};
     }

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr UINT_PTR hu32_KEY_SUBCLASS = 1U;
+constexpr UINT_PTR hun_KEY_SUBCLASS = 1U;
 constexpr int32_t hs32_MAX_HINT_WIDTH = 520;
 
 using zelplat::OwnModule;
@@ -214,12 +214,12 @@ class C_Win32View : public C_DialogView {
         t_Item.mask = LVIF_TEXT;
         t_Item.iItem = os32_Index;
         t_Item.pszText = const_cast<char *>(c_First.c_str());
-        const LRESULT s32_Row = SendMessageA(pc_Control, LVM_INSERTITEMA, 0U, reinterpret_cast<LPARAM>(&t_Item));
-        for (std::size_t u32_Column = 1U; (s32_Row >= 0) && (u32_Column < orc_Columns.size()); ++u32_Column) {
+        const LRESULT sn_Row = SendMessageA(pc_Control, LVM_INSERTITEMA, 0U, reinterpret_cast<LPARAM>(&t_Item));
+        for (std::size_t un_Column = 1U; (sn_Row >= 0) && (un_Column < orc_Columns.size()); ++un_Column) {
           LVITEMA t_Text{};
-          t_Text.iSubItem = static_cast<int>(u32_Column);
-          t_Text.pszText = const_cast<char *>(orc_Columns[u32_Column].c_str());
-          (void)SendMessageA(pc_Control, LVM_SETITEMTEXTA, static_cast<WPARAM>(s32_Row),
+          t_Text.iSubItem = static_cast<int>(un_Column);
+          t_Text.pszText = const_cast<char *>(orc_Columns[un_Column].c_str());
+          (void)SendMessageA(pc_Control, LVM_SETITEMTEXTA, static_cast<WPARAM>(sn_Row),
                              reinterpret_cast<LPARAM>(&t_Text));
         }
         break;
@@ -238,16 +238,16 @@ class C_Win32View : public C_DialogView {
   }
   int32_t GetSelection(const int32_t os32_Id) const override {
     const HWND pc_Control = prv_Item(os32_Id);
-    LRESULT s32_Index = -1;
+    LRESULT sn_Index = -1;
     switch (prv_Kind(os32_Id)) {
-      case e_ControlKind::eLIST_BOX: s32_Index = SendMessageA(pc_Control, LB_GETCURSEL, 0U, 0); break;
-      case e_ControlKind::eFIXED_LIST: s32_Index = SendMessageA(pc_Control, CB_GETCURSEL, 0U, 0); break;
+      case e_ControlKind::eLIST_BOX: sn_Index = SendMessageA(pc_Control, LB_GETCURSEL, 0U, 0); break;
+      case e_ControlKind::eFIXED_LIST: sn_Index = SendMessageA(pc_Control, CB_GETCURSEL, 0U, 0); break;
       case e_ControlKind::eLIST_VIEW:
-        s32_Index = SendMessageA(pc_Control, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
+        sn_Index = SendMessageA(pc_Control, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
         break;
       default: break;
     }
-    return (s32_Index < 0) ? -1 : static_cast<int32_t>(s32_Index);
+    return (sn_Index < 0) ? -1 : static_cast<int32_t>(sn_Index);
   }
   void SetSelection(const int32_t os32_Id, const int32_t os32_Index) override {
     const C_Quiet c_Quiet(*this);
@@ -327,10 +327,10 @@ class C_Win32View : public C_DialogView {
   void ShowPage(const int32_t os32_Page) override {
     const C_Quiet c_Quiet(*this);
     const std::vector<T_PageDef> &rc_Pages = mrc_Form.GetLayout().c_Pages;
-    for (std::size_t u32_Index = 0U; u32_Index < rc_Pages.size(); ++u32_Index) {
-      if (rc_Pages[u32_Index].s32_Page == os32_Page) {
+    for (std::size_t un_Index = 0U; un_Index < rc_Pages.size(); ++un_Index) {
+      if (rc_Pages[un_Index].s32_Page == os32_Page) {
         ms32_Page = os32_Page;
-        (void)SendMessageA(prv_Tabs(), TCM_SETCURSEL, u32_Index, 0);
+        (void)SendMessageA(prv_Tabs(), TCM_SETCURSEL, un_Index, 0);
         prv_ApplyVisibility();
       }
     }
@@ -345,10 +345,10 @@ class C_Win32View : public C_DialogView {
 
   // The user picked another tab.
   void TabChanged() {
-    const LRESULT s32_Index = SendMessageA(prv_Tabs(), TCM_GETCURSEL, 0U, 0);
+    const LRESULT sn_Index = SendMessageA(prv_Tabs(), TCM_GETCURSEL, 0U, 0);
     const std::vector<T_PageDef> &rc_Pages = mrc_Form.GetLayout().c_Pages;
-    if ((s32_Index >= 0) && (static_cast<std::size_t>(s32_Index) < rc_Pages.size())) {
-      ms32_Page = rc_Pages[static_cast<std::size_t>(s32_Index)].s32_Page;
+    if ((sn_Index >= 0) && (static_cast<std::size_t>(sn_Index) < rc_Pages.size())) {
+      ms32_Page = rc_Pages[static_cast<std::size_t>(sn_Index)].s32_Page;
       prv_ApplyVisibility();
     }
   }
@@ -445,7 +445,7 @@ class C_Win32View : public C_DialogView {
     if ((pc_Control != nullptr) && (orc_Def.e_Kind == e_ControlKind::eLIST_VIEW) &&
         mrc_Form.SwallowsKeys(orc_Def.s32_Id)) {
       // Keys only reach the form: no row is selected with them.
-      (void)zelplat::LoadCommonControls()->set_subclass(pc_Control, &KeySwallower, hu32_KEY_SUBCLASS,
+      (void)zelplat::LoadCommonControls()->set_subclass(pc_Control, &KeySwallower, hun_KEY_SUBCLASS,
                                                         reinterpret_cast<DWORD_PTR>(this));
     }
     return pc_Control;
@@ -565,8 +565,8 @@ void Event(T_Running &orc_Running, const int32_t os32_Id, const e_DialogEvent oe
   }
 }
 
-LRESULT CALLBACK KeySwallower(HWND opc_Window, UINT ou32_Message, WPARAM ou32_WParam, LPARAM os32_LParam,
-                              UINT_PTR ou32_Id, DWORD_PTR ou32_Data) {
+LRESULT CALLBACK KeySwallower(HWND opc_Window, UINT ou32_Message, WPARAM oun_WParam, LPARAM osn_LParam, UINT_PTR oun_Id,
+                              DWORD_PTR oun_Data) {
   if (ou32_Message == WM_KEYDOWN) {
     T_Running *const pt_Running = reinterpret_cast<T_Running *>(GetWindowLongPtrA(GetParent(opc_Window), DWLP_USER));
     if (pt_Running != nullptr) {
@@ -581,9 +581,9 @@ LRESULT CALLBACK KeySwallower(HWND opc_Window, UINT ou32_Message, WPARAM ou32_WP
     return 0;  // no row picked by typing its first letters either
   }
   if (ou32_Message == WM_NCDESTROY) {
-    (void)zelplat::LoadCommonControls()->remove_subclass(opc_Window, &KeySwallower, ou32_Id);
+    (void)zelplat::LoadCommonControls()->remove_subclass(opc_Window, &KeySwallower, oun_Id);
   }
-  return zelplat::LoadCommonControls()->def_subclass_proc(opc_Window, ou32_Message, ou32_WParam, os32_LParam);
+  return zelplat::LoadCommonControls()->def_subclass_proc(opc_Window, ou32_Message, oun_WParam, osn_LParam);
 }
 
 void Notified(T_Running &orc_Running, const NMHDR &orc_Header) {
@@ -628,13 +628,13 @@ void Notified(T_Running &orc_Running, const NMHDR &orc_Header) {
   }
 }
 
-INT_PTR CALLBACK DialogProc(HWND opc_Dialog, UINT ou32_Message, WPARAM ou32_WParam, LPARAM os32_LParam) {
+INT_PTR CALLBACK DialogProc(HWND opc_Dialog, UINT ou32_Message, WPARAM oun_WParam, LPARAM osn_LParam) {
   T_Running *pt_Running = reinterpret_cast<T_Running *>(GetWindowLongPtrA(opc_Dialog, DWLP_USER));
   try {
     switch (ou32_Message) {
       case WM_INITDIALOG: {
-        pt_Running = reinterpret_cast<T_Running *>(os32_LParam);
-        (void)SetWindowLongPtrA(opc_Dialog, DWLP_USER, os32_LParam);
+        pt_Running = reinterpret_cast<T_Running *>(osn_LParam);
+        (void)SetWindowLongPtrA(opc_Dialog, DWLP_USER, osn_LParam);
         pt_Running->pc_View = std::make_unique<C_Win32View>(opc_Dialog, *pt_Running->pc_Form);
         pt_Running->pc_View->Create();
         pt_Running->pc_Form->Show(*pt_Running->pc_View);
@@ -644,12 +644,12 @@ INT_PTR CALLBACK DialogProc(HWND opc_Dialog, UINT ou32_Message, WPARAM ou32_WPar
         if ((pt_Running == nullptr) || !pt_Running->pc_View) {
           return FALSE;
         }
-        const int32_t s32_Id = LOWORD(ou32_WParam);
+        const int32_t s32_Id = LOWORD(oun_WParam);
         if (s32_Id == hs32_ID_CANCEL) {
           (void)EndDialog(opc_Dialog, hs32_RESULT_CANCEL);
           return TRUE;
         }
-        if (HIWORD(ou32_WParam) != BN_CLICKED) {
+        if (HIWORD(oun_WParam) != BN_CLICKED) {
           return FALSE;
         }
         if (s32_Id == hs32_ID_OK) {
@@ -662,7 +662,7 @@ INT_PTR CALLBACK DialogProc(HWND opc_Dialog, UINT ou32_Message, WPARAM ou32_WPar
         if ((pt_Def != nullptr) &&
             ((pt_Def->e_Kind == e_ControlKind::eBUTTON) || (pt_Def->e_Kind == e_ControlKind::eCHECK) ||
              ((pt_Def->e_Kind == e_ControlKind::eRADIO) &&
-              (SendMessageA(reinterpret_cast<HWND>(os32_LParam), BM_GETCHECK, 0U, 0) == BST_CHECKED)))) {
+              (SendMessageA(reinterpret_cast<HWND>(osn_LParam), BM_GETCHECK, 0U, 0) == BST_CHECKED)))) {
           // A radio button's click counts when it is checked: one that gets the focus back while
           // another is checked reports a click too.
           Event(*pt_Running, s32_Id, e_DialogEvent::eCLICK);
@@ -670,8 +670,8 @@ INT_PTR CALLBACK DialogProc(HWND opc_Dialog, UINT ou32_Message, WPARAM ou32_WPar
         return TRUE;
       }
       case WM_NOTIFY:
-        if ((pt_Running != nullptr) && pt_Running->pc_View && (os32_LParam != 0)) {
-          Notified(*pt_Running, *reinterpret_cast<const NMHDR *>(os32_LParam));
+        if ((pt_Running != nullptr) && pt_Running->pc_View && (osn_LParam != 0)) {
+          Notified(*pt_Running, *reinterpret_cast<const NMHDR *>(osn_LParam));
         }
         return FALSE;
       case WM_DESTROY:
@@ -702,10 +702,10 @@ class C_Win32Runner : public C_DialogRunner {
     HWND pc_Owner = (opc_Owner != nullptr) ? static_cast<HWND>(opc_Owner->GetNativeHandle()) : GetActiveWindow();
     T_Running t_Running{&orc_Form, nullptr};
     // The view makes the controls of the empty dialog.
-    const INT_PTR s32_Result =
+    const INT_PTR sn_Result =
         zelplat::RunEmptyModalDialog(OwnModule(), pc_Owner, &DialogProc, reinterpret_cast<LPARAM>(&t_Running));
     orc_Form.Close();
-    return (s32_Result == hs32_RESULT_OK) ? hs32_RESULT_OK : hs32_RESULT_CANCEL;
+    return (sn_Result == hs32_RESULT_OK) ? hs32_RESULT_OK : hs32_RESULT_CANCEL;
   }
 };
 

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,12 +50,12 @@ std::string Ip(const std::vector<std::string> &orc_Args) {
   std::string c_Result;
   {
     zelcanhosttest::C_ChildProcess c_Child;
-    int sn_Code = -1;
+    int s32_Code = -1;
     if (!c_Child.Start(c_Args, c_Dir, c_Dir + "/out", c_Dir + "/err")) {
       c_Result = "cannot start " + c_Ip;
-    } else if (!c_Child.Wait(20000U, sn_Code)) {
+    } else if (!c_Child.Wait(20000U, s32_Code)) {
       c_Result = "ip did not finish";
-    } else if (sn_Code != 0) {
+    } else if (s32_Code != 0) {
       c_Result = "ip";
       for (const std::string &rc_Arg : orc_Args) {
         c_Result += " " + rc_Arg;
@@ -80,8 +81,8 @@ void RemoveLeftovers() {
     if (c_Name.rfind(hc_PREFIX, 0) != 0) {
       continue;
     }
-    const long s32_Pid = std::strtol(c_Name.c_str() + sizeof(hc_PREFIX) - 1U, nullptr, 10);
-    if ((s32_Pid > 0) && (kill(static_cast<pid_t>(s32_Pid), 0) != 0) && (errno == ESRCH)) {
+    const std::int64_t s64_Pid = std::strtol(c_Name.c_str() + sizeof(hc_PREFIX) - 1U, nullptr, 10);
+    if ((s64_Pid > 0) && (kill(static_cast<pid_t>(s64_Pid), 0) != 0) && (errno == ESRCH)) {
       c_Stale.push_back(c_Name);
     }
   }
@@ -149,10 +150,10 @@ bool C_NetnsPair::RunInHost(const std::function<void()> &orc_Body, std::string &
   const std::string c_Path = hc_NETNS_DIR + mc_Host;
   bool q_Ran = false;
   std::thread c_Thread([&] {
-    const int sn_Fd = open(c_Path.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool q_Entered = (sn_Fd >= 0) && (setns(sn_Fd, CLONE_NEWNET) == 0);
-    if (sn_Fd >= 0) {
-      (void)close(sn_Fd);
+    const int s32_Fd = open(c_Path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool q_Entered = (s32_Fd >= 0) && (setns(s32_Fd, CLONE_NEWNET) == 0);
+    if (s32_Fd >= 0) {
+      (void)close(s32_Fd);
     }
     const std::string c_Own = "/proc/self/task/" + std::to_string(syscall(SYS_gettid)) + "/ns/net";
     if (!q_Entered || !SameFile(c_Own, c_Path)) {

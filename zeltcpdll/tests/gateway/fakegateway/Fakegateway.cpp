@@ -34,22 +34,22 @@ namespace {
 
 using zelplat::NetStatus;
 
-constexpr unsigned long hu32_STEP_LIMIT_MS = 30000U;  // longest wait of a step without its own
-constexpr std::size_t hu32_FRAME = 15U;
+constexpr std::uint32_t hu32_STEP_LIMIT_MS = 30000U;  // longest wait of a step without its own
+constexpr std::size_t hun_FRAME = 15U;
 const char *const hpcn_EXIT_FRAME = "N_E_ddmd_uqxq!!";
 
 bool Unescape(const std::string &orc_Text, std::string &orc_Out) {
   orc_Out.clear();
-  for (std::size_t u32_I = 0U; u32_I < orc_Text.size(); ++u32_I) {
-    const char cn_Char = orc_Text[u32_I];
+  for (std::size_t un_I = 0U; un_I < orc_Text.size(); ++un_I) {
+    const char cn_Char = orc_Text[un_I];
     if (cn_Char != '\\') {
       orc_Out += cn_Char;
       continue;
     }
-    if (++u32_I >= orc_Text.size()) {
+    if (++un_I >= orc_Text.size()) {
       return false;
     }
-    switch (orc_Text[u32_I]) {
+    switch (orc_Text[un_I]) {
       case 'r': orc_Out += '\r'; break;
       case 'n': orc_Out += '\n'; break;
       case 't': orc_Out += '\t'; break;
@@ -57,17 +57,17 @@ bool Unescape(const std::string &orc_Text, std::string &orc_Out) {
       case '0': orc_Out += '\0'; break;
       case '\\': orc_Out += '\\'; break;
       case 'x': {
-        if ((u32_I + 2U) >= orc_Text.size() + 0U) {
+        if ((un_I + 2U) >= orc_Text.size() + 0U) {
           return false;
         }
-        const std::string c_Hex = orc_Text.substr(u32_I + 1U, 2U);
+        const std::string c_Hex = orc_Text.substr(un_I + 1U, 2U);
         char *pcn_End = nullptr;
-        const long s32_Value = std::strtol(c_Hex.c_str(), &pcn_End, 16);
+        const std::int32_t s32_Value = static_cast<std::int32_t>(std::strtol(c_Hex.c_str(), &pcn_End, 16));
         if ((c_Hex.size() != 2U) || (pcn_End != c_Hex.c_str() + 2)) {
           return false;
         }
         orc_Out += static_cast<char>(s32_Value);
-        u32_I += 2U;
+        un_I += 2U;
         break;
       }
       default: return false;
@@ -135,7 +135,7 @@ class C_FakeGateway {
       return 0;
     }
     if (orc_Command == "sleep") {
-      zelplat::SleepMs(std::strtoul(orc_Argument.c_str(), nullptr, 10));
+      zelplat::SleepMs(static_cast<std::uint32_t>(std::strtoul(orc_Argument.c_str(), nullptr, 10)));
       return 0;
     }
     if (orc_Command == "close") {
@@ -143,13 +143,14 @@ class C_FakeGateway {
       return 0;
     }
     if (orc_Command == "expect-close") {
-      return prv_ExpectClose(orc_Argument.empty() ? hu32_STEP_LIMIT_MS
-                                                  : std::strtoul(orc_Argument.c_str(), nullptr, 10));
+      return prv_ExpectClose(orc_Argument.empty()
+                                 ? hu32_STEP_LIMIT_MS
+                                 : static_cast<std::uint32_t>(std::strtoul(orc_Argument.c_str(), nullptr, 10)));
     }
     if (orc_Command == "frames") {
       std::istringstream c_Args(orc_Argument);
       std::string c_Mode;
-      unsigned long u32_Ms = 0U;
+      std::uint32_t u32_Ms = 0U;
       c_Args >> c_Mode >> u32_Ms;
       if ((c_Mode != "echo") && (c_Mode != "drain")) {
         return 2;
@@ -174,15 +175,15 @@ class C_FakeGateway {
   }
 
   // Takes what has arrived into the buffer (waiting up to the time-out); false when closed.
-  bool prv_Fill(const unsigned long ou32_TimeoutMs) {
+  bool prv_Fill(const std::uint32_t ou32_TimeoutMs) {
     if (mpc_Client == nullptr) {
       return false;
     }
     const NetStatus e_Status = mpc_Client->FillInput(ou32_TimeoutMs);
-    const std::size_t u32_Got = mpc_Client->InputSize();
-    if (u32_Got > 0U) {
-      std::string c_Bytes(u32_Got, '\0');
-      mpc_Client->TakeInput(&c_Bytes[0], u32_Got);
+    const std::size_t un_Got = mpc_Client->InputSize();
+    if (un_Got > 0U) {
+      std::string c_Bytes(un_Got, '\0');
+      mpc_Client->TakeInput(&c_Bytes[0], un_Got);
       mc_Buffer += c_Bytes;
       if (!mc_ReceivedPath.empty()) {
         std::ofstream(mc_ReceivedPath, std::ios::binary | std::ios::app) << c_Bytes;
@@ -207,10 +208,10 @@ class C_FakeGateway {
   int prv_Await(const std::string &orc_Text) {
     const std::uint64_t u64_End = zelplat::TickCountMs() + hu32_STEP_LIMIT_MS;
     for (;;) {
-      const std::size_t u32_At = mc_Buffer.find(orc_Text);
-      if (u32_At != std::string::npos) {
-        mc_LastConsumed = mc_Buffer.substr(0U, u32_At + orc_Text.size());
-        mc_Buffer.erase(0U, u32_At + orc_Text.size());
+      const std::size_t un_At = mc_Buffer.find(orc_Text);
+      if (un_At != std::string::npos) {
+        mc_LastConsumed = mc_Buffer.substr(0U, un_At + orc_Text.size());
+        mc_Buffer.erase(0U, un_At + orc_Text.size());
         return 0;
       }
       if (zelplat::TickCountMs() >= u64_End) {
@@ -224,7 +225,7 @@ class C_FakeGateway {
     }
   }
 
-  int prv_ExpectClose(const unsigned long ou32_Ms) {
+  int prv_ExpectClose(const std::uint32_t ou32_Ms) {
     const std::uint64_t u64_End = zelplat::TickCountMs() + ou32_Ms;
     while (prv_Fill(50U)) {
       if (zelplat::TickCountMs() >= u64_End) {
@@ -236,29 +237,29 @@ class C_FakeGateway {
     return 0;
   }
 
-  int prv_Frames(const bool oq_Echo, const unsigned long ou32_Ms) {
+  int prv_Frames(const bool oq_Echo, const std::uint32_t ou32_Ms) {
     const std::uint64_t u64_End = zelplat::TickCountMs() + ou32_Ms;
     std::uint64_t u64_CanFrames = 0U;
-    int sn_Result = 0;
+    int s32_Result = 0;
     for (;;) {
       std::string c_Echo;
       bool q_Exit = false;
-      std::size_t u32_Used = 0U;
-      while (!q_Exit && ((mc_Buffer.size() - u32_Used) >= hu32_FRAME)) {
-        const char *const pcn_Frame = mc_Buffer.data() + u32_Used;
-        u32_Used += hu32_FRAME;
+      std::size_t un_Used = 0U;
+      while (!q_Exit && ((mc_Buffer.size() - un_Used) >= hun_FRAME)) {
+        const char *const pcn_Frame = mc_Buffer.data() + un_Used;
+        un_Used += hun_FRAME;
         if (pcn_Frame[0] == 'C') {
           ++u64_CanFrames;
           if (oq_Echo) {
-            c_Echo.append(pcn_Frame, hu32_FRAME);
+            c_Echo.append(pcn_Frame, hun_FRAME);
           }
         } else {
-          const std::string c_Frame(pcn_Frame, hu32_FRAME);
+          const std::string c_Frame(pcn_Frame, hun_FRAME);
           prv_Event("frame " + Printable(c_Frame));
           q_Exit = (c_Frame == hpcn_EXIT_FRAME);
         }
       }
-      mc_Buffer.erase(0U, u32_Used);
+      mc_Buffer.erase(0U, un_Used);
       if (!c_Echo.empty() && !mpc_Client->Write(c_Echo.data(), c_Echo.size())) {
         prv_Event("send-failed");
       }
@@ -271,26 +272,27 @@ class C_FakeGateway {
       }
       if (!prv_Fill(20U)) {
         prv_Event("peer-closed");
-        sn_Result = 1;
+        s32_Result = 1;
         break;
       }
     }
     prv_Event("can-frames " + std::to_string(u64_CanFrames));
-    return sn_Result;
+    return s32_Result;
   }
 
   int prv_Tunnel() {
     // "CONNECT <host>:<port> HTTP/..."
-    const std::size_t u32_At = mc_LastConsumed.find("CONNECT ");
-    const std::size_t u32_Colon = mc_LastConsumed.find(':', u32_At);
-    const std::size_t u32_End = mc_LastConsumed.find(' ', u32_Colon);
-    if ((u32_At == std::string::npos) || (u32_Colon == std::string::npos) || (u32_End == std::string::npos)) {
+    const std::size_t un_At = mc_LastConsumed.find("CONNECT ");
+    const std::size_t un_Colon = mc_LastConsumed.find(':', un_At);
+    const std::size_t un_End = mc_LastConsumed.find(' ', un_Colon);
+    if ((un_At == std::string::npos) || (un_Colon == std::string::npos) || (un_End == std::string::npos)) {
       prv_Event("tunnel-no-request");
       prv_Close();
       return 0;
     }
-    const std::string c_Host = mc_LastConsumed.substr(u32_At + 8U, u32_Colon - u32_At - 8U);
-    const unsigned long u32_Port = std::strtoul(mc_LastConsumed.substr(u32_Colon + 1U).c_str(), nullptr, 10);
+    const std::string c_Host = mc_LastConsumed.substr(un_At + 8U, un_Colon - un_At - 8U);
+    const std::uint32_t u32_Port =
+        static_cast<std::uint32_t>(std::strtoul(mc_LastConsumed.substr(un_Colon + 1U).c_str(), nullptr, 10));
     zelplat::TcpConnection c_Server;
     if ((c_Host.compare(0U, 4U, "127.") != 0) ||
         !c_Server.Connect(c_Host, static_cast<std::uint16_t>(u32_Port), 2000U)) {
@@ -308,10 +310,10 @@ class C_FakeGateway {
       }
       const bool q_ClientOpen = prv_Fill(2U);
       const NetStatus e_Status = c_Server.FillInput(2U);
-      const std::size_t u32_Got = c_Server.InputSize();
-      if (u32_Got > 0U) {
-        std::string c_Bytes(u32_Got, '\0');
-        c_Server.TakeInput(&c_Bytes[0], u32_Got);
+      const std::size_t un_Got = c_Server.InputSize();
+      if (un_Got > 0U) {
+        std::string c_Bytes(un_Got, '\0');
+        c_Server.TakeInput(&c_Bytes[0], un_Got);
         q_Open = q_Open && mpc_Client->Write(c_Bytes.data(), c_Bytes.size());
       }
       q_Open = q_Open && q_ClientOpen && (e_Status != NetStatus::kClosed) && (e_Status != NetStatus::kError);
@@ -351,16 +353,16 @@ int main(int argc, char **argv) {
   std::string c_PortFile;
   std::string c_Received;
   std::string c_Events;
-  for (int sn_I = 1; (sn_I + 1) < argc; sn_I += 2) {
-    const std::string c_Option = argv[sn_I];
+  for (int s32_I = 1; (s32_I + 1) < argc; s32_I += 2) {
+    const std::string c_Option = argv[s32_I];
     if (c_Option == "--script") {
-      c_Script = argv[sn_I + 1];
+      c_Script = argv[s32_I + 1];
     } else if (c_Option == "--port-file") {
-      c_PortFile = argv[sn_I + 1];
+      c_PortFile = argv[s32_I + 1];
     } else if (c_Option == "--received") {
-      c_Received = argv[sn_I + 1];
+      c_Received = argv[s32_I + 1];
     } else if (c_Option == "--events") {
-      c_Events = argv[sn_I + 1];
+      c_Events = argv[s32_I + 1];
     } else {
       std::fprintf(stderr, "fakegateway: unknown option %s\n", c_Option.c_str());
       return 2;
@@ -381,25 +383,25 @@ int main(int argc, char **argv) {
     if (c_Line.empty() || (c_Line[0] == '#')) {
       continue;
     }
-    const std::size_t u32_Blank = c_Line.find(' ');
-    c_Steps.emplace_back(c_Line.substr(0U, u32_Blank),
-                         (u32_Blank == std::string::npos) ? std::string() : c_Line.substr(u32_Blank + 1U));
+    const std::size_t un_Blank = c_Line.find(' ');
+    c_Steps.emplace_back(c_Line.substr(0U, un_Blank),
+                         (un_Blank == std::string::npos) ? std::string() : c_Line.substr(un_Blank + 1U));
   }
   C_FakeGateway c_Gateway(c_Received, c_Events.empty() ? c_PortFile + ".events" : c_Events);
   if (!c_Gateway.Listen(c_PortFile)) {
     std::fprintf(stderr, "fakegateway: cannot listen or write %s\n", c_PortFile.c_str());
     return 2;
   }
-  int sn_Result = 0;
+  int s32_Result = 0;
   for (const auto &rc_Step : c_Steps) {
-    sn_Result = c_Gateway.Step(rc_Step.first, rc_Step.second);
-    if (sn_Result == 2) {
+    s32_Result = c_Gateway.Step(rc_Step.first, rc_Step.second);
+    if (s32_Result == 2) {
       std::fprintf(stderr, "fakegateway: bad step: %s %s\n", rc_Step.first.c_str(), rc_Step.second.c_str());
     }
-    if (sn_Result != 0) {
+    if (s32_Result != 0) {
       break;
     }
   }
   c_Gateway.Finish();
-  return (sn_Result == 1) ? 0 : sn_Result;
+  return (s32_Result == 1) ? 0 : s32_Result;
 }
