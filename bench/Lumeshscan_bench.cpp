@@ -102,7 +102,7 @@ class C_FloodNetwork : public C_SetupNetwork {
         if (c_Device.ReceiveFrom(acn_Request, sizeof acn_Request, 5000U, un_Got, c_From) != zelplat::NetStatus::kOk) {
           return;
         }
-        for (int sn_Sent = 0; (sn_Sent < 100000) && !q_Stop.load(); ++sn_Sent) {
+        for (int s32_Sent = 0; (s32_Sent < 100000) && !q_Stop.load(); ++s32_Sent) {
           (void)c_Device.SendTo(mrc_Answer.data(), mrc_Answer.size(),
                                 zelplat::Endpoint{c_From.address, u16_SearchPort});
         }

@@ -20,10 +20,10 @@ class C_ChildProcess {
   bool Start(const std::vector<std::string> &orc_Args, const std::string &orc_Folder, const std::string &orc_OutFile,
              const std::string &orc_ErrFile);
   // Waits up to ou32_Ms for the end; true with the exit code when it ended.
-  bool Wait(std::uint32_t ou32_Ms, int &orsn_ExitCode);
+  bool Wait(std::uint32_t ou32_Ms, int &ors32_ExitCode);
   void Kill();
   // The child's process identifier (0 before Start).
-  unsigned long ProcessId() const;
+  std::uint32_t ProcessId() const;
 
  private:
   struct T_Impl;

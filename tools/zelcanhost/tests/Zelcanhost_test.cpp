@@ -61,13 +61,13 @@ class Host {
 
   // The exit code, or -1000 after killing a child that overran ou32_Ms.
   int Finish(std::uint32_t ou32_Ms = 60000U) {
-    int sn_Code = 0;
-    if (!mc_Child.Wait(ou32_Ms, sn_Code)) {
+    int s32_Code = 0;
+    if (!mc_Child.Wait(ou32_Ms, s32_Code)) {
       mc_Child.Kill();
       ADD_FAILURE() << "zelcanhost in " << mc_Folder << " did not end within " << ou32_Ms << " ms";
       return -1000;
     }
-    return sn_Code;
+    return s32_Code;
   }
 
   // The output lines, "\r" and the time stamps removed (a time stamp must be there and not 0).
@@ -188,7 +188,7 @@ TEST(Zelcanhost, InfoChannelsAndStatusLines) {
   // The host binds the port itself: while it could not open (the port taken since it was
   // picked) it runs again on a new port.
   std::unique_ptr<Host> pc_Host;
-  int sn_Code = 0;
+  int s32_Code = 0;
   const std::uint16_t u16_Port = zeltest::OpenOnFreePort([&](const std::uint16_t ou16_Port) {
     pc_Host = std::make_unique<Host>(c_Dir, "host",
                                      std::string(hpcn_NO_BOXES) +
@@ -198,12 +198,12 @@ TEST(Zelcanhost, InfoChannelsAndStatusLines) {
                                      &c_Boxes);
     pc_Host->Start({"--channel", "1", "channels", "info", "status", "open", "status", "read", "3", "wait-read", "0",
                     "close", "status"});
-    sn_Code = pc_Host->Finish();
+    s32_Code = pc_Host->Finish();
     return !pc_Host->OpenFailed();
   });
   ASSERT_NE(u16_Port, 0U);
   Host &c_Host = *pc_Host;
-  EXPECT_EQ(sn_Code, 0) << c_Host.Errors();
+  EXPECT_EQ(s32_Code, 0) << c_Host.Errors();
   const std::vector<std::string> c_Lines = {
       "channels 2",
       "info 0 flag=1 version=\"1.00\" unknown=\"???\" device=\"CAN via TCP\" maker=\"ZEL\" last=50",
@@ -227,9 +227,9 @@ TEST(Zelcanhost, InfoChannelsAndStatusLines) {
       {{"--channel", "2", "status"}, {"status -1"}, "CANext_Status failed on channel 2"},
       {{"open", "status"}, {"open -1"}, "CANext_Init failed on channel 0"},  // no host, no listening socket
   };
-  int sn_Case = 0;
+  int s32_Case = 0;
   for (const auto &rc_Case : ac_Failures) {
-    Host c_Failing(c_Dir, "failing" + std::to_string(sn_Case++),
+    Host c_Failing(c_Dir, "failing" + std::to_string(s32_Case++),
                    std::string(hpcn_NO_BOXES) + "[CHANNEL_0]\nTCP_MODE=0\n[CHANNEL_1]\nTCP_MODE=0\n", &c_Boxes);
     c_Failing.Start(rc_Case.c_Args);
     EXPECT_EQ(c_Failing.Finish(), 1) << rc_Case.pcn_Error;
@@ -271,7 +271,7 @@ TEST(Zelcanhost, BadArgumentsGiveAMessageAndRunNothing) {
   const std::string c_Library = SystemPath(ZELTCP_DLL_PATH);
   struct {
     std::vector<std::string> c_Args;
-    int sn_Exit;
+    int s32_Exit;
     const char *pcn_Error;
   } const ac_Cases[] = {
       {{}, 2, "usage: zelcanhost <library>"},
@@ -298,11 +298,11 @@ TEST(Zelcanhost, BadArgumentsGiveAMessageAndRunNothing) {
       {{SystemPath((c_Dir.Path() / "missing.dll").string()), "info"}, 3, "cannot load"},
       {{zelcanhosttest::ForeignLibraryPath(), "info"}, 3, "has no export CANext_DLL_Info"},
   };
-  int sn_Case = 0;
+  int s32_Case = 0;
   for (const auto &rc_Case : ac_Cases) {
-    Host c_Host(c_Dir, "case" + std::to_string(sn_Case++), hpcn_NO_BOXES);
+    Host c_Host(c_Dir, "case" + std::to_string(s32_Case++), hpcn_NO_BOXES);
     c_Host.StartRaw(rc_Case.c_Args);
-    EXPECT_EQ(c_Host.Finish(30000U), rc_Case.sn_Exit) << rc_Case.pcn_Error;
+    EXPECT_EQ(c_Host.Finish(30000U), rc_Case.s32_Exit) << rc_Case.pcn_Error;
     EXPECT_EQ(c_Host.Lines(), std::vector<std::string>()) << rc_Case.pcn_Error;  // nothing was run
     EXPECT_NE(c_Host.Errors().find(rc_Case.pcn_Error), std::string::npos)
         << "expected \"" << rc_Case.pcn_Error << "\" in: " << c_Host.Errors();

@@ -97,9 +97,9 @@ TEST(LumeshText, FieldsApplicationsTokensAndPorts) {
 TEST(LumeshText, ManyApplicationTagsInOneAnswer) {
   std::string c_OneLine;
   std::string c_Lines;
-  for (int sn_Index = 0; sn_Index < 16000; ++sn_Index) {
+  for (int s32_Index = 0; s32_Index < 16000; ++s32_Index) {
     c_OneLine += "APP:";
-    c_Lines += "APP:x 1 " + std::to_string(sn_Index) + "\n";
+    c_Lines += "APP:x 1 " + std::to_string(s32_Index) + "\n";
   }
   const std::string c_Shared = c_OneLine + " name 5020 x v1 can\n";
   c_OneLine += "z\n";
@@ -141,10 +141,10 @@ TEST(LumeshText, OnePassGivesWhatThePerApplicationGetterGives) {
   };
   const char *const apcn_PIECES[] = {"APP:", "APP:", " ", "  ", "\t", "\r", "\n", "x", "can", "42", "a b", "\x01"};
   std::uint32_t u32_Seed = 12345U;
-  for (int sn_Answer = 0; sn_Answer < 3000; ++sn_Answer) {
+  for (int s32_Answer = 0; s32_Answer < 3000; ++s32_Answer) {
     std::string c_Answer;
-    const int sn_Pieces = sn_Answer % 40;
-    for (int sn_Piece = 0; sn_Piece < sn_Pieces; ++sn_Piece) {
+    const int s32_Pieces = s32_Answer % 40;
+    for (int s32_Piece = 0; s32_Piece < s32_Pieces; ++s32_Piece) {
       u32_Seed = (u32_Seed * 1103515245U) + 12345U;
       c_Answer += apcn_PIECES[(u32_Seed >> 16U) % (sizeof(apcn_PIECES) / sizeof(apcn_PIECES[0]))];
     }
@@ -188,7 +188,7 @@ class LumeshSearchTest : public ::testing::Test {
 
   // A search port taken since it was picked: a new one, with a running device started anew.
   std::int32_t Search(const std::int32_t os32_TimeoutMs) {
-    const std::int32_t s32_Result = lumeshtest::h_SearchOnPickedPort(
+    const std::int32_t s32_Result = lumeshtest::SearchOnPickedPort(
         mc_Lumesh, mu16_SearchPort,
         [&](const std::uint16_t ou16_Port) {
           return mc_Lumesh.Search(ou16_Port, os32_TimeoutMs, &ms32_Count, {"127.0.0.1"},

@@ -96,9 +96,9 @@ class C_FakeDevice {
 // binds the port itself, so nothing holds it for the test: while another program has taken it
 // since it was picked, orc_Repick (when given) moves oru16_Port, and the device that answers
 // there, to a new port and the search runs again. The result of the last search.
-inline std::int32_t h_SearchOnPickedPort(const C_Lumesh &orc_Lumesh, std::uint16_t &oru16_Port,
-                                         const std::function<std::int32_t(std::uint16_t)> &orc_Search,
-                                         const std::function<void()> &orc_Repick) {
+inline std::int32_t SearchOnPickedPort(const C_Lumesh &orc_Lumesh, std::uint16_t &oru16_Port,
+                                       const std::function<std::int32_t(std::uint16_t)> &orc_Search,
+                                       const std::function<void()> &orc_Repick) {
   std::int32_t s32_Result = hs32_ERR_NO_ANSWER;
   bool q_Picked = false;
   (void)zeltest::OpenOnFreePort(

@@ -22,8 +22,8 @@ using PF_Ch = std::int32_t(ZELTCP_CALL *)(std::uint8_t);
 using Clock = std::chrono::steady_clock;
 }  // namespace
 
-int main(int osn_Argc, char **oppcn_Argv) {
-  if (osn_Argc != 4) {
+int main(int os32_Argc, char **oppcn_Argv) {
+  if (os32_Argc != 4) {
     std::fprintf(stderr, "usage: zeltcp_close_probe <library> CAN_Exit|CANext_Exit|unload <go file>\n");
     return 2;
   }
@@ -65,9 +65,8 @@ int main(int osn_Argc, char **oppcn_Argv) {
   } else {
     c_Library.Unload();
   }
-  const long s32_Ms =
-      static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - c_Start).count());
-  std::printf("%s %ld\n", c_How.c_str(), s32_Ms);
+  const std::int64_t s64_Ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - c_Start).count();
+  std::printf("%s %lld\n", c_How.c_str(), static_cast<long long>(s64_Ms));
   std::fflush(stdout);
   return 0;
 }

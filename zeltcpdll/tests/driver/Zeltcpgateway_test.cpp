@@ -8,6 +8,7 @@
 #endif
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -231,7 +232,7 @@ TEST_F(ZeltcpGatewayTest, AliveFrameEveryTenSeconds) {
   ZeltcpDll &c_Dll = *pc_Dll;
   ASSERT_EQ(c_Dll.CANext_Init(0U), 0);
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
-  const std::vector<long> c_Times = c_Gw.EventTimes("frame " + kAlive);
+  const std::vector<std::int64_t> c_Times = c_Gw.EventTimes("frame " + kAlive);
   ASSERT_EQ(c_Times.size(), 2U) << c_Gw.Events();
   EXPECT_GE(c_Times[1] - c_Times[0], 10000 - 50) << c_Gw.Events();
   EXPECT_LE(c_Times[1] - c_Times[0], 10000 + 400) << c_Gw.Events();
@@ -289,19 +290,19 @@ TEST(ZeltcpGatewayCloseTest, ClosingOrUnloadingDuringTheDisconnectStepReturnsAtO
     ASSERT_TRUE(WaitUntil([&] { return c_Gw.Received().find(kExit + "logout\r\n") != std::string::npos; }, 20000))
         << c_Gw.Events() << gatewaytest::ReadFile(c_Err);
     std::ofstream(c_Go) << "go\n";
-    int sn_Code = -1;
-    if (!c_Probe.Wait(20000U, sn_Code)) {
+    int s32_Code = -1;
+    if (!c_Probe.Wait(20000U, s32_Code)) {
       c_Probe.Kill();
       ADD_FAILURE() << rt_Case.pcn_How << " did not return";
       continue;
     }
-    EXPECT_EQ(sn_Code, 0) << gatewaytest::ReadFile(c_Err);
+    EXPECT_EQ(s32_Code, 0) << gatewaytest::ReadFile(c_Err);
     const std::string c_Said = gatewaytest::ReadFile(c_Out);
     const std::string c_Prefix = std::string(rt_Case.pcn_How) + " ";
     ASSERT_EQ(c_Said.compare(0U, c_Prefix.size(), c_Prefix), 0) << c_Said;
-    const long s32_Ms = std::stol(c_Said.substr(c_Prefix.size()));
-    std::printf("%s: %ld ms\n", c_Name.c_str(), s32_Ms);
-    EXPECT_LT(s32_Ms, 1000) << c_Said;
+    const std::int64_t s64_Ms = std::stoll(c_Said.substr(c_Prefix.size()));
+    std::printf("%s: %lld ms\n", c_Name.c_str(), static_cast<long long>(s64_Ms));
+    EXPECT_LT(s64_Ms, 1000) << c_Said;
     EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();  // closed without waiting for the answer
     EXPECT_NE(gatewaytest::ReadFile(c_Folder / "zeltcp.txt")
                   .find("Additional log message: Travik alive: Connection broken (rx timeout)!"),
@@ -313,11 +314,11 @@ TEST(ZeltcpGatewayCloseTest, ClosingOrUnloadingDuringTheDisconnectStepReturnsAtO
 #if defined(_WIN32)
 // The dialog of this process with that caption: the other test programs under the same Wine
 // server show boxes of the same caption at the same time.
-HWND OwnBox(const char *pc_Caption) {
+HWND OwnBox(const char *pcn_Caption) {
   struct T_Search {
-    const char *pc_Caption;
+    const char *pcn_Caption;
     HWND pc_Found;
-  } t_Search{pc_Caption, nullptr};
+  } t_Search{pcn_Caption, nullptr};
   EnumWindows(
       [](HWND opc_Window, LPARAM osn_Search) -> BOOL {
         T_Search &rt_Search = *reinterpret_cast<T_Search *>(osn_Search);
@@ -327,7 +328,7 @@ HWND OwnBox(const char *pc_Caption) {
         (void)GetWindowThreadProcessId(opc_Window, &u32_Process);
         if (u32_Process == GetCurrentProcessId() && GetClassNameA(opc_Window, acn_Class, sizeof acn_Class) > 0 &&
             std::strcmp(acn_Class, "#32770") == 0 && GetWindowTextA(opc_Window, acn_Caption, sizeof acn_Caption) >= 0 &&
-            std::strcmp(acn_Caption, rt_Search.pc_Caption) == 0) {
+            std::strcmp(acn_Caption, rt_Search.pcn_Caption) == 0) {
           rt_Search.pc_Found = opc_Window;
           return FALSE;
         }

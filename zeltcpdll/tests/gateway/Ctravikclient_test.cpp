@@ -402,7 +402,7 @@ TEST_F(TravikClientTest, AliveFrameLeavesAtOnceThenEveryPeriod) {
   C_TravikClient c_Client(&mc_Errors, nullptr, c_T);
   ASSERT_EQ(c_Client.InitClient("17", &mc_Queue, "zeltcp", Parameter(c_Gw.Port()), 0U), 0);
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
-  const std::vector<long> c_Times = c_Gw.EventTimes("frame " + kAlive);
+  const std::vector<std::int64_t> c_Times = c_Gw.EventTimes("frame " + kAlive);
   ASSERT_GE(c_Times.size(), 3U) << c_Gw.Events();
   EXPECT_LE(c_Times.size(), 6U) << c_Gw.Events();
   for (std::size_t un_I = 1U; un_I < c_Times.size(); ++un_I) {

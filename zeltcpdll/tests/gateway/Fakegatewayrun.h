@@ -123,14 +123,14 @@ class FakeGateway {
   std::string Events() const { return ReadFile(Path("events")); }
   bool HasEvent(const std::string &orc_Text) const { return Events().find(orc_Text) != std::string::npos; }
   // The milliseconds of every event that starts with the text.
-  std::vector<long> EventTimes(const std::string &orc_Text) const {
-    std::vector<long> c_Times;
+  std::vector<std::int64_t> EventTimes(const std::string &orc_Text) const {
+    std::vector<std::int64_t> c_Times;
     std::istringstream c_In(Events());
     std::string c_Line;
     while (std::getline(c_In, c_Line)) {
       const std::size_t un_Blank = c_Line.find(' ');
       if ((un_Blank != std::string::npos) && (c_Line.compare(un_Blank + 1U, orc_Text.size(), orc_Text) == 0)) {
-        c_Times.push_back(std::stol(c_Line.substr(0U, un_Blank)));
+        c_Times.push_back(std::stoll(c_Line.substr(0U, un_Blank)));
       }
     }
     return c_Times;

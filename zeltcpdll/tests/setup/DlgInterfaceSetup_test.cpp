@@ -88,7 +88,7 @@ class C_TestNetwork : public C_SetupNetwork {
     }
     const int32_t s32_Result = mq_System
                                    ? C_SetupNetwork::SearchLumesh(orc_Lumesh, ors32_Count)
-                                   : lumeshtest::h_SearchOnPickedPort(
+                                   : lumeshtest::SearchOnPickedPort(
                                          orc_Lumesh, mu16_SearchPort,
                                          [&](const std::uint16_t ou16_Port) {
                                            return orc_Lumesh.Search(ou16_Port, 300, &ors32_Count, {"127.0.0.1"},
@@ -472,7 +472,7 @@ TEST_F(SetupDialogTest, OkChecksKeepTheDialogOpen) {
   for (const auto &rt_Case : at_Cases) {
     SCOPED_TRACE(rt_Case.pcn_What);
     const std::string c_Before = Describe(Set());
-    const std::size_t u32_Boxes = mc_Boxes.Boxes().size();
+    const std::size_t un_Boxes = mc_Boxes.Boxes().size();
     EXPECT_EQ(Setup(0,
                     [&](C_FakeUser &orc_User) {
                       rt_Case.c_Do(orc_User);
@@ -482,7 +482,7 @@ TEST_F(SetupDialogTest, OkChecksKeepTheDialogOpen) {
                     }),
               0);
     const std::vector<std::string> c_All = mc_Boxes.Boxes();
-    EXPECT_EQ(std::vector<std::string>(c_All.begin() + static_cast<std::ptrdiff_t>(u32_Boxes), c_All.end()),
+    EXPECT_EQ(std::vector<std::string>(c_All.begin() + static_cast<std::ptrdiff_t>(un_Boxes), c_All.end()),
               Errors({rt_Case.pcn_Box}));
     EXPECT_EQ(Describe(Set()), c_Before);
   }

@@ -18,8 +18,8 @@ struct C_ChildProcess::T_Impl {
 
 C_ChildProcess::~C_ChildProcess() {
   if (mpt_Impl != nullptr) {
-    int sn_Code = 0;
-    if (!Wait(0U, sn_Code)) {
+    int s32_Code = 0;
+    if (!Wait(0U, s32_Code)) {
       Kill();
     }
     delete mpt_Impl;
@@ -42,10 +42,10 @@ bool C_ChildProcess::Start(const std::vector<std::string> &orc_Args, const std::
   }
   if (t_Pid == 0) {
     // Only async-signal-safe calls from here on.
-    const int sn_Out = open(orc_OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int sn_Err = open(orc_ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if ((sn_Out < 0) || (sn_Err < 0) || (chdir(orc_Folder.c_str()) != 0) || (dup2(sn_Out, 1) < 0) ||
-        (dup2(sn_Err, 2) < 0)) {
+    const int s32_Out = open(orc_OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int s32_Err = open(orc_ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if ((s32_Out < 0) || (s32_Err < 0) || (chdir(orc_Folder.c_str()) != 0) || (dup2(s32_Out, 1) < 0) ||
+        (dup2(s32_Err, 2) < 0)) {
       _exit(126);
     }
     execv(c_Argv[0], c_Argv.data());
@@ -57,21 +57,21 @@ bool C_ChildProcess::Start(const std::vector<std::string> &orc_Args, const std::
   return true;
 }
 
-unsigned long C_ChildProcess::ProcessId() const {
-  return ((mpt_Impl != nullptr) && (mpt_Impl->t_Started > 0)) ? static_cast<unsigned long>(mpt_Impl->t_Started) : 0UL;
+std::uint32_t C_ChildProcess::ProcessId() const {
+  return ((mpt_Impl != nullptr) && (mpt_Impl->t_Started > 0)) ? static_cast<std::uint32_t>(mpt_Impl->t_Started) : 0U;
 }
 
-bool C_ChildProcess::Wait(std::uint32_t ou32_Ms, int &orsn_ExitCode) {
+bool C_ChildProcess::Wait(std::uint32_t ou32_Ms, int &ors32_ExitCode) {
   if ((mpt_Impl == nullptr) || (mpt_Impl->t_Pid < 0)) {
     return true;
   }
   struct timespec t_Start;
   (void)clock_gettime(CLOCK_MONOTONIC, &t_Start);
   for (;;) {
-    int sn_Status = 0;
-    const pid_t t_Done = waitpid(mpt_Impl->t_Pid, &sn_Status, WNOHANG);
+    int s32_Status = 0;
+    const pid_t t_Done = waitpid(mpt_Impl->t_Pid, &s32_Status, WNOHANG);
     if (t_Done == mpt_Impl->t_Pid) {
-      orsn_ExitCode = WIFEXITED(sn_Status) ? WEXITSTATUS(sn_Status) : (128 + WTERMSIG(sn_Status));
+      ors32_ExitCode = WIFEXITED(s32_Status) ? WEXITSTATUS(s32_Status) : (128 + WTERMSIG(s32_Status));
       mpt_Impl->t_Pid = -1;
       return true;
     }
@@ -89,8 +89,8 @@ bool C_ChildProcess::Wait(std::uint32_t ou32_Ms, int &orsn_ExitCode) {
 void C_ChildProcess::Kill() {
   if ((mpt_Impl != nullptr) && (mpt_Impl->t_Pid > 0)) {
     (void)kill(mpt_Impl->t_Pid, SIGKILL);
-    int sn_Status = 0;
-    (void)waitpid(mpt_Impl->t_Pid, &sn_Status, 0);
+    int s32_Status = 0;
+    (void)waitpid(mpt_Impl->t_Pid, &s32_Status, 0);
     mpt_Impl->t_Pid = -1;
   }
 }

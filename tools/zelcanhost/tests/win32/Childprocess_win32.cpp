@@ -45,8 +45,8 @@ HANDLE OpenOutput(const std::string &orc_Path) {
 
 C_ChildProcess::~C_ChildProcess() {
   if (mpt_Impl != nullptr) {
-    int sn_Code = 0;
-    if (!Wait(0U, sn_Code)) {
+    int s32_Code = 0;
+    if (!Wait(0U, s32_Code)) {
       Kill();
     }
     delete mpt_Impl;
@@ -94,9 +94,9 @@ bool C_ChildProcess::Start(const std::vector<std::string> &orc_Args, const std::
   return q_Started;
 }
 
-unsigned long C_ChildProcess::ProcessId() const { return (mpt_Impl != nullptr) ? mpt_Impl->u32_ProcessId : 0UL; }
+std::uint32_t C_ChildProcess::ProcessId() const { return (mpt_Impl != nullptr) ? mpt_Impl->u32_ProcessId : 0U; }
 
-bool C_ChildProcess::Wait(std::uint32_t ou32_Ms, int &orsn_ExitCode) {
+bool C_ChildProcess::Wait(std::uint32_t ou32_Ms, int &ors32_ExitCode) {
   if ((mpt_Impl == nullptr) || (mpt_Impl->pv_Process == nullptr)) {
     return true;
   }
@@ -105,7 +105,7 @@ bool C_ChildProcess::Wait(std::uint32_t ou32_Ms, int &orsn_ExitCode) {
   }
   DWORD u32_Code = 0U;
   (void)GetExitCodeProcess(mpt_Impl->pv_Process, &u32_Code);
-  orsn_ExitCode = static_cast<int>(u32_Code);
+  ors32_ExitCode = static_cast<int>(u32_Code);
   (void)CloseHandle(mpt_Impl->pv_Process);
   mpt_Impl->pv_Process = nullptr;
   return true;

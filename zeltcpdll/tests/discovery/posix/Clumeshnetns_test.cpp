@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "discovery/Clumesh.h"
@@ -18,7 +19,8 @@ const std::vector<std::string> hc_HOST_ADDRESSES = {"198.18.0.1", "198.18.0.2", 
 const std::string hc_DEVICE_ADDRESS = "198.18.0.9";
 constexpr std::uint16_t hu16_PORT = C_Lumesh::hu16_SEARCH_PORT;  // the namespaces are ours alone
 
-const char hc_FULL[] = "MeetMeReply\\nClient_ID LM-4711\\nClient_Name Fake Device\\nAPP:ctl v1.2 5020 tcp main last\\n";
+const char hacn_FULL[] =
+    "MeetMeReply\\nClient_ID LM-4711\\nClient_Name Fake Device\\nAPP:ctl v1.2 5020 tcp main last\\n";
 
 class LumeshNetnsTest : public ::testing::Test {
  protected:
@@ -60,10 +62,10 @@ TEST_F(LumeshNetnsTest, DeviceAnsweringOnceTwiceOrTooLate) {
     std::int32_t s32_Count;
   };
   const T_Case at_Cases[] = {
-      {"once", {"--reply", hc_FULL}, 1},
-      {"twice", {"--reply", hc_FULL, "--reply", "MeetMeReply\\nClient_ID second\\n"}, 2},
+      {"once", {"--reply", hacn_FULL}, 1},
+      {"twice", {"--reply", hacn_FULL, "--reply", "MeetMeReply\\nClient_ID second\\n"}, 2},
       {"a 64 KB answer, fragmented on the link", {"--reply", "MeetMeReply\\nClient_ID big\\n", "--size", "65507"}, 1},
-      {"after the time-out", {"--reply", hc_FULL, "--delay", "1500"}, 0},
+      {"after the time-out", {"--reply", hacn_FULL, "--delay", "1500"}, 0},
   };
   for (const T_Case &rc_Case : at_Cases) {
     SCOPED_TRACE(rc_Case.pcn_What);
@@ -76,7 +78,7 @@ TEST_F(LumeshNetnsTest, DeviceAnsweringOnceTwiceOrTooLate) {
     for (std::int32_t s32_Answer = 0; s32_Answer < ms32_Count; ++s32_Answer) {
       EXPECT_EQ(mc_Lumesh.GetDeviceIp(static_cast<std::uint32_t>(s32_Answer)), hc_DEVICE_ADDRESS);
     }
-    if (ms32_Count >= 1 && rc_Case.c_Options[1] == hc_FULL) {
+    if (ms32_Count >= 1 && rc_Case.c_Options[1] == hacn_FULL) {
       EXPECT_EQ(mc_Lumesh.GetDeviceField(0, 0), "LM-4711");
       EXPECT_EQ(mc_Lumesh.GetDeviceField(0, 1), "Fake Device");
       EXPECT_EQ(mc_Lumesh.GetAppPort(0, 0), 5020);
@@ -109,15 +111,15 @@ TEST_F(LumeshNetnsTest, NoDeviceEndsAfterOneTimeOutAndTheOwnRequestIsNoAnswer) {
 
     const auto c_Start = std::chrono::steady_clock::now();
     EXPECT_EQ(mc_Lumesh.Search(hu16_PORT, 600, &ms32_Count), hs32_ERR_NO_ANSWER);
-    const long s32_Ms = looppeers::MsSince(c_Start);
+    const std::int64_t s64_Ms = looppeers::MsSince(c_Start);
     EXPECT_EQ(ms32_Count, 0);
-    EXPECT_GE(s32_Ms, 590);
-    EXPECT_LT(s32_Ms, 1200);  // one time-out, not two
+    EXPECT_GE(s64_Ms, 590);
+    EXPECT_LT(s64_Ms, 1200);  // one time-out, not two
   });
 }
 
 TEST_F(LumeshNetnsTest, EveryLocalAddressSendsOneRequest) {
-  StartDevice({"--reply", hc_FULL});
+  StartDevice({"--reply", hacn_FULL});
   InHost([&] {
     EXPECT_EQ(zelplat::GetLocalAddresses(), hc_HOST_ADDRESSES);
     EXPECT_EQ(mc_Lumesh.Search(hu16_PORT, 500, &ms32_Count), 0);  // the system's list, to 255.255.255.255
@@ -133,7 +135,7 @@ TEST_F(LumeshNetnsTest, EveryLocalAddressSendsOneRequest) {
 
 TEST_F(LumeshNetnsTest, FloodEndsAtTheCapOrTheDeadline) {
   // Answers without end: stored up to the cap, then the search ends.
-  StartDevice({"--reply", hc_FULL, "--repeat", "100000"});
+  StartDevice({"--reply", hacn_FULL, "--repeat", "100000"});
   std::int32_t s32_Result = 0;
   InHost([&] { s32_Result = mc_Lumesh.Search(hu16_PORT, 1000, &ms32_Count, {"198.18.0.1"}); });
   EXPECT_EQ(s32_Result, 0);
@@ -146,9 +148,9 @@ TEST_F(LumeshNetnsTest, FloodEndsAtTheCapOrTheDeadline) {
   InHost([&] {
     const auto c_Start = std::chrono::steady_clock::now();
     s32_Result = mc_Lumesh.Search(hu16_PORT, 300, &ms32_Count, {"198.18.0.1"});
-    const long s32_Ms = looppeers::MsSince(c_Start);
-    EXPECT_GE(s32_Ms, 1190);
-    EXPECT_LT(s32_Ms, 2400);
+    const std::int64_t s64_Ms = looppeers::MsSince(c_Start);
+    EXPECT_GE(s64_Ms, 1190);
+    EXPECT_LT(s64_Ms, 2400);
   });
   EXPECT_EQ(s32_Result, hs32_ERR_NO_ANSWER);
   EXPECT_EQ(ms32_Count, 0);

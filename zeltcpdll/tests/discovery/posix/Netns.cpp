@@ -22,8 +22,8 @@
 namespace lumeshtest {
 namespace {
 
-const char hc_PREFIX[] = "zellumesh-";
-const char hc_NETNS_DIR[] = "/run/netns/";
+const char hacn_PREFIX[] = "zellumesh-";
+const char hacn_NETNS_DIR[] = "/run/netns/";
 
 std::string IpPath() {
   for (const char *pcn_Path : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"}) {
@@ -71,17 +71,17 @@ std::string Ip(const std::vector<std::string> &orc_Args) {
 
 // Removes the namespaces of earlier runs whose process has gone.
 void RemoveLeftovers() {
-  DIR *const pt_Dir = opendir(hc_NETNS_DIR);
+  DIR *const pt_Dir = opendir(hacn_NETNS_DIR);
   if (pt_Dir == nullptr) {
     return;
   }
   std::vector<std::string> c_Stale;
   for (dirent *pt_Entry = readdir(pt_Dir); pt_Entry != nullptr; pt_Entry = readdir(pt_Dir)) {
     const std::string c_Name = pt_Entry->d_name;
-    if (c_Name.rfind(hc_PREFIX, 0) != 0) {
+    if (c_Name.rfind(hacn_PREFIX, 0) != 0) {
       continue;
     }
-    const std::int64_t s64_Pid = std::strtol(c_Name.c_str() + sizeof(hc_PREFIX) - 1U, nullptr, 10);
+    const std::int64_t s64_Pid = std::strtol(c_Name.c_str() + sizeof(hacn_PREFIX) - 1U, nullptr, 10);
     if ((s64_Pid > 0) && (kill(static_cast<pid_t>(s64_Pid), 0) != 0) && (errno == ESRCH)) {
       c_Stale.push_back(c_Name);
     }
@@ -104,7 +104,7 @@ bool SameFile(const std::string &orc_A, const std::string &orc_B) {
 C_NetnsPair::C_NetnsPair(const std::vector<std::string> &orc_HostAddresses, const std::string &orc_DeviceAddress) {
   static std::atomic<int> hc_Counter{0};
   RemoveLeftovers();
-  const std::string c_Stem = hc_PREFIX + std::to_string(getpid()) + "-" + std::to_string(hc_Counter++);
+  const std::string c_Stem = hacn_PREFIX + std::to_string(getpid()) + "-" + std::to_string(hc_Counter++);
   mc_Host = c_Stem + "-h";
   mc_Device = c_Stem + "-d";
   for (const std::string &rc_Name : {mc_Host, mc_Device}) {
@@ -147,7 +147,7 @@ bool C_NetnsPair::RunInHost(const std::function<void()> &orc_Body, std::string &
     orc_Error = mc_Error;
     return false;
   }
-  const std::string c_Path = hc_NETNS_DIR + mc_Host;
+  const std::string c_Path = hacn_NETNS_DIR + mc_Host;
   bool q_Ran = false;
   std::thread c_Thread([&] {
     const int s32_Fd = open(c_Path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -54,15 +54,15 @@ bool WaitFor(const std::function<bool()> &orc_Done, const int os32_Ms = 15000) {
 }
 
 std::string Text(HWND opc_Window) {
-  DWORD_PTR u32_Length = 0;
-  if (SendMessageTimeoutA(opc_Window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &u32_Length) == 0) {
+  DWORD_PTR un_Length = 0;
+  if (SendMessageTimeoutA(opc_Window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &un_Length) == 0) {
     return "<hung>";
   }
-  std::string c_Text(u32_Length + 1U, '\0');
-  DWORD_PTR u32_Got = 0;
+  std::string c_Text(un_Length + 1U, '\0');
+  DWORD_PTR un_Got = 0;
   (void)SendMessageTimeoutA(opc_Window, WM_GETTEXT, c_Text.size(), reinterpret_cast<LPARAM>(&c_Text[0]),
-                            SMTO_ABORTIFHUNG, 5000, &u32_Got);
-  c_Text.resize(u32_Got);
+                            SMTO_ABORTIFHUNG, 5000, &un_Got);
+  c_Text.resize(un_Got);
   return c_Text;
 }
 
@@ -70,14 +70,14 @@ std::string Text(HWND opc_Window) {
 std::vector<HWND> Dialogs() {
   std::vector<HWND> c_Found;
   EnumWindows(
-      [](HWND opc_Window, LPARAM os32_List) -> BOOL {
+      [](HWND opc_Window, LPARAM osn_List) -> BOOL {
         DWORD u32_Process = 0;
         (void)GetWindowThreadProcessId(opc_Window, &u32_Process);
         char acn_Class[64] = {};
         (void)GetClassNameA(opc_Window, acn_Class, sizeof(acn_Class));
         if ((u32_Process == GetCurrentProcessId()) && (IsWindowVisible(opc_Window) != FALSE) &&
             (std::string(acn_Class) == "#32770")) {
-          reinterpret_cast<std::vector<HWND> *>(os32_List)->push_back(opc_Window);
+          reinterpret_cast<std::vector<HWND> *>(osn_List)->push_back(opc_Window);
         }
         return TRUE;
       },
@@ -118,8 +118,8 @@ class C_Dialog {
   // A click whose handler shows no window of its own: returns once the handler has run.
   void Click(const int os32_Id) const {
     EXPECT_TRUE(Enabled(os32_Id) && Visible(os32_Id)) << "clicking " << os32_Id;
-    DWORD_PTR u32_Result = 0;
-    EXPECT_NE(SendMessageTimeoutA(Item(os32_Id), BM_CLICK, 0, 0, SMTO_NORMAL, 30000, &u32_Result), 0) << os32_Id;
+    DWORD_PTR un_Result = 0;
+    EXPECT_NE(SendMessageTimeoutA(Item(os32_Id), BM_CLICK, 0, 0, SMTO_NORMAL, 30000, &un_Result), 0) << os32_Id;
   }
   // A click whose handler shows a dialog or a box: returns at once.
   void Press(const int os32_Id) const {
@@ -132,10 +132,10 @@ class C_Dialog {
 
   std::vector<std::string> Lines(const int os32_Id) const {
     std::vector<std::string> c_Lines;
-    const LRESULT s32_Count = SendMessageA(Item(os32_Id), LB_GETCOUNT, 0, 0);
-    for (LRESULT s32_Index = 0; s32_Index < s32_Count; ++s32_Index) {
+    const LRESULT sn_Count = SendMessageA(Item(os32_Id), LB_GETCOUNT, 0, 0);
+    for (LRESULT sn_Index = 0; sn_Index < sn_Count; ++sn_Index) {
       char acn_Line[512] = {};
-      (void)SendMessageA(Item(os32_Id), LB_GETTEXT, static_cast<WPARAM>(s32_Index), reinterpret_cast<LPARAM>(acn_Line));
+      (void)SendMessageA(Item(os32_Id), LB_GETTEXT, static_cast<WPARAM>(sn_Index), reinterpret_cast<LPARAM>(acn_Line));
       c_Lines.push_back(acn_Line);
     }
     return c_Lines;
@@ -145,10 +145,10 @@ class C_Dialog {
   }
   std::vector<std::string> Entries(const int os32_Id) const {
     std::vector<std::string> c_Entries;
-    const LRESULT s32_Count = SendMessageA(Item(os32_Id), CB_GETCOUNT, 0, 0);
-    for (LRESULT s32_Index = 0; s32_Index < s32_Count; ++s32_Index) {
+    const LRESULT sn_Count = SendMessageA(Item(os32_Id), CB_GETCOUNT, 0, 0);
+    for (LRESULT sn_Index = 0; sn_Index < sn_Count; ++sn_Index) {
       char acn_Line[512] = {};
-      (void)SendMessageA(Item(os32_Id), CB_GETLBTEXT, static_cast<WPARAM>(s32_Index),
+      (void)SendMessageA(Item(os32_Id), CB_GETLBTEXT, static_cast<WPARAM>(sn_Index),
                          reinterpret_cast<LPARAM>(acn_Line));
       c_Entries.push_back(acn_Line);
     }
@@ -164,8 +164,8 @@ class C_Dialog {
     const HWND pc_List = Item(os32_Id);
     const int s32_Columns = static_cast<int>(
         SendMessageA(reinterpret_cast<HWND>(SendMessageA(pc_List, LVM_GETHEADER, 0, 0)), HDM_GETITEMCOUNT, 0, 0));
-    const LRESULT s32_Count = SendMessageA(pc_List, LVM_GETITEMCOUNT, 0, 0);
-    for (LRESULT s32_Row = 0; s32_Row < s32_Count; ++s32_Row) {
+    const LRESULT sn_Count = SendMessageA(pc_List, LVM_GETITEMCOUNT, 0, 0);
+    for (LRESULT sn_Row = 0; sn_Row < sn_Count; ++sn_Row) {
       std::string c_Row;
       for (int s32_Column = 0; s32_Column < s32_Columns; ++s32_Column) {
         char acn_Text[512] = {};
@@ -173,7 +173,7 @@ class C_Dialog {
         t_Item.iSubItem = s32_Column;
         t_Item.pszText = acn_Text;
         t_Item.cchTextMax = sizeof(acn_Text);
-        (void)SendMessageA(pc_List, LVM_GETITEMTEXTA, static_cast<WPARAM>(s32_Row), reinterpret_cast<LPARAM>(&t_Item));
+        (void)SendMessageA(pc_List, LVM_GETITEMTEXTA, static_cast<WPARAM>(sn_Row), reinterpret_cast<LPARAM>(&t_Item));
         c_Row += (s32_Column == 0 ? "" : " | ") + std::string(acn_Text);
       }
       c_Rows.push_back(c_Row);
@@ -220,8 +220,8 @@ class C_Dialog {
   std::map<int, std::string> Hints(int &ors32_Ms) const {
     std::pair<HWND, std::vector<HWND>> c_Search{mpc_Window, {}};  // the dialog, its tooltips
     EnumWindows(
-        [](HWND opc_Window, LPARAM os32_Search) -> BOOL {
-          auto *const pc_Search = reinterpret_cast<std::pair<HWND, std::vector<HWND>> *>(os32_Search);
+        [](HWND opc_Window, LPARAM osn_Search) -> BOOL {
+          auto *const pc_Search = reinterpret_cast<std::pair<HWND, std::vector<HWND>> *>(osn_Search);
           char acn_Class[64] = {};
           (void)GetClassNameA(opc_Window, acn_Class, sizeof(acn_Class));
           if ((std::string(acn_Class) == TOOLTIPS_CLASSA) && (GetWindow(opc_Window, GW_OWNER) == pc_Search->first)) {
@@ -233,12 +233,12 @@ class C_Dialog {
     std::map<int, std::string> c_Hints;
     ors32_Ms = -1;
     for (const HWND pc_Tip : c_Search.second) {
-      const LRESULT s32_Tools = SendMessageA(pc_Tip, TTM_GETTOOLCOUNT, 0, 0);
-      for (LRESULT s32_Tool = 0; s32_Tool < s32_Tools; ++s32_Tool) {
+      const LRESULT sn_Tools = SendMessageA(pc_Tip, TTM_GETTOOLCOUNT, 0, 0);
+      for (LRESULT sn_Tool = 0; sn_Tool < sn_Tools; ++sn_Tool) {
         // The wide forms: the narrow TTM_GETTEXTA gives at most 80 bytes.
         TTTOOLINFOW t_Tool{};
         t_Tool.cbSize = sizeof(t_Tool);
-        if (SendMessageW(pc_Tip, TTM_ENUMTOOLSW, static_cast<WPARAM>(s32_Tool), reinterpret_cast<LPARAM>(&t_Tool)) ==
+        if (SendMessageW(pc_Tip, TTM_ENUMTOOLSW, static_cast<WPARAM>(sn_Tool), reinterpret_cast<LPARAM>(&t_Tool)) ==
             0) {
           continue;
         }
@@ -257,8 +257,8 @@ class C_Dialog {
   }
   // Waits until the dialog has handled everything sent to it so far.
   void Sync() const {
-    DWORD_PTR u32_Result = 0;
-    (void)SendMessageTimeoutA(mpc_Window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &u32_Result);
+    DWORD_PTR un_Result = 0;
+    (void)SendMessageTimeoutA(mpc_Window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &un_Result);
   }
 
   // The dialog's client area as the screen shows it, into a PNG file of the build folder.
@@ -279,12 +279,12 @@ class C_Dialog {
 
  private:
   static void MouseClick(HWND opc_Window, const int os32_X, const int os32_Y, const bool oq_Double) {
-    const LPARAM s32_Point = MAKELPARAM(os32_X, os32_Y);
-    (void)PostMessageA(opc_Window, WM_LBUTTONDOWN, MK_LBUTTON, s32_Point);
-    (void)PostMessageA(opc_Window, WM_LBUTTONUP, 0, s32_Point);
+    const LPARAM sn_Point = MAKELPARAM(os32_X, os32_Y);
+    (void)PostMessageA(opc_Window, WM_LBUTTONDOWN, MK_LBUTTON, sn_Point);
+    (void)PostMessageA(opc_Window, WM_LBUTTONUP, 0, sn_Point);
     if (oq_Double) {
-      (void)PostMessageA(opc_Window, WM_LBUTTONDBLCLK, MK_LBUTTON, s32_Point);
-      (void)PostMessageA(opc_Window, WM_LBUTTONUP, 0, s32_Point);
+      (void)PostMessageA(opc_Window, WM_LBUTTONDBLCLK, MK_LBUTTON, sn_Point);
+      (void)PostMessageA(opc_Window, WM_LBUTTONUP, 0, sn_Point);
     }
   }
   static void Walk(HWND opc_Tree, const std::function<void(HTREEITEM, const std::string &, int)> &orc_Visit) {
@@ -375,12 +375,12 @@ void CheckCaption(HWND opc_Control, const int os32_Dpi, std::vector<std::string>
 void CheckTabs(HWND opc_Tabs, std::vector<std::string> &orc_Clipped) {
   RECT t_Client{};
   (void)GetClientRect(opc_Tabs, &t_Client);
-  const LRESULT s32_Count = SendMessageA(opc_Tabs, TCM_GETITEMCOUNT, 0, 0);
-  for (LRESULT s32_Tab = 0; s32_Tab < s32_Count; ++s32_Tab) {
+  const LRESULT sn_Count = SendMessageA(opc_Tabs, TCM_GETITEMCOUNT, 0, 0);
+  for (LRESULT sn_Tab = 0; sn_Tab < sn_Count; ++sn_Tab) {
     RECT t_Tab{};
-    (void)SendMessageA(opc_Tabs, TCM_GETITEMRECT, static_cast<WPARAM>(s32_Tab), reinterpret_cast<LPARAM>(&t_Tab));
+    (void)SendMessageA(opc_Tabs, TCM_GETITEMRECT, static_cast<WPARAM>(sn_Tab), reinterpret_cast<LPARAM>(&t_Tab));
     if ((t_Tab.left < 0) || (t_Tab.right > t_Client.right)) {
-      orc_Clipped.push_back("tab " + std::to_string(s32_Tab) + " reaches " + std::to_string(t_Tab.right) + " of " +
+      orc_Clipped.push_back("tab " + std::to_string(sn_Tab) + " reaches " + std::to_string(t_Tab.right) + " of " +
                             std::to_string(t_Client.right));
     }
   }
@@ -420,8 +420,8 @@ std::vector<std::string> Clipped(HWND opc_Dialog, const int os32_Dpi) {
   } t_Walk{os32_Dpi, {}};
   (void)EnumChildWindows(
       opc_Dialog,
-      [](HWND opc_Control, LPARAM os32_Walk) -> BOOL {
-        T_Walk &rt_Walk = *reinterpret_cast<T_Walk *>(os32_Walk);
+      [](HWND opc_Control, LPARAM osn_Walk) -> BOOL {
+        T_Walk &rt_Walk = *reinterpret_cast<T_Walk *>(osn_Walk);
         char acn_Class[64] = {};
         (void)GetClassNameA(opc_Control, acn_Class, sizeof(acn_Class));
         if (IsWindowVisible(opc_Control) == FALSE) {
@@ -482,19 +482,19 @@ class SetupGui : public ::testing::Test {
     if (!zeltest::WaitUntil(
             [&] {
               c_Seen = mc_Boxes.Boxes();
-              return c_Seen.size() > mu32_BoxesTaken;
+              return c_Seen.size() > mun_BoxesTaken;
             },
             15000, 10)) {
       return "";
     }
-    EXPECT_TRUE(mc_Boxes.WaitClosed(15000)) << c_Seen[mu32_BoxesTaken];
-    return c_Seen[mu32_BoxesTaken++];
+    EXPECT_TRUE(mc_Boxes.WaitClosed(15000)) << c_Seen[mun_BoxesTaken];
+    return c_Seen[mun_BoxesTaken++];
   }
 
   TempDir mc_Dir;
   std::unique_ptr<ZeltcpDll> mpc_Dll;
   zeltest::BoxWatcher mc_Boxes;  // answers the boxes of this process as they come
-  std::size_t mu32_BoxesTaken = 0U;
+  std::size_t mun_BoxesTaken = 0U;
 };
 
 const std::string hc_INI =
@@ -894,9 +894,9 @@ TEST_F(SetupGui, GatewayScanAgainstTheFakeGateway) {
                     }));
                     orc_D.Screenshot("zeltcp-setup-travik-scanned.png");
                     // The keys move the device list's selection as in any list view.
-                    DWORD_PTR u32_Result = 0;
+                    DWORD_PTR un_Result = 0;
                     (void)SendMessageTimeoutA(orc_D.Item(F::ListViewDevices), WM_KEYDOWN, VK_UP, 0, SMTO_NORMAL, 30000,
-                                              &u32_Result);
+                                              &un_Result);
                     EXPECT_EQ(SendMessageA(orc_D.Item(F::ListViewDevices), LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
                                            LVNI_SELECTED),
                               0);
@@ -932,9 +932,9 @@ std::vector<std::string> NamespaceAddresses() {
   const char *const pcn_Addresses = std::getenv("ZELTCP_NETNS_ADDRESSES");
   std::vector<std::string> c_Required;
   for (std::string c_Rest = (pcn_Addresses != nullptr) ? pcn_Addresses : ""; !c_Rest.empty();) {
-    const std::size_t u32_Comma = c_Rest.find(',');
-    c_Required.push_back(c_Rest.substr(0U, u32_Comma));
-    c_Rest = (u32_Comma == std::string::npos) ? std::string() : c_Rest.substr(u32_Comma + 1U);
+    const std::size_t un_Comma = c_Rest.find(',');
+    c_Required.push_back(c_Rest.substr(0U, un_Comma));
+    c_Rest = (un_Comma == std::string::npos) ? std::string() : c_Rest.substr(un_Comma + 1U);
   }
   return c_Required;
 }
@@ -985,9 +985,9 @@ TEST_F(SetupGui, LumeshScanInsideANamespace) {
                                                         "IfVersion | v1.0"}));
                     // Neither the keys nor typing a row's first letters leave a row selected.
                     for (const auto &rt_Key : {std::pair<UINT, WPARAM>{WM_KEYDOWN, VK_DOWN}, {WM_CHAR, 'I'}}) {
-                      DWORD_PTR u32_Result = 0;
+                      DWORD_PTR un_Result = 0;
                       (void)SendMessageTimeoutA(orc_D.Item(F::ListViewLumeshProperties), rt_Key.first, rt_Key.second,
-                                                1 /* one key stroke */, SMTO_NORMAL, 30000, &u32_Result);
+                                                1 /* one key stroke */, SMTO_NORMAL, 30000, &un_Result);
                       EXPECT_EQ(SendMessageA(orc_D.Item(F::ListViewLumeshProperties), LVM_GETNEXTITEM,
                                              static_cast<WPARAM>(-1), LVNI_SELECTED),
                                 -1)
