@@ -8,7 +8,7 @@
 #include "zelplat/clock.h"
 
 namespace {
-const char hc_REQUEST[] = "MeetMe\n";  // sent without its terminating zero
+const char hacn_REQUEST[] = "MeetMe\n";  // sent without its terminating zero
 const std::string hc_REPLY_MARK = "MeetMeReply\n";
 const std::string hc_APP_TAG = "APP:";
 const char *const hapcn_FIELD_TAGS[C_Lumesh::hu32_DEVICE_FIELDS] = {"Client_ID", "Client_Name", "Device_Type", "Long",
@@ -96,7 +96,7 @@ std::int32_t C_Lumesh::Search(const std::uint16_t ou16_Port, const std::int32_t 
     for (const std::string &rc_Address : orc_LocalAddresses) {
       zelplat::UdpSocket c_Sender;
       if (c_Sender.Bind(rc_Address, 0U) && c_Sender.SetBroadcast(true)) {
-        (void)c_Sender.SendTo(hc_REQUEST, sizeof(hc_REQUEST) - 1U, c_Target);
+        (void)c_Sender.SendTo(hacn_REQUEST, sizeof(hacn_REQUEST) - 1U, c_Target);
       }
     }
 
