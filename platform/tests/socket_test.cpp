@@ -452,4 +452,16 @@ TEST(SocketTest, TickCountIsMonotonic) {
   EXPECT_GE(previous, first + 20u);
 }
 
+TEST(SocketTest, MsUntilADeadlineIsATimeOutThatFits) {
+  const std::uint64_t now = zelplat::TickCountMs();
+  EXPECT_EQ(zelplat::MsUntil(0), 0u);    // long passed
+  EXPECT_EQ(zelplat::MsUntil(now), 0u);  // just now
+  const std::uint32_t left = zelplat::MsUntil(zelplat::TickCountMs() + 1000u);
+  EXPECT_LE(left, 1000u);
+  EXPECT_GE(left, 900u);
+  // A deadline beyond the longest 32-bit time-out waits that long, not a wrapped-round short one.
+  EXPECT_EQ(zelplat::MsUntil(now + 0x100000005ULL), UINT32_MAX);
+  EXPECT_EQ(zelplat::MsUntil(UINT64_MAX), UINT32_MAX);
+}
+
 }  // namespace

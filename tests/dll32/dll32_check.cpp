@@ -27,6 +27,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 int g_checks = 0;
 int g_failures = 0;
+// Inits of the listening channel that failed on a port taken since it was picked: each showed
+// its "Could not init server!" box.
+int g_takenPortInits = 0;
 bool g_trace = false;  // DLL32_CHECK_TRACE set: each call is named before it is made
 
 void Check(bool ok, const std::string &what) {
@@ -596,13 +599,14 @@ void RunZeltcp(const std::string &dllPath, const std::string &gatewayExe, const 
   RunGateway(dll, gateway);
 
   // Channel 0 listens; our peer connects and gets the frames of the send calls. The library
-  // binds the port itself, so nothing holds it for the check: while the init fails (another
-  // program may have taken the port since it was picked; the box is answered) the library is
-  // loaded again on a new port.
+  // binds the port itself, so nothing holds it for the check: while the init fails and another
+  // program holds the port now (it took it since it was picked; the box is answered and
+  // counted) the library is loaded again on a new port.
   bool picked = false;
   listenPort = zeltest::OpenOnFreePort([&](std::uint16_t) { return dll.Call("CAN_Init", {}) == 0; },
                                        [&] {
                                          if (picked) {
+                                           ++g_takenPortInits;
                                            listenPort = zeltest::FreeTcpPort();
                                            write_ini(listenPort);
                                            dll.Reload(dllPath);
@@ -934,7 +938,14 @@ int main(int argc, char **argv) {
   std::printf("zelcpc2 done: %d checks\n", g_checks - before);
   // The one box of the run: zelcpc2's failed controller initialisation.
   std::string seen;
-  for (const std::string &box : boxes.Boxes()) seen += box + "\n";
+  int takenPortBoxes = 0;
+  for (const std::string &box : boxes.Boxes()) {
+    if (box.find("Could not init server!") != std::string::npos && takenPortBoxes < g_takenPortInits) {
+      ++takenPortBoxes;
+    } else {
+      seen += box + "\n";
+    }
+  }
   Check(seen == "zelcpc2: CPC_ERR_NO_CAN_ACCESS -> the CAN controller could not be accessed\n",
         "message boxes:\n" + seen);
 

@@ -248,7 +248,7 @@ std::size_t PumpFrames(zelplat::TcpConnection &orc_Connection, C_TCPCANRecvQueue
                        const std::uint32_t ou32_WaitMs) {
   // With a whole frame buffered already, only what has arrived is added: no wait.
   const bool q_Buffered = orc_Connection.InputSize() >= C_TCPCANMessage::hun_FRAME_SIZE;
-  (void)orc_Connection.FillInput(q_Buffered ? 0UL : ou32_WaitMs);
+  (void)orc_Connection.FillInput(q_Buffered ? 0U : ou32_WaitMs);
   const std::size_t un_Used = orc_Queue.AppendFrames(orc_Connection.InputData(), orc_Connection.InputSize());
   orc_Connection.DropInput(un_Used);
   const std::size_t un_Frames = un_Used / C_TCPCANMessage::hun_FRAME_SIZE;

@@ -8,6 +8,7 @@
 #include "Tgltime.h"
 #include "base/Ctextrules.h"
 #include "report/Cdllerrormsgs.h"
+#include "zelplat/clock.h"
 #include "zelplat/msgbox.h"
 
 namespace {
@@ -492,9 +493,7 @@ std::int32_t C_TravikClient::SendMsg(const C_TCPCANMessage &orc_Message, const s
   }
   std::uint8_t au8_Frame[C_TCPCANMessage::hun_FRAME_SIZE];
   orc_Message.GetAsBuffer(au8_Frame);
-  const std::uint64_t u64_Now = zelplat::TickCountMs();
-  const std::uint32_t u32_Wait =
-      (ou64_DeadlineMs > u64_Now) ? static_cast<std::uint32_t>(ou64_DeadlineMs - u64_Now) : 0U;
+  const std::uint32_t u32_Wait = zelplat::MsUntil(ou64_DeadlineMs);
   if (mpc_Stream->Connected() && mpc_Stream->Write(au8_Frame, sizeof(au8_Frame), u32_Wait)) {
     return hs32_OK;
   }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "report/Cdllerrormsgs.h"
+#include "zelplat/clock.h"
 #include "zelplat/msgbox.h"
 
 namespace {
@@ -133,9 +134,7 @@ std::int32_t C_TcpClient::SendMsg(const C_TCPCANMessage &orc_Message, const std:
     if (rc_Entry.pc_Client == nullptr) {
       continue;
     }
-    const std::uint64_t u64_Now = zelplat::TickCountMs();
-    const std::uint32_t u32_Left =
-        (ou64_DeadlineMs > u64_Now) ? static_cast<std::uint32_t>(ou64_DeadlineMs - u64_Now) : 0U;
+    const std::uint32_t u32_Left = zelplat::MsUntil(ou64_DeadlineMs);
     // A write that breaks or does not finish in time counts as a lost host, like one found down
     // before the write.
     if (rc_Entry.pc_Client->Connected() && rc_Entry.pc_Client->Write(au8_Frame, sizeof au8_Frame, u32_Left)) {

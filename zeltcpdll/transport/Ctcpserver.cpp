@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "report/Cdllerrormsgs.h"
+#include "zelplat/clock.h"
 #include "zelplat/msgbox.h"
 
 namespace {
@@ -173,9 +174,7 @@ std::int32_t C_TcpServer::SendMsg(const C_TCPCANMessage &orc_Message, const std:
   orc_Message.GetAsBuffer(au8_Frame);
   for (const std::shared_ptr<T_Peer> &rc_Peer : mc_SendPeers) {
     if (rc_Peer->c_Connection.Connected()) {
-      const std::uint64_t u64_Now = zelplat::TickCountMs();
-      const std::uint32_t u32_Left =
-          (ou64_DeadlineMs > u64_Now) ? static_cast<std::uint32_t>(ou64_DeadlineMs - u64_Now) : 0U;
+      const std::uint32_t u32_Left = zelplat::MsUntil(ou64_DeadlineMs);
       // A failed or late write shuts this peer's connection; its thread then sees it down.
       (void)rc_Peer->c_Connection.Write(au8_Frame, sizeof au8_Frame, u32_Left);
     }

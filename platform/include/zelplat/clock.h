@@ -11,6 +11,17 @@ namespace zelplat {
 // timer tick (a few milliseconds), so it is cheap to read.
 std::uint64_t TickCountMs();
 
+// The milliseconds from now until a deadline on TickCountMs, as a time-out: 0 once it has
+// passed, and no more than the longest 32-bit time-out.
+inline std::uint32_t MsUntil(std::uint64_t deadline_ms) {
+  const std::uint64_t now = TickCountMs();
+  if (deadline_ms <= now) {
+    return 0U;
+  }
+  const std::uint64_t left = deadline_ms - now;
+  return left > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(left);
+}
+
 class CounterSource {
  public:
   virtual ~CounterSource() = default;

@@ -29,7 +29,8 @@ RefusedTcpPort::~RefusedTcpPort() {
 
 namespace {
 
-std::uint16_t ProbedPort(int type) {
+// Binds the port (0: any free one) on 0.0.0.0 and lets go of it: the port bound, 0 when none.
+std::uint16_t ProbedPort(int type, std::uint16_t wanted) {
   const int fd = socket(AF_INET, type, 0);
   if (fd < 0) {
     return 0;
@@ -37,6 +38,7 @@ std::uint16_t ProbedPort(int type) {
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_addr.s_addr = htonl(INADDR_ANY);
+  sa.sin_port = htons(wanted);
   socklen_t len = sizeof sa;
   std::uint16_t port = 0;
   if (bind(fd, reinterpret_cast<sockaddr *>(&sa), len) == 0 &&
@@ -49,8 +51,12 @@ std::uint16_t ProbedPort(int type) {
 
 }  // namespace
 
-std::uint16_t FreeTcpPort() { return ProbedPort(SOCK_STREAM); }
+std::uint16_t FreeTcpPort() { return ProbedPort(SOCK_STREAM, 0); }
 
-std::uint16_t FreeUdpPort() { return ProbedPort(SOCK_DGRAM); }
+std::uint16_t FreeUdpPort() { return ProbedPort(SOCK_DGRAM, 0); }
+
+bool TcpPortTaken(std::uint16_t port) { return ProbedPort(SOCK_STREAM, port) == 0; }
+
+bool UdpPortTaken(std::uint16_t port) { return ProbedPort(SOCK_DGRAM, port) == 0; }
 
 }  // namespace zeltest

@@ -15,7 +15,8 @@ bool StartWinsock() {
   return started;
 }
 
-std::uint16_t ProbedPort(int type) {
+// Binds the port (0: any free one) on 0.0.0.0 and lets go of it: the port bound, 0 when none.
+std::uint16_t ProbedPort(int type, std::uint16_t wanted) {
   const SOCKET s = StartWinsock() ? socket(AF_INET, type, 0) : INVALID_SOCKET;
   if (s == INVALID_SOCKET) {
     return 0;
@@ -23,6 +24,7 @@ std::uint16_t ProbedPort(int type) {
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_addr.s_addr = htonl(INADDR_ANY);
+  sa.sin_port = htons(wanted);
   int len = sizeof sa;
   std::uint16_t port = 0;
   if (bind(s, reinterpret_cast<sockaddr *>(&sa), len) == 0 &&
@@ -60,8 +62,12 @@ RefusedTcpPort::~RefusedTcpPort() {
   }
 }
 
-std::uint16_t FreeTcpPort() { return ProbedPort(SOCK_STREAM); }
+std::uint16_t FreeTcpPort() { return ProbedPort(SOCK_STREAM, 0); }
 
-std::uint16_t FreeUdpPort() { return ProbedPort(SOCK_DGRAM); }
+std::uint16_t FreeUdpPort() { return ProbedPort(SOCK_DGRAM, 0); }
+
+bool TcpPortTaken(std::uint16_t port) { return ProbedPort(SOCK_STREAM, port) == 0; }
+
+bool UdpPortTaken(std::uint16_t port) { return ProbedPort(SOCK_DGRAM, port) == 0; }
 
 }  // namespace zeltest

@@ -174,25 +174,31 @@ class ZeltcpDll {
 
 // Loads the library on a free port: writes the zeltcp.ini that ini(port) gives into the current
 // folder, loads and opens with open(dll). The library binds the port itself, so nothing holds it
-// for the test: while the opening fails (another program may have taken the port since it was
-// picked; the box of the failure is answered), the library is unloaded and tried on a new port.
-// Returns the port, 0 (and no library) when no try opened.
+// for the test: while the opening fails and taken(port) says another program holds the port now
+// (the box of the failure is answered), the library is unloaded and tried on a new port. Returns
+// the port, 0 (and no library) when no try opened; boxes (when given) gets the boxes of the try
+// that opened.
 inline std::uint16_t LoadOnFreePort(std::unique_ptr<ZeltcpDll> &dll, const zeltest::TempDir &dir,
                                     const std::function<std::string(std::uint16_t)> &ini,
                                     const std::function<bool(ZeltcpDll &)> &open,
-                                    std::uint16_t (*pick)() = zeltest::FreeTcpPort) {
+                                    std::uint16_t (*pick)() = zeltest::FreeTcpPort,
+                                    const std::function<bool(std::uint16_t)> &taken = zeltest::TcpPortTaken,
+                                    std::vector<std::string> *boxes = nullptr) {
   return zeltest::OpenOnFreePort(
       [&](std::uint16_t port) {
         dir.Write("zeltcp.ini", ini(port));
-        const zeltest::BoxWatcher boxes;
+        const zeltest::BoxWatcher watcher;
         dll = std::make_unique<ZeltcpDll>();
         if (dll->Loaded() && open(*dll)) {
+          if (boxes != nullptr) {
+            *boxes = watcher.Boxes();
+          }
           return true;
         }
         dll.reset();
         return false;
       },
-      pick);
+      pick, taken);
 }
 
 // While it lives, a user presses Cancel in every setup dialog the library shows in this process

@@ -266,7 +266,7 @@ TEST_F(LumeshSearchTest, OwnRequestIsIgnored) {
         s32_Result = mc_Lumesh.Search(ou16_Port, 300, &ms32_Count, {"127.0.0.1"}, zelplat::Endpoint{0x7F000001U, 0U});
         return mc_Lumesh.GetPortInUse() == 0U;
       },
-      zeltest::FreeUdpPort);
+      zeltest::FreeUdpPort, zeltest::UdpPortTaken);
   ASSERT_NE(mu16_SearchPort, 0U);
   EXPECT_EQ(s32_Result, hs32_ERR_NO_ANSWER);
   EXPECT_EQ(ms32_Count, 0);
@@ -297,7 +297,7 @@ TEST_F(LumeshSearchTest, UnusableArgumentsEndWithoutAnswers) {
                                       zelplat::Endpoint{0x7F000001U, 0U});
         return mc_Lumesh.GetPortInUse() == 0U;  // it could listen: no answer is all
       },
-      zeltest::FreeUdpPort);
+      zeltest::FreeUdpPort, zeltest::UdpPortTaken);
   ASSERT_NE(mu16_SearchPort, 0U);
   EXPECT_EQ(s32_Result, hs32_ERR_NO_ANSWER);
 }

@@ -25,8 +25,8 @@ class C_FakeDevice {
   // false when it did not within ou32_WaitMs.
   bool Start(const std::vector<std::string> &orc_Options, const std::filesystem::path &orc_Dir,
              const std::vector<std::string> &orc_Prefix = {}, const std::uint32_t ou32_WaitMs = 30000U) {
-    static int hs32_Counter = 0;
-    const std::string c_Stem = "fakelumesh" + std::to_string(hs32_Counter++);
+    static int s32_Counter = 0;
+    const std::string c_Stem = "fakelumesh" + std::to_string(s32_Counter++);
     mc_Out = orc_Dir / (c_Stem + ".out");
     mc_Err = orc_Dir / (c_Stem + ".err");
     std::vector<std::string> c_Args = orc_Prefix;
@@ -113,7 +113,7 @@ inline std::int32_t SearchOnPickedPort(const C_Lumesh &orc_Lumesh, std::uint16_t
         q_Picked = true;
         return oru16_Port;
       },
-      orc_Repick ? 5 : 1);
+      zeltest::UdpPortTaken, orc_Repick ? 5 : 1);
   return s32_Result;
 }
 

@@ -26,9 +26,9 @@ class DriverTest : public ::testing::Test {
     ASSERT_EQ(driver_->ProcessAttach(nullptr), 0);
   }
   // Attaches with the INI that ini(port) gives for a free port (of pick) and opens with open().
-  // The driver binds the port itself: while the opening fails (another program may have taken
-  // the port since it was picked) it detaches, forgets the failure's box and tries a new port.
-  // Returns the port, 0 when no try opened.
+  // The driver binds the port itself: while the opening fails and another program holds the
+  // port now (it took it since it was picked) it detaches, forgets the failure's box and tries
+  // a new port. Returns the port, 0 when no try opened.
   uint16_t AttachOnFreePort(const std::function<std::string(uint16_t)> &ini, const std::function<bool()> &open,
                             const std::function<uint16_t()> &pick = zeltest::FreeTcpPort) {
     return zeltest::OpenOnFreePort(
@@ -447,7 +447,8 @@ TEST(ChannelStatus, AHostWriteWinsOverATickThatBeganBeforeIt) {
 }
 
 // A port another program took between the pick and the opening fails the opening, and the
-// next try opens on a new port; an opening that fails on every port ends after a few tries.
+// next try opens on a new port; an opening that fails on a port nobody holds is a fault of the
+// driver and is not tried again.
 TEST_F(DriverTest, AnOpeningOnATakenPortIsTriedAgainOnANewPort) {
   zelplat::TcpListener other;
   ASSERT_TRUE(other.Listen(0));
@@ -459,9 +460,16 @@ TEST_F(DriverTest, AnOpeningOnATakenPortIsTriedAgainOnANewPort) {
     picked.push_back(picked.empty() ? other.LocalPort() : zeltest::FreeTcpPort());
     return picked.back();
   };
+  std::vector<int32_t> inits;
   const uint16_t port = AttachOnFreePort(
-      ini, [this] { return driver_->CAN_Init() == 0; }, pick);
+      ini,
+      [&] {
+        inits.push_back(driver_->CAN_Init());
+        return inits.back() == 0;
+      },
+      pick);
   ASSERT_EQ(picked.size(), 2U);
+  EXPECT_NE(inits[0], 0);  // on the taken port
   EXPECT_EQ(port, picked[1]);
   EXPECT_TRUE(boxes_.Boxes().empty());  // the failed try's box is forgotten
   looppeers::TcpPeer peer;
@@ -472,11 +480,11 @@ TEST_F(DriverTest, AnOpeningOnATakenPortIsTriedAgainOnANewPort) {
 
   TearDown();
   driver_.reset();
-  picked.clear();
+  picked = {0};  // the next pick is a free port
   EXPECT_EQ(AttachOnFreePort(
                 ini, [] { return false; }, pick),
             0);
-  EXPECT_EQ(picked.size(), 5U);
+  EXPECT_EQ(picked.size(), 2U);
   EXPECT_EQ(driver_, nullptr);
 }
 

@@ -463,9 +463,10 @@ TEST(ZeltcpDll, UdpBatchesSendsAndCutsDatagrams) {
   ASSERT_TRUE(remote.Bind("127.0.0.1", 0));
   // The first UDP host's port is the channel's own listening port (the same key), so the
   // first host is ourselves; the remote peer is the second host.
+  uint16_t listen = 0;
   const auto ini = [&](uint16_t local) {
-    return "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
-           Port(zeltest::FreeTcpPort()) +
+    listen = zeltest::FreeTcpPort();
+    return "[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" + Port(listen) +
            "\n[CHANNEL_1]\nTCP_MODE=2\nNUM_ID_RANGES=0\nNUM_UDP_HOSTS=2\nUDP_HOST_IP=127.0.0.1\n"
            "UDP_HOST_IP2=127.0.0.1\nUDP_LISTENING_PORT2=" +
            Port(remote.LocalPort()) + "\nUDP_LISTENING_PORT=" + Port(local) + "\n";
@@ -476,7 +477,8 @@ TEST(ZeltcpDll, UdpBatchesSendsAndCutsDatagrams) {
       [](ZeltcpDll &d) {
         return d.CANext_Init(0) == 0 && d.CANext_Init(1) == 0;  // the TCP transport of channel 0 stays
       },
-      zeltest::FreeUdpPort);
+      zeltest::FreeUdpPort,
+      [&](uint16_t local) { return zeltest::UdpPortTaken(local) || zeltest::TcpPortTaken(listen); });
   ASSERT_NE(local, 0);
   ZeltcpDll &dll = *loaded;
   constexpr int kFrames = 100;
@@ -565,15 +567,18 @@ TEST(ZeltcpDll, ErrorBoxesFollowTheSettingExceptTheAlwaysShownOnes) {
 TEST(ZeltcpDll, UnloadsWithChannelsOpenAndPeersConnected) {
   TempDir dir;
   TcpHostPeer host;
+  uint16_t local = 0;
   const auto ini = [&](uint16_t port) {
+    local = zeltest::FreeUdpPort();
     return ListenIni(port, "NUM_HOSTS=1\nHOST_IP=127.0.0.1\nHOST_PORT=" + Port(host.Port()) +
                                "\n[CHANNEL_1]\nTCP_MODE=2\nNUM_UDP_HOSTS=1\nUDP_HOST_IP=127.0.0.1\n"
                                "UDP_LISTENING_PORT=" +
-                               Port(zeltest::FreeUdpPort()) + "\n");
+                               Port(local) + "\n");
   };
   std::unique_ptr<ZeltcpDll> dll;
-  const uint16_t port =
-      LoadOnFreePort(dll, dir, ini, [](ZeltcpDll &d) { return d.CANext_Init(0) == 0 && d.CANext_Init(1) == 0; });
+  const uint16_t port = LoadOnFreePort(
+      dll, dir, ini, [](ZeltcpDll &d) { return d.CANext_Init(0) == 0 && d.CANext_Init(1) == 0; }, zeltest::FreeTcpPort,
+      [&](uint16_t port) { return zeltest::TcpPortTaken(port) || zeltest::UdpPortTaken(local); });
   ASSERT_NE(port, 0);
   auto hosted = host.Accept();
   ASSERT_NE(hosted, nullptr);

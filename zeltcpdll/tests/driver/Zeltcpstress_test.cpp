@@ -21,52 +21,73 @@ TEST(ZeltcpStress, PeersHostAndTimerTogether) {
   zeltcptest::TempDir dir;
   zeltest::BoxWatcher boxes;  // answers any box that comes
   looppeers::TcpHostPeer host;
-  // The loading thread: loads the library, pumps its messages, unloads it at the end, or when
-  // asked to load it again.
+  // The loading thread: loads the library (with the zeltcp.ini of the moment) when asked, pumps
+  // its messages and unloads it once the test has cleared `shared`.
   std::atomic<bool> stop{false};
-  std::atomic<bool> reload{false};
+  std::atomic<bool> load{false};
+  std::atomic<bool> ended{false};
   std::atomic<zeltcptest::ZeltcpDll *> shared{nullptr};
   std::thread loader([&] {
     while (!stop) {
+      if (!load.exchange(false)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
       zeltcptest::ZeltcpDll loaded;
       shared = &loaded;
-      while (!stop && !reload) {
+      while (!stop && shared.load() == &loaded) {
         loaded.Pump(20);
       }
       while (shared.load() != nullptr) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
-      reload = false;
     }
+    ended = true;
   });
-  // Both channels bind their ports themselves: while one cannot open (another program may have
-  // taken its port since it was picked) the library is loaded again on new ports.
-  zeltcptest::ZeltcpDll *opened = nullptr;
-  const uint16_t port = zeltest::OpenOnFreePort([&](const uint16_t listen_port) {
-    dir.Write("zeltcp.ini",
-              "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\n"
-              "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
-                  std::to_string(listen_port) +
-                  "\n[CHANNEL_1]\nTCP_MODE=2\nNUM_ID_RANGES=0\nNUM_UDP_HOSTS=1\nUDP_HOST_IP=127.0.0.1\n"
-                  "UDP_LISTENING_PORT=" +
-                  std::to_string(zeltest::FreeUdpPort()) + "\n");
-    if (opened != nullptr) {
-      reload = true;
-      shared = nullptr;
-    }
-    // Loading takes a while under Wine on a busy machine.
-    if (!looppeers::WaitUntil([&] { return shared.load() != nullptr; }, 60000)) {
-      opened = nullptr;
-      return true;  // no port clash: no new try
-    }
-    opened = shared.load();
-    return opened->CANext_Init(0) == 0 && opened->CANext_Init(1) == 0;
-  });
-  if (port == 0 || opened == nullptr) {
+  const auto end_loader = [&] {
     stop = true;
-    shared = nullptr;
+    while (!ended) {  // a loading still under way sets `shared` once it is done
+      shared = nullptr;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     loader.join();
-    FAIL() << "the library did not load, or no ports to open both channels on";
+  };
+  // Both channels bind their ports themselves: while one cannot open and another program holds
+  // its port now (it took it since it was picked) the library is loaded again on new ports.
+  uint16_t local = 0;
+  bool loaded_in_time = true;
+  zeltcptest::ZeltcpDll *opened = nullptr;
+  const uint16_t port = zeltest::OpenOnFreePort(
+      [&](const uint16_t listen_port) {
+        local = zeltest::FreeUdpPort();
+        dir.Write("zeltcp.ini",
+                  "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\n"
+                  "TCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
+                      std::to_string(listen_port) +
+                      "\n[CHANNEL_1]\nTCP_MODE=2\nNUM_ID_RANGES=0\nNUM_UDP_HOSTS=1\nUDP_HOST_IP=127.0.0.1\n"
+                      "UDP_LISTENING_PORT=" +
+                      std::to_string(local) + "\n");
+        shared = nullptr;  // unloads the library of a try before
+        load = true;
+        // Loading takes a while under Wine on a busy machine.
+        loaded_in_time = looppeers::WaitUntil([&] { return shared.load() != nullptr; }, 60000);
+        if (!loaded_in_time) {
+          return false;
+        }
+        opened = shared.load();
+        if (opened->CANext_Init(0) == 0 && opened->CANext_Init(1) == 0) {
+          return true;
+        }
+        (void)opened->CANext_Exit(0);  // lets go of the ports before they are probed
+        return false;
+      },
+      zeltest::FreeTcpPort,
+      [&](const uint16_t listen_port) {
+        return loaded_in_time && (zeltest::TcpPortTaken(listen_port) || zeltest::UdpPortTaken(local));
+      });
+  if (port == 0) {
+    end_loader();
+    FAIL() << (loaded_in_time ? "a channel did not open on ports nobody else holds" : "the library did not load");
   }
   zeltcptest::ZeltcpDll &dll = *opened;
 
@@ -145,8 +166,7 @@ TEST(ZeltcpStress, PeersHostAndTimerTogether) {
   for (std::thread &t : peers) t.join();
   T_ZELCAN_Msg_RX rx;
   while (dll.CANext_Read_Msg(0, &rx) == 0) check(rx);
-  shared = nullptr;
-  loader.join();
+  end_loader();
   EXPECT_GT(read, 0);
   EXPECT_LE(read, pushed.load());
   EXPECT_EQ(bad, 0) << "frames out of order, mixed up or not sent by any peer";

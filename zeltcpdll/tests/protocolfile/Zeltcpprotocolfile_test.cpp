@@ -52,6 +52,7 @@ TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
   // fails (another program may have taken the port since it was picked) the library is loaded
   // again on a new port. The file then begins with these two lines.
   std::unique_ptr<ZeltcpDll> dll;
+  std::vector<std::string> opening_boxes;
   const uint16_t listen_port = zeltcptest::LoadOnFreePort(
       dll, dir,
       [&](const uint16_t port) {
@@ -62,9 +63,11 @@ TEST(ZeltcpProtocolFile, EveryCallWritesItsLine) {
                "TCP_LISTEN_PORT=" +
                std::to_string(port) + "\n";
       },
-      [](ZeltcpDll &opened) { return opened.CANext_Init(1) == 0 && opened.CANext_Exit(1) == 0; });
+      [](ZeltcpDll &opened) { return opened.CANext_Init(1) == 0 && opened.CANext_Exit(1) == 0; }, zeltest::FreeTcpPort,
+      zeltest::TcpPortTaken, &opening_boxes);
   ASSERT_NE(listen_port, 0);
-  zeltest::BoxWatcher boxes;  // after the opening's tries, whose boxes were answered there
+  EXPECT_TRUE(opening_boxes.empty());
+  zeltest::BoxWatcher boxes;  // the rest of the run
   ZeltcpDll &d = *dll;
   std::unique_ptr<TcpPeer> peer;
 

@@ -963,35 +963,41 @@ TEST_F(SetupDialogTest, OkOnAnOpenChannelReopensItWithTheNewValuesThenSaves) {
   const zeltest::RefusedTcpPort c_Refused;
   const uint16_t u16_Refusing = c_Refused.Port();
   // The driver binds both listening ports itself, so nothing holds them for the test: while an
-  // opening fails (another program may have taken its port since it was picked) the case
-  // starts again on new ports.
+  // opening fails and another program holds one of the ports now (it took it since it was
+  // picked) the case starts again on new ports.
   uint16_t u16_Old = 0U;
-  const uint16_t u16_New = zeltest::OpenOnFreePort([&](const uint16_t ou16_New) {
-    Detach();
-    mc_Boxes.Clear();
-    u16_Old = zeltest::FreeTcpPort();
-    if (u16_Old == ou16_New) {
-      return false;
-    }
-    Attach(
-        "[zeltcp]\nDEBUG_FILE_CREATE=1\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
-        "TCP_LISTEN_PORT=" +
-        std::to_string(u16_Old) + "\n");
-    if (!mpc_Driver || (mpc_Driver->CAN_Init() != 0)) {
-      return false;
-    }
-    looppeers::TcpPeer c_Before;
-    EXPECT_TRUE(c_Before.ConnectTo(u16_Old));
-    EXPECT_EQ(Setup(0,
-                    [&](C_FakeUser &orc_User) {
-                      orc_User.Click(F::BtnTcpDirectAdvanced);
-                      orc_User.Type(F::EdtListenPort, std::to_string(ou16_New));
-                      orc_User.Click(F::BitBtn1);
-                    }),
-              1);
-    // A reopening that failed leaves the file as it was.
-    return mc_Dir.Read("zeltcp.ini").find("TCP_LISTEN_PORT=" + std::to_string(ou16_New)) != std::string::npos;
-  });
+  const uint16_t u16_New = zeltest::OpenOnFreePort(
+      [&](const uint16_t ou16_New) {
+        Detach();
+        mc_Boxes.Clear();
+        u16_Old = zeltest::FreeTcpPort();
+        if (u16_Old == ou16_New) {
+          return false;
+        }
+        Attach(
+            "[zeltcp]\nDEBUG_FILE_CREATE=1\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
+            "TCP_LISTEN_PORT=" +
+            std::to_string(u16_Old) + "\n");
+        if (!mpc_Driver || (mpc_Driver->CAN_Init() != 0)) {
+          return false;
+        }
+        looppeers::TcpPeer c_Before;
+        EXPECT_TRUE(c_Before.ConnectTo(u16_Old));
+        EXPECT_EQ(Setup(0,
+                        [&](C_FakeUser &orc_User) {
+                          orc_User.Click(F::BtnTcpDirectAdvanced);
+                          orc_User.Type(F::EdtListenPort, std::to_string(ou16_New));
+                          orc_User.Click(F::BitBtn1);
+                        }),
+                  1);
+        // A reopening that failed leaves the file as it was.
+        return mc_Dir.Read("zeltcp.ini").find("TCP_LISTEN_PORT=" + std::to_string(ou16_New)) != std::string::npos;
+      },
+      zeltest::FreeTcpPort,
+      [&](const uint16_t ou16_New) {
+        Detach();  // lets go of its ports before they are probed
+        return u16_Old == ou16_New || zeltest::TcpPortTaken(u16_Old) || zeltest::TcpPortTaken(ou16_New);
+      });
   ASSERT_NE(u16_New, 0U);
   looppeers::TcpPeer c_After;
   EXPECT_TRUE(c_After.ConnectTo(u16_New));

@@ -27,16 +27,27 @@ class RefusedTcpPort {
 std::uint16_t FreeTcpPort();
 std::uint16_t FreeUdpPort();
 
+// True when a probe cannot bind the port on 0.0.0.0: someone holds it.
+bool TcpPortTaken(std::uint16_t port);
+bool UdpPortTaken(std::uint16_t port);
+
 // For code under test that binds the port itself, so that nothing can hold it for the test:
-// picks a free port and calls open(port); while open returns false (another program may have
-// taken the port between the pick and the bind) it tries again on a new port. Returns the port
-// that opened, 0 when every try failed: a fault that fails each open still fails the test.
-template <class Open, class Pick = std::uint16_t (*)()>
-std::uint16_t OpenOnFreePort(Open &&open, Pick pick = FreeTcpPort, int tries = 5) {
+// picks a free port and calls open(port). When open returns false (and has let go of what it
+// opened) and taken(port) says someone else holds the port now, it was taken between the pick
+// and the bind: it tries again on a new port. Returns the port that opened, 0 when an opening
+// failed on a port nobody holds (a fault of the code under test) or every try failed.
+template <class Open, class Pick = std::uint16_t (*)(), class Taken = bool (*)(std::uint16_t)>
+std::uint16_t OpenOnFreePort(Open &&open, Pick pick = FreeTcpPort, Taken taken = TcpPortTaken, int tries = 5) {
   for (int i = 0; i < tries; ++i) {
     const std::uint16_t port = pick();
-    if (port != 0 && open(port)) {
+    if (port == 0) {
+      return 0;
+    }
+    if (open(port)) {
       return port;
+    }
+    if (!taken(port)) {
+      return 0;
     }
   }
   return 0;

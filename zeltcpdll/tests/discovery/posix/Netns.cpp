@@ -102,9 +102,9 @@ bool SameFile(const std::string &orc_A, const std::string &orc_B) {
 }  // namespace
 
 C_NetnsPair::C_NetnsPair(const std::vector<std::string> &orc_HostAddresses, const std::string &orc_DeviceAddress) {
-  static std::atomic<int> hc_Counter{0};
+  static std::atomic<int> c_Counter{0};
   RemoveLeftovers();
-  const std::string c_Stem = hacn_PREFIX + std::to_string(getpid()) + "-" + std::to_string(hc_Counter++);
+  const std::string c_Stem = hacn_PREFIX + std::to_string(getpid()) + "-" + std::to_string(c_Counter++);
   mc_Host = c_Stem + "-h";
   mc_Device = c_Stem + "-d";
   for (const std::string &rc_Name : {mc_Host, mc_Device}) {

@@ -614,32 +614,38 @@ TEST_F(SetupGui, OkOnAClosedChannelSavesWithThePasswordProtected) {
 
 TEST_F(SetupGui, OkOnAnOpenChannelReopensItOnTheNewPort) {
   // The library binds both listening ports itself, so nothing holds them for the test: while an
-  // opening fails (another program may have taken its port since it was picked; the box is
-  // answered) the case starts again on new ports.
+  // opening fails and another program holds one of the ports now (it took it since it was
+  // picked; the box is answered) the case starts again on new ports.
   uint16_t u16_Old = 0U;
-  const uint16_t u16_New = zeltest::OpenOnFreePort([&](const uint16_t ou16_New) {
-    mpc_Dll.reset();
-    u16_Old = zeltest::FreeTcpPort();
-    if (u16_Old == ou16_New) {
-      return false;
-    }
-    Load("[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
-         std::to_string(u16_Old) + "\n");
-    if (!mpc_Dll->Loaded() || (mpc_Dll->CAN_Init() != 0)) {
-      return false;
-    }
-    EXPECT_EQ(Setup(0,
-                    [&](C_Dialog &orc_D) {
-                      orc_D.Click(F::BtnTcpDirectAdvanced);
-                      EXPECT_TRUE(orc_D.Checked(F::CheckBoxCreateListeningSocket));
-                      orc_D.Type(F::EdtListenPort, std::to_string(ou16_New));
-                      orc_D.Press(F::BitBtn1);
-                      EXPECT_TRUE(orc_D.WaitClosed());
-                    }),
-              1);
-    // A reopening that failed leaves the file as it was.
-    return Ini().find("TCP_LISTEN_PORT=" + std::to_string(ou16_New)) != std::string::npos;
-  });
+  const uint16_t u16_New = zeltest::OpenOnFreePort(
+      [&](const uint16_t ou16_New) {
+        mpc_Dll.reset();
+        u16_Old = zeltest::FreeTcpPort();
+        if (u16_Old == ou16_New) {
+          return false;
+        }
+        Load("[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
+             std::to_string(u16_Old) + "\n");
+        if (!mpc_Dll->Loaded() || (mpc_Dll->CAN_Init() != 0)) {
+          return false;
+        }
+        EXPECT_EQ(Setup(0,
+                        [&](C_Dialog &orc_D) {
+                          orc_D.Click(F::BtnTcpDirectAdvanced);
+                          EXPECT_TRUE(orc_D.Checked(F::CheckBoxCreateListeningSocket));
+                          orc_D.Type(F::EdtListenPort, std::to_string(ou16_New));
+                          orc_D.Press(F::BitBtn1);
+                          EXPECT_TRUE(orc_D.WaitClosed());
+                        }),
+                  1);
+        // A reopening that failed leaves the file as it was.
+        return Ini().find("TCP_LISTEN_PORT=" + std::to_string(ou16_New)) != std::string::npos;
+      },
+      zeltest::FreeTcpPort,
+      [&](const uint16_t ou16_New) {
+        mpc_Dll.reset();  // lets go of its ports before they are probed
+        return u16_Old == ou16_New || zeltest::TcpPortTaken(u16_Old) || zeltest::TcpPortTaken(ou16_New);
+      });
   ASSERT_NE(u16_New, 0U);
   looppeers::TcpPeer c_Peer;
   EXPECT_TRUE(c_Peer.ConnectTo(u16_New));
