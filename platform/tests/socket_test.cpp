@@ -460,7 +460,7 @@ TEST(SocketTest, MsUntilADeadlineIsATimeOutThatFits) {
   EXPECT_LE(left, 1000u);
   EXPECT_GE(left, 900u);
   // A deadline beyond the longest 32-bit time-out waits that long, not a wrapped-round short one.
-  EXPECT_EQ(zelplat::MsUntil(now + 0x100000005ULL), UINT32_MAX);
+  EXPECT_EQ(zelplat::MsUntil(now + (1ULL << 34)), UINT32_MAX);
   EXPECT_EQ(zelplat::MsUntil(UINT64_MAX), UINT32_MAX);
 }
 

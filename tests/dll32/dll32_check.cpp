@@ -603,17 +603,22 @@ void RunZeltcp(const std::string &dllPath, const std::string &gatewayExe, const 
   // program holds the port now (it took it since it was picked; the box is answered and
   // counted) the library is loaded again on a new port.
   bool picked = false;
-  listenPort = zeltest::OpenOnFreePort([&](std::uint16_t) { return dll.Call("CAN_Init", {}) == 0; },
-                                       [&] {
-                                         if (picked) {
-                                           ++g_takenPortInits;
-                                           listenPort = zeltest::FreeTcpPort();
-                                           write_ini(listenPort);
-                                           dll.Reload(dllPath);
-                                         }
-                                         picked = true;
-                                         return listenPort;
-                                       });
+  listenPort = zeltest::OpenOnFreePort(
+      [&](std::uint16_t) {
+        if (dll.Call("CAN_Init", {}) == 0) return true;
+        dll.Unload();  // lets go of the port before it is probed
+        return false;
+      },
+      [&] {
+        if (picked) {
+          ++g_takenPortInits;
+          listenPort = zeltest::FreeTcpPort();
+          write_ini(listenPort);
+          dll.Reload(dllPath);
+        }
+        picked = true;
+        return listenPort;
+      });
   Check(listenPort != 0, "zeltcp: CAN_Init failed on every free port tried");
   SOCKET peer = Connect(listenPort);
   Check(peer != INVALID_SOCKET, "zeltcp: connect to the listening channel");

@@ -35,6 +35,11 @@ std::uint16_t ProbedPort(int type, std::uint16_t wanted) {
   if (fd < 0) {
     return 0;
   }
+  if (type == SOCK_STREAM) {
+    // As the library's listeners bind: a port left in TIME_WAIT by a closed connection is free.
+    const int on = 1;
+    (void)setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  }
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_addr.s_addr = htonl(INADDR_ANY);

@@ -138,7 +138,11 @@ TEST(Zelcanhost, TwoInstancesPassFramesBothWaysOverLoopback) {
                         "--rtr",  "--dlc",     "2",        "wait-read",        "20000", "close"});
     (void)zeltest::WaitUntil([&] { return pc_Listener->OpenFailed() || pc_Listener->WaitForLine("open 0", 0U); }, 30000,
                              20);
-    return !pc_Listener->OpenFailed();
+    if (pc_Listener->OpenFailed()) {
+      (void)pc_Listener->Finish();  // ends before its port is probed
+      return false;
+    }
+    return true;
   });
   ASSERT_NE(u16_Port, 0U);
   const std::string c_Port = std::to_string(u16_Port);

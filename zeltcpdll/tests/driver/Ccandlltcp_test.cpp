@@ -448,7 +448,7 @@ TEST(ChannelStatus, AHostWriteWinsOverATickThatBeganBeforeIt) {
 
 // A port another program took between the pick and the opening fails the opening, and the
 // next try opens on a new port; an opening that fails on a port nobody holds is a fault of the
-// driver and is not tried again.
+// driver and is not tried again; ports that stay taken end the tries.
 TEST_F(DriverTest, AnOpeningOnATakenPortIsTriedAgainOnANewPort) {
   zelplat::TcpListener other;
   ASSERT_TRUE(other.Listen(0));
@@ -486,6 +486,17 @@ TEST_F(DriverTest, AnOpeningOnATakenPortIsTriedAgainOnANewPort) {
             0);
   EXPECT_EQ(picked.size(), 2U);
   EXPECT_EQ(driver_, nullptr);
+
+  // Every pick taken: the tries end.
+  picked.clear();
+  EXPECT_EQ(AttachOnFreePort(
+                ini, [this] { return driver_->CAN_Init() == 0; },
+                [&] {
+                  picked.push_back(other.LocalPort());
+                  return picked.back();
+                }),
+            0);
+  EXPECT_EQ(picked.size(), 5U);
 }
 
 TEST_F(DriverTest, LostConnectionFailsSendsAndEmptyReadsUntilTheNextOpening) {

@@ -966,6 +966,7 @@ TEST_F(SetupDialogTest, OkOnAnOpenChannelReopensItWithTheNewValuesThenSaves) {
   // opening fails and another program holds one of the ports now (it took it since it was
   // picked) the case starts again on new ports.
   uint16_t u16_Old = 0U;
+  uint16_t u16_Failed = 0U;  // the port of the step that failed
   const uint16_t u16_New = zeltest::OpenOnFreePort(
       [&](const uint16_t ou16_New) {
         Detach();
@@ -978,9 +979,11 @@ TEST_F(SetupDialogTest, OkOnAnOpenChannelReopensItWithTheNewValuesThenSaves) {
             "[zeltcp]\nDEBUG_FILE_CREATE=1\n[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
             "TCP_LISTEN_PORT=" +
             std::to_string(u16_Old) + "\n");
+        u16_Failed = u16_Old;
         if (!mpc_Driver || (mpc_Driver->CAN_Init() != 0)) {
           return false;
         }
+        u16_Failed = ou16_New;
         looppeers::TcpPeer c_Before;
         EXPECT_TRUE(c_Before.ConnectTo(u16_Old));
         EXPECT_EQ(Setup(0,
@@ -996,7 +999,7 @@ TEST_F(SetupDialogTest, OkOnAnOpenChannelReopensItWithTheNewValuesThenSaves) {
       zeltest::FreeTcpPort,
       [&](const uint16_t ou16_New) {
         Detach();  // lets go of its ports before they are probed
-        return u16_Old == ou16_New || zeltest::TcpPortTaken(u16_Old) || zeltest::TcpPortTaken(ou16_New);
+        return u16_Old == ou16_New || zeltest::TcpPortTaken(u16_Failed);
       });
   ASSERT_NE(u16_New, 0U);
   looppeers::TcpPeer c_After;

@@ -617,6 +617,7 @@ TEST_F(SetupGui, OkOnAnOpenChannelReopensItOnTheNewPort) {
   // opening fails and another program holds one of the ports now (it took it since it was
   // picked; the box is answered) the case starts again on new ports.
   uint16_t u16_Old = 0U;
+  uint16_t u16_Failed = 0U;  // the port of the step that failed
   const uint16_t u16_New = zeltest::OpenOnFreePort(
       [&](const uint16_t ou16_New) {
         mpc_Dll.reset();
@@ -626,9 +627,11 @@ TEST_F(SetupGui, OkOnAnOpenChannelReopensItOnTheNewPort) {
         }
         Load("[CHANNEL_0]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\nTCP_LISTEN_PORT=" +
              std::to_string(u16_Old) + "\n");
+        u16_Failed = u16_Old;
         if (!mpc_Dll->Loaded() || (mpc_Dll->CAN_Init() != 0)) {
           return false;
         }
+        u16_Failed = ou16_New;
         EXPECT_EQ(Setup(0,
                         [&](C_Dialog &orc_D) {
                           orc_D.Click(F::BtnTcpDirectAdvanced);
@@ -644,7 +647,7 @@ TEST_F(SetupGui, OkOnAnOpenChannelReopensItOnTheNewPort) {
       zeltest::FreeTcpPort,
       [&](const uint16_t ou16_New) {
         mpc_Dll.reset();  // lets go of its ports before they are probed
-        return u16_Old == ou16_New || zeltest::TcpPortTaken(u16_Old) || zeltest::TcpPortTaken(ou16_New);
+        return u16_Old == ou16_New || zeltest::TcpPortTaken(u16_Failed);
       });
   ASSERT_NE(u16_New, 0U);
   looppeers::TcpPeer c_Peer;
