@@ -62,6 +62,12 @@ bool C_ChildProcess::Start(const std::vector<std::string> &orc_Args, const std::
   for (const std::string &rc_Arg : orc_Args) {
     c_CommandLine += (c_CommandLine.empty() ? "" : " ") + Quote(rc_Arg);
   }
+  // The child writes to files of its own: the test's own output (CTest's pipe) is not handed on,
+  // so that nothing the child leaves running (under Wine, its console host) holds it open once
+  // the test program has ended.
+  for (const DWORD u32_Std : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    (void)SetHandleInformation(GetStdHandle(u32_Std), HANDLE_FLAG_INHERIT, 0U);
+  }
   const HANDLE pv_Out = OpenOutput(orc_OutFile);
   const HANDLE pv_Err = OpenOutput(orc_ErrFile);
   bool q_Started = false;
