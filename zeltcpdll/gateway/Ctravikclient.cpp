@@ -190,10 +190,7 @@ NetStatus C_TravikClient::prv_ReadLine(const std::string &orc_Terminator, const 
     // between short slices, since not every system wakes a waiting read for the shutdown.
     const std::uint64_t u64_Deadline = zelplat::TickCountMs() + ou32_TimeoutMs;
     for (;;) {
-      const std::uint64_t u64_Now = zelplat::TickCountMs();
-      const std::uint64_t u64_Left = (u64_Deadline > u64_Now) ? (u64_Deadline - u64_Now) : 0U;
-      e_Status = mpc_Stream->ReadLine(orc_Terminator,
-                                      static_cast<std::uint32_t>(std::min<std::uint64_t>(u64_Left, hu32_STOP_POLL_MS)),
+      e_Status = mpc_Stream->ReadLine(orc_Terminator, std::min(zelplat::MsUntil(u64_Deadline), hu32_STOP_POLL_MS),
                                       oun_MaxLength, orc_Line);
       if ((e_Status != NetStatus::kTimeout) || (zelplat::TickCountMs() >= u64_Deadline)) {
         break;
@@ -335,15 +332,12 @@ std::int32_t C_TravikClient::GetDeviceListFromServer(const TTravikParameter &orc
       prv_WriteLine("listName");
       const std::uint64_t u64_Deadline = zelplat::TickCountMs() + mc_Timing.u32_DeviceListTotalMs;
       for (;;) {
-        const std::uint64_t u64_Now = zelplat::TickCountMs();
-        if (u64_Now >= u64_Deadline) {
+        const std::uint32_t u32_Left = zelplat::MsUntil(u64_Deadline);
+        if (u32_Left == 0U) {
           throw C_TravikIoError("device list not complete in time");
         }
-        std::uint32_t u32_Wait = mc_Timing.u32_ReplyMs;
-        const bool q_Cut = (u64_Deadline - u64_Now) < u32_Wait;
-        if (q_Cut) {
-          u32_Wait = static_cast<std::uint32_t>(u64_Deadline - u64_Now);
-        }
+        const bool q_Cut = u32_Left < mc_Timing.u32_ReplyMs;
+        const std::uint32_t u32_Wait = q_Cut ? u32_Left : mc_Timing.u32_ReplyMs;
         std::string c_Line;
         if (prv_ReadLine("\r\n", u32_Wait, hun_MAX_LINE, c_Line) == NetStatus::kTimeout) {
           if (q_Cut) {
