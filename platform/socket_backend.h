@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "socket_sys.h"
 #include "zelplat/socket.h"
 
 namespace zelplat::detail {
@@ -14,6 +16,22 @@ std::vector<std::uint32_t> SystemLocalAddresses();
 bool ParseDotted(const std::string &text, std::uint32_t &out);
 // The IPv4 addresses a name resolves to, in the system's order; empty when it does not resolve.
 std::vector<std::uint32_t> HostAddresses(const char *name);
+// The IPv4 addresses of an answer of the system's look-up (addrinfo, ADDRINFOEXW), in its order.
+template <typename List>
+std::vector<std::uint32_t> AddressesOf(const List *list) {
+  std::vector<std::uint32_t> out;
+  for (const List *p = list; p != nullptr; p = p->ai_next) {
+    if (p->ai_family == AF_INET && p->ai_addr != nullptr) {
+      out.push_back(ntohl(reinterpret_cast<const sockaddr_in *>(p->ai_addr)->sin_addr.s_addr));
+    }
+  }
+  return out;
+}
+
+// Per back end: as HostAddresses, but empty as soon as give_up() says so (asked every few
+// milliseconds while the system has not answered); the system's look-up is then left to end on
+// its own, running no code of the module that asked and holding nothing of it.
+std::vector<std::uint32_t> HostAddressesUnless(const char *name, const std::function<bool()> &give_up);
 
 // Per back end.
 bool NetworkReady();  // the socket layer is started

@@ -31,16 +31,14 @@ std::vector<std::uint32_t> HostAddresses(const char *name) {
   hints.ai_family = AF_INET;
   addrinfo *list = nullptr;
   if (getaddrinfo(name, nullptr, &hints, &list) == 0) {
-    for (addrinfo *p = list; p != nullptr; p = p->ai_next) {
-      out.push_back(ntohl(reinterpret_cast<sockaddr_in *>(p->ai_addr)->sin_addr.s_addr));
-    }
+    out = AddressesOf(list);
     freeaddrinfo(list);
   }
   return out;
 }
 }  // namespace detail
 
-bool Resolve(const std::string &host, std::uint16_t port, Endpoint &out) {
+bool Resolve(const std::string &host, std::uint16_t port, Endpoint &out, const std::function<bool()> &give_up) {
   if (!detail::NetworkReady()) {
     return false;
   }
@@ -48,7 +46,7 @@ bool Resolve(const std::string &host, std::uint16_t port, Endpoint &out) {
   if (!detail::ParseDotted(host, address)) {
     std::vector<std::uint32_t> found;
     if (!host.empty()) {
-      found = detail::HostAddresses(host.c_str());
+      found = give_up ? detail::HostAddressesUnless(host.c_str(), give_up) : detail::HostAddresses(host.c_str());
     }
     if (found.empty()) {
       return false;

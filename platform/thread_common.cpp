@@ -8,6 +8,10 @@
 
 namespace zelplat {
 
+namespace {
+struct StartArg;
+}
+
 struct Thread::State {
   Body body;
   Thread *owner = nullptr;
@@ -15,8 +19,10 @@ struct Thread::State {
   std::mutex lock;
   std::condition_variable changed;
   bool resumed = false;                    // guarded by lock
-  bool finished = false;                   // guarded by lock
+  bool started = false;                    // the body has begun; guarded by lock
+  bool finished = false;                   // the body has returned, or never will; guarded by lock
   detail::SystemThread *system = nullptr;  // guarded by lock
+  StartArg *start_arg = nullptr;           // until the body begins; guarded by lock
 };
 
 namespace {
@@ -27,6 +33,11 @@ struct StartArg {
 void Entry(void *raw) {
   std::unique_ptr<StartArg> arg(static_cast<StartArg *>(raw));
   std::shared_ptr<Thread::State> state = std::move(arg->state);
+  {
+    std::lock_guard<std::mutex> guard(state->lock);
+    state->started = true;
+    state->start_arg = nullptr;
+  }
   try {
     state->body(*state->owner);
   } catch (...) {
@@ -50,16 +61,18 @@ Thread::~Thread() { Stop(); }
 
 bool Thread::Resume() {
   std::lock_guard<std::mutex> guard(state_->lock);
-  if (state_->resumed) {
+  if (state_->resumed || state_->stop.load() || detail::ThreadStartsClosed()) {
     return false;
   }
   auto *arg = new StartArg{state_};
+  // The new thread's Entry waits for this lock: the fields below are set before it looks.
   detail::SystemThread *system = detail::StartSystemThread(&Entry, arg);
   if (system == nullptr) {
     delete arg;
     return false;
   }
   state_->system = system;
+  state_->start_arg = arg;
   state_->resumed = true;
   return true;
 }
@@ -93,6 +106,18 @@ bool Thread::JoinUntil(std::chrono::steady_clock::time_point deadline) {
     if (!state_->resumed) {
       return true;
     }
+    // Asked to stop before its body began: called off where the system lets us, so that no
+    // join waits for a thread that never gets to run (one made during an unload waits for the
+    // loader lock that the unloading thread holds).
+    if (!state_->started && !state_->finished && state_->stop.load() && (state_->system != nullptr) &&
+        detail::CancelSystemThread(state_->system)) {
+      delete state_->start_arg;
+      state_->start_arg = nullptr;
+      state_->system = nullptr;
+      state_->finished = true;
+      state_->changed.notify_all();
+      return true;
+    }
     if (!state_->changed.wait_until(guard, deadline, [this] { return state_->finished; })) {
       return false;
     }
@@ -107,9 +132,14 @@ bool Thread::JoinUntil(std::chrono::steady_clock::time_point deadline) {
 
 void Thread::Stop() {
   RequestStop();
+  // A body that has begun returns within its own bound; one that has not is called off.
   while (!Join(1000)) {
   }
 }
+
+void CloseThreadStarts() { detail::SetThreadStartsClosed(true); }
+
+void OpenThreadStarts() { detail::SetThreadStartsClosed(false); }
 
 bool Thread::SleepUnlessStopped(std::uint32_t ms) {
   std::unique_lock<std::mutex> guard(state_->lock);

@@ -15,6 +15,7 @@
 
 #include "../socket_backend.h"
 #include "../socket_sys.h"
+#include "resident/lookup_resident.h"
 #include "zelplat/clock.h"
 #include "zelplat/socket.h"
 
@@ -71,6 +72,30 @@ void CloseSocket(std::intptr_t &handle) {
   if (handle != -1) {
     close(Fd(handle));
     handle = -1;
+  }
+}
+
+std::vector<std::uint32_t> HostAddressesUnless(const char *name, const std::function<bool()> &give_up) {
+  constexpr std::uint32_t kGiveUpPollMs = 20;
+  resident::Lookup *lookup = resident::StartLookup(name);
+  if (lookup == nullptr) {
+    return {};  // no thread for it now: not resolvable now
+  }
+  for (;;) {
+    int status = 0;
+    addrinfo *list = nullptr;
+    if (resident::WaitLookup(lookup, kGiveUpPollMs, status, list)) {
+      if (status != 0) {
+        return {};
+      }
+      std::vector<std::uint32_t> out = AddressesOf(list);
+      freeaddrinfo(list);
+      return out;
+    }
+    if (give_up()) {
+      resident::AbandonLookup(lookup);
+      return {};
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include <pthread.h>
 
+#include <atomic>
+
 #include "../thread_backend.h"
 
 namespace zelplat::detail {
@@ -11,6 +13,8 @@ struct SystemThread {
 };
 
 namespace {
+std::atomic<bool> g_starts_closed{false};
+
 void *Trampoline(void *raw) {
   auto *thread = static_cast<SystemThread *>(raw);
   thread->entry(thread->arg);
@@ -27,10 +31,17 @@ SystemThread *StartSystemThread(void (*entry)(void *), void *arg) {
   return thread;
 }
 
+// A thread made here always gets to run, soon: nothing to call off.
+bool CancelSystemThread(SystemThread *) { return false; }
+
 void ReleaseSystemThread(SystemThread *thread) {
   // The body has returned: the thread is only leaving, so the join is short.
   pthread_join(thread->id, nullptr);
   delete thread;
 }
+
+bool ThreadStartsClosed() { return g_starts_closed.load(); }
+
+void SetThreadStartsClosed(bool closed) { g_starts_closed.store(closed); }
 
 }  // namespace zelplat::detail

@@ -1,28 +1,34 @@
 #include <windows.h>
 
-#include <memory>
+#include <cstring>
 #include <string>
 
 #include "../msgbox_backend.h"
 
 namespace zelplat::detail {
 namespace {
-struct T_DetachedBox {
-  std::string text;
-  std::string caption;
-  unsigned flags = 0;
-  HMODULE module = nullptr;  // the reference this thread holds
-};
+// A detached box runs on a thread that begins in the system's own box function: no code of this
+// module runs in it, and making it needs nothing that waits for the loader lock, so a library's
+// thread may show one while the library's unload runs. The box may outlive this module, so the
+// user interface library stays loaded for the process (pinned when this module was loaded).
+HMODULE PinnedUser32() {
+  static const HMODULE user32 = [] {
+    HMODULE module = nullptr;
+    return (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"user32.dll", &module) != FALSE) ? module : nullptr;
+  }();
+  return user32;
+}
+const HMODULE g_user32_at_load = PinnedUser32();
 
-DWORD WINAPI DetachedBoxThread(LPVOID raw) {
-  HMODULE module = nullptr;
-  {
-    std::unique_ptr<T_DetachedBox> box(static_cast<T_DetachedBox *>(raw));
-    module = box->module;
-    (void)MessageBoxA(nullptr, box->text.c_str(), box->caption.c_str(), box->flags);
-  }
-  // Drops our reference and ends the thread without returning into code that may be gone.
-  FreeLibraryAndExitThread(module, 0);
+LPTHREAD_START_ROUTINE BoxThreadStart() {
+  static const LPTHREAD_START_ROUTINE start = [] {
+    const HMODULE user32 = PinnedUser32();
+    // MessageBoxIndirectA takes one pointer and returns an int, in the thread procedure's way.
+    return (user32 == nullptr) ? nullptr
+                               : reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(
+                                     GetProcAddress(user32, "MessageBoxIndirectA")));
+  }();
+  return start;
 }
 }  // namespace
 
@@ -31,18 +37,32 @@ int ShowNativeMessageBox(const std::string &text, const std::string &caption, un
 }
 
 void ShowNativeMessageBoxDetached(const std::string &text, const std::string &caption, unsigned flags) {
-  // Without the module held or a thread of its own the box is not shown: shown here it would
-  // keep the caller waiting, which is what the caller asked not to be.
-  HMODULE module = nullptr;
-  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&DetachedBoxThread),
-                         &module) == FALSE) {
+  // Without a thread of its own the box is not shown: shown here it would keep the caller
+  // waiting, which is what the caller asked not to be.
+  (void)g_user32_at_load;
+  const LPTHREAD_START_ROUTINE start = BoxThreadStart();
+  if (start == nullptr) {
     return;
   }
-  auto *box = new T_DetachedBox{text, caption, flags, module};
-  HANDLE thread = CreateThread(nullptr, 0, &DetachedBoxThread, box, 0, nullptr);
+  // The box's record and its texts, in one block that is the box's for good: nobody of ours is
+  // left to free it when the box closes (a few bytes a box; such boxes wait for the user).
+  const std::size_t size = sizeof(MSGBOXPARAMSA) + text.size() + 1 + caption.size() + 1;
+  void *block = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size);
+  if (block == nullptr) {
+    return;
+  }
+  auto *params = static_cast<MSGBOXPARAMSA *>(block);
+  char *const text_copy = static_cast<char *>(block) + sizeof(MSGBOXPARAMSA);
+  char *const caption_copy = text_copy + text.size() + 1;
+  std::memcpy(text_copy, text.c_str(), text.size() + 1);
+  std::memcpy(caption_copy, caption.c_str(), caption.size() + 1);
+  params->cbSize = sizeof(MSGBOXPARAMSA);
+  params->lpszText = text_copy;
+  params->lpszCaption = caption_copy;
+  params->dwStyle = flags;
+  const HANDLE thread = CreateThread(nullptr, 0, start, params, 0, nullptr);
   if (thread == nullptr) {
-    delete box;
-    (void)FreeLibrary(module);
+    (void)HeapFree(GetProcessHeap(), 0, block);
     return;
   }
   (void)CloseHandle(thread);

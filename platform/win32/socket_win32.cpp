@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "../socket_backend.h"
 #include "../socket_sys.h"
@@ -17,14 +18,49 @@
 namespace zelplat {
 namespace {
 
-// Winsock is started once, on the first use of any socket, and left running for the process.
+// Winsock is started once, on the first use of any socket, and left running for the process;
+// so is its library kept loaded: a name look-up given up at a stop may still end in its code
+// after the module that asked has gone.
 bool EnsureWinsock() {
   static const bool started = [] {
+    HMODULE winsock = nullptr;
+    (void)GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"ws2_32.dll", &winsock);
     WSADATA data;
     return WSAStartup(MAKEWORD(2, 2), &data) == 0;
   }();
   return started;
 }
+
+// The system's asynchronous name look-up (Windows 8 and later): bound by name, so that the
+// library still loads where it is missing.
+struct AsyncLookupApi {
+  decltype(&GetAddrInfoExW) get = nullptr;
+  decltype(&FreeAddrInfoExW) free = nullptr;
+};
+
+const AsyncLookupApi &TheAsyncLookupApi() {
+  static const AsyncLookupApi api = [] {
+    AsyncLookupApi found;
+    HMODULE winsock = GetModuleHandleW(L"ws2_32.dll");
+    if (winsock != nullptr) {
+      found.get = reinterpret_cast<decltype(&GetAddrInfoExW)>(
+          reinterpret_cast<void (*)()>(GetProcAddress(winsock, "GetAddrInfoExW")));
+      found.free = reinterpret_cast<decltype(&FreeAddrInfoExW)>(
+          reinterpret_cast<void (*)()>(GetProcAddress(winsock, "FreeAddrInfoExW")));
+    }
+    return found;
+  }();
+  return api;
+}
+
+// One asynchronous look-up. The system writes its answer into it and sets its event, from a
+// thread of its own: given up, it is left to the system (a few bytes that nobody frees), since
+// nothing of ours may wait for that thread or run when it ends.
+struct AsyncLookup {
+  OVERLAPPED overlapped{};
+  ADDRINFOEXW hints{};
+  ADDRINFOEXW *result = nullptr;
+};
 
 SOCKET S(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
 
@@ -102,6 +138,57 @@ void CloseSocket(std::intptr_t &handle) {
     closesocket(S(handle));
     handle = -1;
   }
+}
+
+std::vector<std::uint32_t> HostAddressesUnless(const char *name, const std::function<bool()> &give_up) {
+  constexpr DWORD kGiveUpPollMs = 20;
+  const AsyncLookupApi &api = TheAsyncLookupApi();
+  if (!EnsureWinsock() || (api.get == nullptr) || (api.free == nullptr)) {
+    return HostAddresses(name);  // a system without it: the look-up as it comes
+  }
+  const int wide_size = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+  if (wide_size <= 0) {
+    return {};
+  }
+  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+  (void)MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), wide_size);
+  auto *lookup = new AsyncLookup;
+  lookup->hints.ai_family = AF_INET;
+  lookup->overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (lookup->overlapped.hEvent == nullptr) {
+    delete lookup;
+    return {};
+  }
+  const int started = api.get(wide.c_str(), nullptr, NS_ALL, nullptr, &lookup->hints, &lookup->result, nullptr,
+                              &lookup->overlapped, nullptr, nullptr);
+  if (started == WSAEINVAL && lookup->result == nullptr) {
+    // A system that does not look up asynchronously.
+    CloseHandle(lookup->overlapped.hEvent);
+    delete lookup;
+    return HostAddresses(name);
+  }
+  int status = started;
+  if (started == WSA_IO_PENDING) {
+    for (;;) {
+      if (WaitForSingleObject(lookup->overlapped.hEvent, kGiveUpPollMs) == WAIT_OBJECT_0) {
+        status = static_cast<int>(lookup->overlapped.Internal);
+        break;
+      }
+      if (give_up()) {
+        return {};  // the look-up is the system's now
+      }
+    }
+  }
+  std::vector<std::uint32_t> out;
+  if (status == 0) {
+    out = AddressesOf(lookup->result);
+  }
+  if (lookup->result != nullptr) {
+    api.free(lookup->result);
+  }
+  CloseHandle(lookup->overlapped.hEvent);
+  delete lookup;
+  return out;
 }
 
 std::vector<std::uint32_t> SystemLocalAddresses() {

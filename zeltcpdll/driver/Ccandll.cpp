@@ -8,6 +8,7 @@
 #include "Tgltime.h"
 #include "protocolfile/Ccandllprotocol.h"
 #include "zelplat/msgbox.h"
+#include "zelplat/thread.h"
 #include "zelplat/windirs.h"
 
 namespace {
@@ -91,6 +92,7 @@ std::string C_CANDLL::FindIniPath(const std::string &orc_DriverName) {
 
 int32_t C_CANDLL::ProcessAttach(void *const opv_Instance) {
   (void)opv_Instance;
+  zelplat::OpenThreadStarts();
   try {
     mc_IniPath = FindIniPath(mc_DriverName);
   } catch (...) {
@@ -128,13 +130,21 @@ int32_t C_CANDLL::ProcessDetach(const bool oq_ProcessExit) {
     }
     return hs32_OK;
   }
+  // No thread starts from here on: one made now might not get to run before the unload ends
+  // (Windows holds the loader lock), and the unload would wait for it in vain.
+  zelplat::CloseThreadStarts();
   const int32_t s32_Result = Exit();
   if (mpc_Protocol != nullptr) {
     mpc_Protocol->WriteDetach();
     if (s32_Result == hs32_OK) {
       delete mpc_Protocol;
       mpc_Protocol = nullptr;
+    } else {
+      mpc_Protocol->SetCreateFile(false);  // the file goes; the writer stays for that thread
     }
+  }
+  if (s32_Result == hs32_OK) {
+    zelplat::OpenThreadStarts();  // for a driver object made after this one in the process
   }
   return s32_Result;
 }

@@ -40,10 +40,10 @@ class C_CANDLL {
   // Attach: INI file choice, protocol-file writer with its header and attach lines,
   // configuration, Init. Returns Init's result (0 = loaded).
   int32_t ProcessAttach(void *opv_Instance);
-  // Detach: Exit, the detach line, the writer deleted. oq_ProcessExit: the process is ending
-  // and its other threads are gone. Exit's result: not 0 when a thread did not end within its
-  // bound; the writer then stays, and so must the driver object, for that thread still uses
-  // them.
+  // Detach: thread starts closed, Exit, the detach line, the writer deleted. oq_ProcessExit:
+  // the process is ending and its other threads are gone. Exit's result: not 0 when a thread did
+  // not end within its bound; the protocol file is then closed, but the writer stays, and so must
+  // the driver object, for that thread still uses them.
   int32_t ProcessDetach(bool oq_ProcessExit);
 
   // The microsecond clock: protocol-file stamps, received records, CANext_Get_System_Time.

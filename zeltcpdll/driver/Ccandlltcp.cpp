@@ -25,6 +25,16 @@ constexpr std::chrono::milliseconds hc_DETACH_STOP_BOUND{2000};
 // stops at the first frame it discards. So a read without waiting does a bounded amount of work
 // also while a peer floods frames that the filter discards.
 constexpr std::size_t hun_FRAMES_PER_READ = 1024U;
+// Deletes the transport (if any) once its threads have ended, waiting up to the deadline; false
+// when one of them is still in its body: the transport then stays.
+template <typename T>
+bool DeleteOnceStopped(std::unique_ptr<T> &orpc_Transport, const std::chrono::steady_clock::time_point oc_Deadline) {
+  if (orpc_Transport && !orpc_Transport->WaitStopped(oc_Deadline)) {
+    return false;
+  }
+  orpc_Transport.reset();
+  return true;
+}
 }  // namespace
 
 // ---- status words
@@ -191,21 +201,26 @@ bool C_CANDLLTcp::prv_StopTransportsWithin(const std::chrono::milliseconds oc_Bo
     mpc_UdpClient->RequestStop();
   }
   const std::chrono::steady_clock::time_point c_Deadline = std::chrono::steady_clock::now() + oc_Bound;
+  // Each transport whose threads have ended goes with its sockets; one whose thread is still
+  // in its body stays, since that thread still uses it.
   bool q_Stopped = true;
-  if (mpc_TravikClient && !mpc_TravikClient->WaitStopped(c_Deadline)) {
+  if (DeleteOnceStopped(mpc_TravikClient, c_Deadline)) {
+    mt_GatewayFlags.q_Open = false;
+  } else {
     q_Stopped = false;
   }
-  if (mpc_TcpClient && !mpc_TcpClient->WaitStopped(c_Deadline)) {
+  if (DeleteOnceStopped(mpc_TcpClient, c_Deadline)) {
+    mt_TcpClientFlags.q_Open = false;
+  } else {
     q_Stopped = false;
   }
-  if (mpc_TcpServer && !mpc_TcpServer->WaitStopped(c_Deadline)) {
+  if (DeleteOnceStopped(mpc_TcpServer, c_Deadline)) {
+    mt_TcpServerFlags.q_Open = false;
+  } else {
     q_Stopped = false;
   }
-  if (mpc_UdpClient && !mpc_UdpClient->WaitStopped(c_Deadline)) {
+  if (!DeleteOnceStopped(mpc_UdpClient, c_Deadline)) {
     q_Stopped = false;
-  }
-  if (q_Stopped) {
-    prv_DeleteTransports();  // their threads have ended: nothing waits any more
   }
   return q_Stopped;
 }

@@ -142,7 +142,8 @@ class C_CANDLLTcp : public C_CANDLL {
   int32_t prv_GetDLLInfo(uint8_t ou8_Channel, T_CANDLLInfo &orc_Info) const;
   void prv_ReportDroppedFrames();
   void prv_DeleteTransports();
-  // Asks every transport to stop and waits up to the bound; deletes them when all have stopped.
+  // Asks every transport to stop and waits up to the bound; deletes each one whose threads have
+  // ended. True when all have.
   bool prv_StopTransportsWithin(std::chrono::milliseconds oc_Bound);
   static void prv_TimerCallback(void *opv_Driver);
 

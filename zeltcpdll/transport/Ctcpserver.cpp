@@ -103,6 +103,9 @@ void C_TcpServer::prv_AcceptLoop(zelplat::Thread &orc_Thread) {
       }
       continue;
     }
+    if (orc_Thread.StopRequested()) {
+      break;  // no peer thread once the stop is asked: the peer is turned away
+    }
     try {
       std::shared_ptr<T_Peer> c_Peer = std::make_shared<T_Peer>(std::move(c_Socket));
       (void)c_Peer->c_Connection.SetNagle(false);

@@ -102,16 +102,19 @@ void C_UdpClient::prv_WorkerLoop(zelplat::Thread &orc_Thread) {
       (void)orc_Thread.SleepUnlessStopped(hu32_IDLE_MS);
       continue;
     }
-    prv_SendDatagram(au8_Datagram, un_Frames * C_TCPCANMessage::hun_FRAME_SIZE);
+    prv_SendDatagram(au8_Datagram, un_Frames * C_TCPCANMessage::hun_FRAME_SIZE, orc_Thread);
   }
 }
 
-void C_UdpClient::prv_SendDatagram(const std::uint8_t *const opu8_Data, const std::size_t oun_Size) {
+void C_UdpClient::prv_SendDatagram(const std::uint8_t *const opu8_Data, const std::size_t oun_Size,
+                                   const zelplat::Thread &orc_Thread) {
   for (std::size_t un_Index = 0U; un_Index < mc_Hosts.size(); ++un_Index) {
     std::unique_ptr<zelplat::Endpoint> &rpc_Endpoint = mc_Endpoints[un_Index];
     if (rpc_Endpoint == nullptr) {
       zelplat::Endpoint c_Endpoint;
-      if (!zelplat::Resolve(mc_Hosts[un_Index].c_Host, mc_Hosts[un_Index].u16_Port, c_Endpoint)) {
+      // A stop ends the wait for the name server at once.
+      if (!zelplat::Resolve(mc_Hosts[un_Index].c_Host, mc_Hosts[un_Index].u16_Port, c_Endpoint,
+                            [&orc_Thread] { return orc_Thread.StopRequested(); })) {
         continue;  // not resolvable now: this host misses this datagram
       }
       try {

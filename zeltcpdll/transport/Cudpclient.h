@@ -32,7 +32,9 @@ class C_Dll_Error_Msgs;
 // - Stop: Stop() ends the worker; the destructor also ends the listener, each joined within
 //   about 100 ms, then closes the socket. Unsent frames are freed with the transport. The
 //   library's unload asks both threads to stop (RequestStop) and waits only up to a bound
-//   (WaitStopped) before it deletes the transport: a worker may be resolving a host name.
+//   (WaitStopped) before it deletes the transport. A worker that is resolving a host name gives
+//   the look-up up at the stop (the system's look-up ends on its own), so it too ends within
+//   the bound.
 class C_UdpClient {
  public:
   static constexpr std::size_t hun_MAX_FRAMES_PER_DATAGRAM = 40U;
@@ -62,7 +64,8 @@ class C_UdpClient {
  private:
   void prv_WorkerLoop(zelplat::Thread &orc_Thread);
   void prv_ListenLoop(zelplat::Thread &orc_Thread);
-  void prv_SendDatagram(const std::uint8_t *const opu8_Data, const std::size_t oun_Size);
+  void prv_SendDatagram(const std::uint8_t *const opu8_Data, const std::size_t oun_Size,
+                        const zelplat::Thread &orc_Thread);
 
   C_TCPCANRecvQueue *mpc_Queue = nullptr;
   std::vector<T_Host> mc_Hosts;

@@ -28,10 +28,11 @@ using MessageBoxHook = std::function<int(const std::string &text, const std::str
 int ShowMessageBox(const std::string &text, const std::string &caption, unsigned flags);
 
 // Like ShowMessageBox, but the caller does not wait for the user, and the answer is not
-// returned. Windows: the box runs on a thread of its own, which keeps the module of this code
-// loaded until the box is closed, so that the library can be closed and unloaded while its box
-// is up; when the module cannot be held or the thread not made, no box is shown. Linux (boxes
-// do not wait there) and a hook: in the calling thread.
+// returned. Windows: the box runs on a thread of its own that runs only the system's box code,
+// so that the library can be closed and unloaded while its box is up, and a thread of the
+// library can show one while its unload runs (making the box waits for nothing the unload
+// holds); when the thread cannot be made, no box is shown. Linux (boxes do not wait there) and
+// a hook: in the calling thread.
 void ShowMessageBoxDetached(const std::string &text, const std::string &caption, unsigned flags);
 
 // Installs a hook (an empty function removes it); returns the previous one.

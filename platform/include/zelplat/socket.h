@@ -29,8 +29,12 @@ struct Endpoint {
 // socket bound to one of the machine's addresses leaves through that address's interface.
 constexpr std::uint32_t kBroadcastAddress = 0xFFFFFFFFu;
 
-// Resolves a host name or dotted address (IPv4); false when it cannot be resolved.
-bool Resolve(const std::string &host, std::uint16_t port, Endpoint &out);
+// Resolves a host name or dotted address (IPv4); false when it cannot be resolved. With give_up,
+// the look-up of a name is given up (false) as soon as give_up() says so, asked every few
+// milliseconds while the system has not answered: a thread that must stop within a bound does
+// not wait for a name server that does not answer. The system's look-up then ends on its own and
+// runs none of our code.
+bool Resolve(const std::string &host, std::uint16_t port, Endpoint &out, const std::function<bool()> &give_up = {});
 std::string AddressText(std::uint32_t address);  // dotted decimal
 
 // The machine's own IPv4 addresses in dotted text: those the host name resolves to, then those

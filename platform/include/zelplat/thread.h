@@ -24,6 +24,13 @@ namespace zelplat {
 // - Waiting is on the body's end, not on the system thread's exit, so that a join also works in
 //   a library's unload notification (Windows holds the loader lock there, and the system thread
 //   cannot finish exiting until it is released).
+// - A start is honest: Resume() is true only for a thread that gets to run its body. A thread
+//   that was asked to stop before its body began is called off where the system lets us (Windows:
+//   a thread made while another thread holds the loader lock cannot run until it is released, so
+//   it begins in a few bytes outside this module that end it without running any code of ours),
+//   so that no Join or Stop waits for a thread that never ran.
+// - No thread starts once a stop has been asked of it, nor while thread starts are closed (a
+//   library's unload, see CloseThreadStarts).
 class Thread {
  public:
   using Body = std::function<void(Thread &self)>;
@@ -33,7 +40,8 @@ class Thread {
   Thread(const Thread &) = delete;
   Thread &operator=(const Thread &) = delete;
 
-  // Starts the body. False when the thread was already resumed or the system refused a thread.
+  // Starts the body. False when the thread was already resumed or asked to stop, while thread
+  // starts are closed, or when the system refused a thread or could not start it.
   bool Resume();
   bool Resumed() const;
 
@@ -45,12 +53,14 @@ class Thread {
   bool Finished() const;
 
   // Waits up to timeout_ms for the body to return; true when it has (or the thread was never
-  // resumed). Does not request the stop itself.
+  // resumed, or was asked to stop before its body began and has been called off). Does not
+  // request the stop itself.
   bool Join(std::uint32_t timeout_ms);
   // The same, up to a point in time: one bound shared by the joins of several threads.
   bool JoinUntil(std::chrono::steady_clock::time_point deadline);
 
-  // RequestStop, then Join without a bound of its own (the bodies bound it).
+  // RequestStop, then Join without a bound of its own (the bodies bound it; a body that has not
+  // begun is called off).
   void Stop();
 
   // For the body: sleeps up to ms, returns early (false) when the stop is requested.
@@ -61,6 +71,13 @@ class Thread {
  private:
   std::shared_ptr<State> state_;
 };
+
+// Thread starts of this module (this copy of the platform layer). A library closes them when its
+// unload begins: from then on Resume() fails, and a start that is still waiting for its thread
+// gives up, so that the unload never waits for a thread that cannot run. Open again when the
+// unload has ended (and when the library is loaded).
+void CloseThreadStarts();
+void OpenThreadStarts();
 
 // A re-entrant lock whose wait can end at a deadline, with the member names of the standard's
 // mutexes, so that std::lock_guard and std::unique_lock take it. (std::recursive_timed_mutex

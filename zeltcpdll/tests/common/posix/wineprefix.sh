@@ -30,6 +30,25 @@ server_folder() {
   fi
 }
 
+# server_socket PREFIX: where the wineserver of the prefix listens: server-<device>-<inode> in
+# its server folder.
+server_socket() {
+  printf '%s/server-%x-%x/socket' "$(server_folder "$1")" $(stat -c '%d %i' "$1")
+}
+
+# start_server_in NAMESPACE PREFIX LOG: starts the prefix's wineserver inside the network
+# namespace, waits until it listens and checks that it is there; prints its process id. Fails
+# (nothing started that would run outside) when it does not come up inside the namespace.
+start_server_in() {
+  local ns=$1 prefix=$2 log=$3 pid
+  WINEPREFIX=$prefix ip netns exec "$ns" /usr/lib/wine/wineserver -f -p >"$log" 2>&1 &
+  pid=$!
+  for _ in $(seq 200); do [ -S "$(server_socket "$prefix")" ] && break; sleep 0.05; done
+  [ -S "$(server_socket "$prefix")" ] && kill -0 "$pid" 2>/dev/null &&
+    [ "$(stat -L -c %i /proc/$pid/ns/net)" = "$(stat -L -c %i /run/netns/$ns)" ] || { kill "$pid" 2>/dev/null; return 1; }
+  printf '%s\n' "$pid"
+}
+
 # remove_prefix COPY: ends the copy's wineserver with its programs, removes the server folder
 # this Wine made for it, then the copy.
 remove_prefix() {

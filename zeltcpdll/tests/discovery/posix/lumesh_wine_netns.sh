@@ -64,25 +64,15 @@ for n in 1 2 3; do
 done
 for ns in "$host" "$device"; do ip -n "$ns" link set lo up || fail "lo up"; done
 
-# Where the wineserver of a prefix listens: server-<device>-<inode> in its server folder.
-server_socket() {
-  printf '%s/server-%x-%x/socket' "$(server_folder "$1")" $(stat -c '%d %i' "$1")
-}
-
 # A prefix per side (wineprefix.sh).
 for side in host device; do
   ns=${!side}
   prefix=$work/$side-prefix
   copy_prefix "$source_prefix" "$prefix" || fail "copy of the Wine prefix"
-  WINEPREFIX=$prefix ip netns exec "$ns" "$wineserver" -f -p >"$work/$side-server.out" 2>&1 &
-  servers+=($!)
-  pid=$!
   # The wineserver must be listening and inside the namespace before any program of it runs.
-  for _ in $(seq 200); do [ -S "$(server_socket "$prefix")" ] && break; sleep 0.05; done
-  [ -S "$(server_socket "$prefix")" ] || fail "the $side wineserver did not start"
-  kill -0 "$pid" 2>/dev/null || fail "the $side wineserver ended"
-  [ "$(stat -L -c %i /proc/$pid/ns/net)" = "$(stat -L -c %i /run/netns/$ns)" ] ||
-    fail "the $side wineserver is not in its namespace: nothing was sent"
+  pid=$(start_server_in "$ns" "$prefix" "$work/$side-server.out") ||
+    fail "the $side wineserver did not start inside its namespace: nothing was sent"
+  servers+=($pid)
 done
 
 # The PC's side shows windows on a display of its own inside its namespace, from its first

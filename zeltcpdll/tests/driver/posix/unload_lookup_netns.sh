@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# A host that unloads the library while a UDP channel's worker waits for a name server that
+# never answers, inside a network namespace of this test whose name server is the silent one
+# of the tests (127.0.0.1 in the namespace, through its own resolv.conf). The unload must return
+# at once, a reload at once must open the same channel again and make a new protocol file, and
+# the host must still be alive 15 s later, after the system's look-up has ended.
+#   unload_lookup_netns.sh <close probe> <library> <silent name server> <build folder> [wine]
+# With "wine" the probe, the library and the name server are Windows programs, run under Wine on
+# a copy of the build's prefix whose wineserver runs inside the namespace.
+# Exit 0 passed, 1 failed, 77 skipped (no privilege for namespaces, or no Wine prefix yet).
+set -uo pipefail
+probe=$1 library=$2 nameserver=$3 build=$4 mode=${5:-native}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../common/posix/wineprefix.sh"
+run_wine=$(cd "$here/../../../../cmake" && pwd)/wine64-run.sh
+ns=zeltcp-lookup-$$
+work=$(mktemp -d /tmp/zeltcp-lookup-XXXXXX)
+pids=()
+
+skip() { echo "skipped: $*"; cleanup; exit 77; }
+fail() {
+  echo "FAILED: $*"
+  for f in "$work"/*.out "$work"/*.err "$work"/zeltcp.txt; do [ -s "$f" ] && { echo "--- $f"; cat "$f"; }; done
+  cleanup; exit 1
+}
+cleanup() {
+  trap - EXIT
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  [ "$mode" = wine ] && remove_prefix "$work/prefix"
+  ip netns del "$ns" 2>/dev/null
+  rm -rf "/etc/netns/$ns" "$work"
+}
+trap cleanup EXIT
+
+# Namespaces (and their resolver files) that earlier runs left behind, their process gone.
+for name in $(ls /run/netns 2>/dev/null | grep '^zeltcp-lookup-'); do
+  pid=${name#zeltcp-lookup-}
+  [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null && { ip netns del "$name" 2>/dev/null; rm -rf "/etc/netns/$name"; }
+done
+
+command -v ip >/dev/null || skip "the ip program is not installed"
+if [ "$mode" = wine ]; then
+  [ -f "$build/wineprefix/system.reg" ] || skip "no Wine prefix at $build/wineprefix (wineboot --init makes it)"
+fi
+err=$(ip netns add "$ns" 2>&1) || skip "cannot make a network namespace (needs root): $err"
+ip -n "$ns" link set lo up || fail "lo up"
+# ip netns exec puts this file in the place of /etc/resolv.conf for what it runs.
+mkdir -p "/etc/netns/$ns" && printf 'nameserver 127.0.0.1\noptions timeout:5 attempts:2\n' >"/etc/netns/$ns/resolv.conf" ||
+  fail "resolver file of the namespace"
+
+run() {  # the command inside the namespace, natively or under Wine
+  if [ "$mode" = wine ]; then
+    WINEPREFIX=$work/prefix ip netns exec "$ns" "$run_wine" "$@"
+  else
+    ip netns exec "$ns" "$@"
+  fi
+}
+path() {  # a file as the program under test names it
+  if [ "$mode" = wine ]; then printf 'Z:%s' "$1"; else printf '%s' "$1"; fi
+}
+
+if [ "$mode" = wine ]; then
+  copy_prefix "$build/wineprefix" "$work/prefix" || fail "copy of the Wine prefix"
+  server=$(start_server_in "$ns" "$work/prefix" "$work/server.out") ||
+    fail "the wineserver did not start inside the namespace: nothing was sent"
+  pids+=($server)
+fi
+
+run "$nameserver" 53 120000 >"$work/nameserver.out" 2>"$work/nameserver.err" &
+pids+=($!)
+for _ in $(seq 600); do grep -q '^ready' "$work/nameserver.out" 2>/dev/null && break; sleep 0.1; done
+grep -q '^ready' "$work/nameserver.out" || fail "the silent name server did not start"
+
+cat >"$work/zeltcp.ini" <<'INI'
+[zeltcp]
+DLL_ERROR_MESSAGES_ENABLED=0
+DEBUG_FILE_CREATE=1
+[CHANNEL_0]
+TCP_MODE=2
+NUM_ID_RANGES=0
+NUM_UDP_HOSTS=1
+UDP_HOST_IP=unanswered.example
+UDP_LISTENING_PORT=47123
+INI
+cd "$work" || fail "no work folder"
+run timeout 120 "$probe" "$(path "$library")" unload "$(path "$work/go")" --send --reload --alive 15000 \
+  >"$work/probe.out" 2>"$work/probe.err" &
+probe_pid=$!
+pids+=($probe_pid)
+# The frame is queued, and the worker waits for the name server.
+for _ in $(seq 600); do grep -q '^query' "$work/nameserver.out" 2>/dev/null && break; sleep 0.1; done
+grep -q '^query' "$work/nameserver.out" || fail "the name server got no query"
+grep -q '^send 0' <(tr -d '\r' <"$work/probe.out") || fail "the probe sent no frame"
+sleep 0.3
+touch "$work/go"
+wait "$probe_pid"
+rc=$?
+tr -d '\r' <"$work/probe.out" >"$work/probe.txt"
+[ $rc -eq 0 ] || fail "the probe ended with $rc (a crash after the unload, or a failed reload)"
+ms=$(sed -n 's/^unload \([0-9]*\)$/\1/p' "$work/probe.txt")
+[ -n "$ms" ] || fail "no unload line"
+[ "$ms" -lt 1000 ] || fail "the unload took $ms ms"
+grep -qx 'reload 0' "$work/probe.txt" || fail "the reload did not open the channel again"
+grep -qx 'alive 15000' "$work/probe.txt" || fail "the probe did not live 15 s on"
+tr -d '\r' <"$work/zeltcp.txt" >"$work/protocol.txt" 2>/dev/null || fail "no protocol file"
+grep -q 'CANext_Init' "$work/protocol.txt" || fail "the reload wrote no protocol file"
+grep -q 'CANext_Send_Msg' "$work/protocol.txt" && fail "the protocol file is the first load's, not a new one"
+echo "unload during an unanswered look-up ($mode): unload $ms ms, reload 0, alive 15 s later"
+cleanup
+exit 0
