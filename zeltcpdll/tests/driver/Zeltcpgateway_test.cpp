@@ -8,19 +8,24 @@
 #endif
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "driver/Ccandlltcp.h"
 #include "tests/common/Looppeers.h"
 #include "tests/common/Zeltcphost.h"
 #include "tests/gateway/Fakegatewayrun.h"
+#include "zelplat/msgbox.h"
+#include "zelplat/socket.h"
 #include "zeltest/boxwatcher.h"
 
 namespace {
@@ -281,9 +286,15 @@ TEST(ZeltcpGatewayCloseTest, ClosingOrUnloadingDuringTheDisconnectStepReturnsAtO
     const std::string c_Go = (c_Folder / "go").string();
     const std::string c_Out = (c_Folder / "probe.out").string();
     const std::string c_Err = (c_Folder / "probe.err").string();
-    ASSERT_TRUE(c_Probe.Start({zelcanhosttest::SystemPath(ZELTCP_CLOSE_PROBE_PATH), zeltcptest::DllPath(),
-                               rt_Case.pcn_How, zelcanhosttest::SystemPath(c_Go)},
-                              c_Folder.string(), c_Out, c_Err));
+    // After an unload the probe lives a few seconds on: code of the library that still ran
+    // then would end it.
+    const bool q_Unload = std::string(rt_Case.pcn_How) == "unload";
+    std::vector<std::string> c_Args = {zelcanhosttest::SystemPath(ZELTCP_CLOSE_PROBE_PATH), zeltcptest::DllPath(),
+                                       rt_Case.pcn_How, zelcanhosttest::SystemPath(c_Go)};
+    if (q_Unload) {
+      c_Args.insert(c_Args.end(), {"--alive", "3000"});
+    }
+    ASSERT_TRUE(c_Probe.Start(c_Args, c_Folder.string(), c_Out, c_Err));
     c_Boxes.WatchProcess(c_Probe.ProcessId());
     c_Boxes.WatchStderrFile(c_Err);
     // The receive time-out broke the link; the exit frame and "logout" have gone out.
@@ -298,9 +309,13 @@ TEST(ZeltcpGatewayCloseTest, ClosingOrUnloadingDuringTheDisconnectStepReturnsAtO
     }
     EXPECT_EQ(s32_Code, 0) << gatewaytest::ReadFile(c_Err);
     const std::string c_Said = gatewaytest::ReadFile(c_Out);
-    const std::string c_Prefix = std::string(rt_Case.pcn_How) + " ";
-    ASSERT_EQ(c_Said.compare(0U, c_Prefix.size(), c_Prefix), 0) << c_Said;
-    const std::int64_t s64_Ms = std::stoll(c_Said.substr(c_Prefix.size()));
+    const std::string c_Prefix = "\n" + std::string(rt_Case.pcn_How) + " ";
+    const std::size_t un_At = c_Said.find(c_Prefix);
+    ASSERT_NE(un_At, std::string::npos) << c_Said;
+    const std::int64_t s64_Ms = std::stoll(c_Said.substr(un_At + c_Prefix.size()));
+    if (q_Unload) {
+      EXPECT_NE(c_Said.find("\nalive 3000"), std::string::npos) << c_Said << gatewaytest::ReadFile(c_Err);
+    }
     std::printf("%s: %lld ms\n", c_Name.c_str(), static_cast<long long>(s64_Ms));
     EXPECT_LT(s64_Ms, 1000) << c_Said;
     EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();  // closed without waiting for the answer
@@ -309,6 +324,76 @@ TEST(ZeltcpGatewayCloseTest, ClosingOrUnloadingDuringTheDisconnectStepReturnsAtO
               std::string::npos);
     EXPECT_TRUE(c_Boxes.Boxes().empty()) << c_Boxes.Boxes()[0];
   }
+}
+
+// A thread that does not end within the detach's bound (here the supervision thread, held in the
+// box of a broken link by a box hook of this process) is left alone: the detach gives up at its
+// bound, what did stop goes with its sockets, the protocol file is closed for a next load, and
+// the held thread ends later without harm; a second detach ends what was left.
+TEST(ZeltcpGatewayGiveUpTest, ADetachGivesUpAtItsBoundAndReleasesWhatStopped) {
+  TempDir c_Dir;
+  FakeGateway c_Gw(c_Dir.Path(), "gw");
+  c_Gw.Start(Script(Join(Join(LinkSteps(), {"frames drain 20000"}), LogoutSteps())));
+  std::mutex c_Lock;
+  std::condition_variable c_Changed;
+  bool q_Held = false;
+  bool q_Released = false;
+  const zelplat::MessageBoxHook c_Previous =
+      zelplat::SetMessageBoxHook([&](const std::string &, const std::string &, unsigned) {
+        std::unique_lock<std::mutex> c_Guard(c_Lock);
+        q_Held = true;
+        c_Changed.notify_all();
+        c_Changed.wait_for(c_Guard, std::chrono::seconds(30), [&] { return q_Released; });
+        return zelplat::kIdOk;
+      });
+  const auto Release = [&] {
+    std::lock_guard<std::mutex> c_Guard(c_Lock);
+    q_Released = true;
+    c_Changed.notify_all();
+  };
+  std::unique_ptr<C_CANDLLTcp> pc_Driver;
+  const std::uint16_t u16_Listen = zeltest::OpenOnFreePort([&](const std::uint16_t ou16_Port) {
+    // Channel 1 listens beside the link of channel 0.
+    c_Dir.Write("zeltcp.ini", GatewayIni(c_Gw.Port(), "TRAVIK_RX_TIMEOUT=500\n", "DEBUG_FILE_CREATE=1\n") +
+                                  "[CHANNEL_1]\nTCP_MODE=0\nNUM_ID_RANGES=0\nTCP_LISTEN_PORT_ENABLED=1\n"
+                                  "TCP_LISTEN_PORT=" +
+                                  std::to_string(ou16_Port) + "\n");
+    pc_Driver = std::make_unique<C_CANDLLTcp>("zeltcp", "zeltcp", "V1.00r2");
+    if ((pc_Driver->ProcessAttach(nullptr) == 0) && (pc_Driver->CANext_Init(1U) == 0)) {
+      return true;
+    }
+    (void)pc_Driver->ProcessDetach(false);
+    pc_Driver.reset();
+    return false;
+  });
+  ASSERT_NE(u16_Listen, 0U);
+  ASSERT_EQ(pc_Driver->CANext_Init(0U), 0);
+  {
+    // The receive time-out breaks the link; its report is held up.
+    std::unique_lock<std::mutex> c_Guard(c_Lock);
+    ASSERT_TRUE(c_Changed.wait_for(c_Guard, std::chrono::seconds(20), [&] { return q_Held; }));
+  }
+  const auto c_Start = Clock::now();
+  EXPECT_EQ(pc_Driver->ProcessDetach(false), -1);
+  const std::int64_t s64_Ms = MsSince(c_Start);
+  EXPECT_GE(s64_Ms, 1900);
+  EXPECT_LT(s64_Ms, 4000);
+  zelplat::TcpListener c_Listener;
+  EXPECT_TRUE(c_Listener.Listen(u16_Listen)) << "the listening channel kept its port";
+  c_Listener.Close();
+  // The next driver object makes a protocol file of its own.
+  {
+    C_CANDLLTcp c_Next("zeltcp", "zeltcp", "V1.00r2");
+    ASSERT_EQ(c_Next.ProcessAttach(nullptr), 0);
+    const std::vector<std::string> c_Lines = zeltcptest::CrLfLines(c_Dir.Read("zeltcp.txt"));
+    ASSERT_EQ(c_Lines.size(), 2U);
+    EXPECT_NE(c_Lines[1].find("DLL_PROCESS_ATTACH"), std::string::npos);
+    EXPECT_EQ(c_Next.ProcessDetach(false), 0);
+  }
+  Release();
+  EXPECT_EQ(pc_Driver->ProcessDetach(false), 0);  // the held thread has ended meanwhile
+  pc_Driver.reset();
+  (void)zelplat::SetMessageBoxHook(c_Previous);
 }
 
 #if defined(_WIN32)
@@ -338,8 +423,8 @@ HWND OwnBox(const char *pcn_Caption) {
   return t_Search.pc_Found;
 }
 
-// A real box, left up, for a broken link: neither closing nor unloading waits for it; the
-// library stays loaded until the box is closed, then it unloads.
+// A real box, left up, for a broken link: neither closing nor unloading waits for it. The box
+// runs only the system's code: the library is gone at once, the box stays until it is closed.
 TEST(ZeltcpGatewayBoxTest, BoxOfABrokenLinkKeepsNobodyWaiting) {
   TempDir c_Dir;
   FakeGateway c_Gw(c_Dir.Path(), "gw");
@@ -362,11 +447,11 @@ TEST(ZeltcpGatewayBoxTest, BoxOfABrokenLinkKeepsNobodyWaiting) {
   if (!q_Shown) {
     GTEST_SKIP() << "no box window could be found (no display?)";
   }
-  // Still loaded while the box is up; gone once it is closed.
   const std::string c_Name = std::filesystem::path(zeltcptest::DllPath()).filename().string();
-  EXPECT_NE(GetModuleHandleA(c_Name.c_str()), nullptr);
+  EXPECT_EQ(GetModuleHandleA(c_Name.c_str()), nullptr);
+  EXPECT_TRUE(IsWindow(pc_Box));
   (void)PostMessageA(pc_Box, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(WaitUntil([&] { return GetModuleHandleA(c_Name.c_str()) == nullptr; }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(pc_Box); }, 10000));
 }
 #endif
 
