@@ -20,7 +20,8 @@ std::vector<std::uint32_t> HostAddresses(const char *name);
 template <typename List>
 std::vector<std::uint32_t> AddressesOf(const List *list) {
   std::vector<std::uint32_t> out;
-  for (const List *p = list; p != nullptr; p = p->ai_next) {
+  // (The cast: mingw-w64 declares ADDRINFOEXW's ai_next with another spelling of its own type.)
+  for (const List *p = list; p != nullptr; p = reinterpret_cast<const List *>(p->ai_next)) {
     if (p->ai_family == AF_INET && p->ai_addr != nullptr) {
       out.push_back(ntohl(reinterpret_cast<const sockaddr_in *>(p->ai_addr)->sin_addr.s_addr));
     }

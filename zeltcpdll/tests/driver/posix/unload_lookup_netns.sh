@@ -48,11 +48,12 @@ ip -n "$ns" link set lo up || fail "lo up"
 mkdir -p "/etc/netns/$ns" && printf 'nameserver 127.0.0.1\noptions timeout:5 attempts:2\n' >"/etc/netns/$ns/resolv.conf" ||
   fail "resolver file of the namespace"
 
-run() {  # the command inside the namespace, natively or under Wine
+run() {  # seconds, then the command: inside the namespace, natively or under Wine, bounded
+  local seconds=$1; shift
   if [ "$mode" = wine ]; then
-    WINEPREFIX=$work/prefix ip netns exec "$ns" "$run_wine" "$@"
+    WINEPREFIX=$work/prefix ip netns exec "$ns" timeout "$seconds" "$run_wine" "$@"
   else
-    ip netns exec "$ns" "$@"
+    ip netns exec "$ns" timeout "$seconds" "$@"
   fi
 }
 path() {  # a file as the program under test names it
@@ -66,7 +67,7 @@ if [ "$mode" = wine ]; then
   pids+=($server)
 fi
 
-run "$nameserver" 53 120000 >"$work/nameserver.out" 2>"$work/nameserver.err" &
+run 150 "$nameserver" 53 120000 >"$work/nameserver.out" 2>"$work/nameserver.err" &
 pids+=($!)
 for _ in $(seq 600); do grep -q '^ready' "$work/nameserver.out" 2>/dev/null && break; sleep 0.1; done
 grep -q '^ready' "$work/nameserver.out" || fail "the silent name server did not start"
@@ -83,7 +84,7 @@ UDP_HOST_IP=unanswered.example
 UDP_LISTENING_PORT=47123
 INI
 cd "$work" || fail "no work folder"
-run timeout 120 "$probe" "$(path "$library")" unload "$(path "$work/go")" --send --reload --alive 15000 \
+run 120 "$probe" "$(path "$library")" unload "$(path "$work/go")" --send --reload --alive 15000 \
   >"$work/probe.out" 2>"$work/probe.err" &
 probe_pid=$!
 pids+=($probe_pid)
