@@ -1,8 +1,10 @@
 // The real zeltcp library, loaded by file name, with loopback peers (127.0.0.1 only).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -19,9 +21,11 @@
 #include <fstream>
 #include <future>
 
+#include "Childprocess.h"
 #include "driver/Ccandlltcp.h"
 #include "tests/common/Looppeers.h"
 #include "tests/common/Zeltcphost.h"
+#include "zelplat/sleep.h"
 #include "zelplat/windirs.h"
 #include "zeltest/boxwatcher.h"
 #include "zeltest/waituntil.h"
@@ -592,6 +596,69 @@ TEST(ZeltcpDll, UnloadsWithChannelsOpenAndPeersConnected) {
     const zelplat::NetStatus s = peer.C().FillInput(20);
     return s == zelplat::NetStatus::kClosed || s == zelplat::NetStatus::kError;
   }));
+}
+
+// Peers keep connecting to a listening channel while its host unloads the library, in a host
+// process of its own: the unload returns at once (no peer gets a thread once the unload has
+// begun, and nothing waits for one that could not start), a reload at once listens on the same
+// port again, and the host lives on.
+TEST(ZeltcpDll, UnloadWhilePeersKeepConnecting) {
+  TempDir dir;
+  const std::string go = (dir.Path() / "go").string();
+  const std::string out = (dir.Path() / "probe.out").string();
+  const std::string err = (dir.Path() / "probe.err").string();
+  zelcanhosttest::C_ChildProcess probe;
+  const auto said = [&] {
+    std::string text = dir.Read("probe.out");
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+  };
+  const uint16_t port = zeltest::OpenOnFreePort([&](uint16_t port) {
+    dir.Write("zeltcp.ini", "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n" + ListenIni(port));
+    if (!probe.Start({zelcanhosttest::SystemPath(ZELTCP_CLOSE_PROBE_PATH), zeltcptest::DllPath(), "unload",
+                      zelcanhosttest::SystemPath(go), "--reload", "--alive", "15000"},
+                     dir.Path().string(), out, err)) {
+      return false;
+    }
+    int code = -1;
+    while (said().find("open 0\n") == std::string::npos) {
+      if (probe.Wait(20, code)) {
+        return false;  // the opening failed
+      }
+    }
+    return true;
+  });
+  ASSERT_NE(port, 0) << dir.Read("probe.err");
+  std::atomic<bool> stop{false};
+  std::atomic<int> connects{0};
+  std::thread peers([&] {
+    while (!stop.load()) {
+      zelplat::TcpSocket peer;
+      if (peer.Connect("127.0.0.1", port, 500)) {
+        ++connects;
+      }
+      zelplat::SleepMs(5);
+    }
+  });
+  EXPECT_TRUE(looppeers::WaitUntil([&] { return connects.load() >= 20; }, 20000));
+  dir.Write("go", "go\n");
+  EXPECT_TRUE(looppeers::WaitUntil([&] { return said().find("reload") != std::string::npos; }, 60000)) << said();
+  stop = true;
+  peers.join();
+  int code = -1;
+  if (!probe.Wait(60000, code)) {
+    probe.Kill();
+    FAIL() << "the probe did not end: " << said();
+  }
+  EXPECT_EQ(code, 0) << said() << dir.Read("probe.err");
+  const std::string text = said();
+  const std::size_t at = text.find("\nunload ");
+  ASSERT_NE(at, std::string::npos) << text;
+  const long long ms = std::stoll(text.substr(at + 8));
+  std::printf("unload while %d peers connected meanwhile: %lld ms\n", connects.load(), ms);
+  EXPECT_LT(ms, 1000) << text;
+  EXPECT_NE(text.find("\nreload 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nalive 15000\n"), std::string::npos) << text;
 }
 
 }  // namespace
