@@ -9,6 +9,10 @@
 
 #include "zelplat/sleep.h"
 
+#if defined(_WIN32)
+#include "zeltest/loaderlock.h"
+#endif
+
 namespace {
 using Clock = std::chrono::steady_clock;
 
@@ -77,6 +81,63 @@ TEST(ThreadTest, ExceptionInBodyDoesNotEscape) {
   ASSERT_TRUE(thread.Resume());
   EXPECT_TRUE(thread.Join(5000));
 }
+
+TEST(ThreadTest, NoStartOnceAStopIsAskedOrWhileStartsAreClosed) {
+  std::atomic<int> runs{0};
+  zelplat::Thread asked([&](zelplat::Thread &) { ++runs; });
+  asked.RequestStop();
+  EXPECT_FALSE(asked.Resume());
+  EXPECT_TRUE(asked.Join(0));
+  zelplat::Thread later([&](zelplat::Thread &) { ++runs; });
+  zelplat::CloseThreadStarts();
+  EXPECT_FALSE(later.Resume());
+  zelplat::OpenThreadStarts();
+  EXPECT_TRUE(later.Resume());
+  EXPECT_TRUE(later.Join(5000));
+  EXPECT_EQ(runs.load(), 1);
+}
+
+#if defined(_WIN32)
+// A thread made while the loader lock is held elsewhere cannot run before it is released. Its
+// start gives up when starts close meanwhile, or at its bound, and fails; the thread is called
+// off and runs none of its body when the lock is released later.
+TEST(ThreadTest, AStartThatCannotRunFailsAndItsThreadRunsNothingLater) {
+  std::atomic<int> runs{0};
+  std::atomic<bool> close_soon{false};
+  std::atomic<bool> closer_runs{false};
+  std::thread closer([&] {  // running before the lock is taken
+    closer_runs = true;
+    while (!close_soon.load()) zelplat::SleepMs(5);
+    zelplat::SleepMs(200);
+    zelplat::CloseThreadStarts();
+  });
+  while (!closer_runs.load()) zelplat::SleepMs(5);
+  {
+    zeltest::LoaderLockHeld lock;
+    ASSERT_TRUE(lock.Held());
+    zelplat::Thread closed([&](zelplat::Thread &) { ++runs; });
+    close_soon = true;
+    auto start = Clock::now();
+    EXPECT_FALSE(closed.Resume());  // starts closed while it waited
+    EXPECT_LT(MsSince(start), 4000);
+    zelplat::SleepMs(100);  // the closer is done (joined once the lock is released)
+    zelplat::OpenThreadStarts();
+    zelplat::Thread late([&](zelplat::Thread &) { ++runs; });
+    start = Clock::now();
+    EXPECT_FALSE(late.Resume());  // did not run within the start's bound
+    EXPECT_GE(MsSince(start), 4000);
+    EXPECT_TRUE(late.Join(0));
+    lock.Release();
+    closer.join();
+    zelplat::SleepMs(500);  // the two threads get to run now: they end at once
+  }
+  EXPECT_EQ(runs.load(), 0);
+  zelplat::Thread after([&](zelplat::Thread &) { ++runs; });
+  EXPECT_TRUE(after.Resume());
+  EXPECT_TRUE(after.Join(5000));
+  EXPECT_EQ(runs.load(), 1);
+}
+#endif
 
 TEST(TimedRecursiveMutexTest, ReentrantForItsOwnerAndAWaitEndsAtTheDeadlineOrAtOnceWhenReleased) {
   zelplat::TimedRecursiveMutex mutex;

@@ -25,8 +25,8 @@ LPTHREAD_START_ROUTINE BoxThreadStart() {
     const HMODULE user32 = PinnedUser32();
     // MessageBoxIndirectA takes one pointer and returns an int, in the thread procedure's way.
     return (user32 == nullptr) ? nullptr
-                               : reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(
-                                     GetProcAddress(user32, "MessageBoxIndirectA")));
+                               : reinterpret_cast<LPTHREAD_START_ROUTINE>(
+                                     reinterpret_cast<void (*)()>(GetProcAddress(user32, "MessageBoxIndirectA")));
   }();
   return start;
 }

@@ -158,7 +158,8 @@ bool CallOff(SystemThread *thread) {
 SystemThread *StartSystemThread(void (*entry)(void *), void *arg) {
   const LPTHREAD_START_ROUTINE start = TheStub().Start();
   const HANDLE closed = StartsClosedEvent();
-  auto *thread = new SystemThread{&Trampoline, kPending, nullptr, entry, arg, CreateEventW(nullptr, TRUE, FALSE, nullptr), 0};
+  auto *thread =
+      new SystemThread{&Trampoline, kPending, nullptr, entry, arg, CreateEventW(nullptr, TRUE, FALSE, nullptr), 0};
   // The thread reads only the first fields, its entry, its argument and the start event.
   InterlockedIncrement(&g_unclaimed);
   const HANDLE handle = CreateThread(nullptr, 0, start, thread, 0, nullptr);

@@ -23,9 +23,9 @@ struct Lookup {
   std::string name;
   std::mutex lock;
   std::condition_variable ended;
-  bool done = false;       // guarded by lock
-  bool abandoned = false;  // guarded by lock
-  int status = EAI_FAIL;   // guarded by lock
+  bool done = false;         // guarded by lock
+  bool abandoned = false;    // guarded by lock
+  int status = EAI_FAIL;     // guarded by lock
   addrinfo *list = nullptr;  // guarded by lock
 };
 

@@ -33,7 +33,8 @@ int main(int argc, char **argv) {
   while (zelplat::TickCountMs() < end) {
     std::size_t got = 0;
     zelplat::Endpoint from;
-    const zelplat::NetStatus status = socket.ReceiveFrom(buffer.data(), buffer.size(), zelplat::MsUntil(end), got, from);
+    const zelplat::NetStatus status =
+        socket.ReceiveFrom(buffer.data(), buffer.size(), zelplat::MsUntil(end), got, from);
     if (status == zelplat::NetStatus::kOk) {
       std::printf("query %u\n", ++queries);
       std::fflush(stdout);

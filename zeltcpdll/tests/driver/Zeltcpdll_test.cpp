@@ -28,6 +28,9 @@
 #include "zelplat/sleep.h"
 #include "zelplat/windirs.h"
 #include "zeltest/boxwatcher.h"
+#if defined(_WIN32)
+#include "zeltest/loaderlock.h"
+#endif
 #include "zeltest/waituntil.h"
 #include "zeltest/windowsdirguard.h"
 #include "zeltest/ports.h"
@@ -660,5 +663,48 @@ TEST(ZeltcpDll, UnloadWhilePeersKeepConnecting) {
   EXPECT_NE(text.find("\nreload 0\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nalive 15000\n"), std::string::npos) << text;
 }
+
+#if defined(_WIN32)
+// The library starts a peer's thread while this host holds the loader lock, so that the thread
+// cannot run, and the host unloads the library before it releases the lock: the unload calls
+// the thread off, and once the lock is released the thread runs none of the unloaded library's
+// code. The host lives on.
+TEST(ZeltcpDll, APeerThreadThatCouldNotStartBeforeTheUnloadRunsNothingOfItLater) {
+  TempDir dir;
+  std::unique_ptr<ZeltcpDll> dll;
+  const uint16_t port = LoadOnFreePort(
+      dll, dir, [](uint16_t port) { return "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n" + ListenIni(port); },
+      [](ZeltcpDll &d) { return d.CANext_Init(0) == 0; });
+  ASSERT_NE(port, 0);
+  std::atomic<bool> runs{false};
+  std::atomic<bool> go{false};
+  std::atomic<bool> connected{false};
+  std::thread peer([&] {  // running, with its sockets started, before the lock is taken
+    zelplat::Endpoint started;
+    (void)zelplat::Resolve("127.0.0.1", port, started);
+    runs = true;
+    while (!go.load()) zelplat::SleepMs(5);
+    zelplat::TcpSocket socket;
+    connected = socket.Connect("127.0.0.1", port, 3000);
+    zelplat::SleepMs(2000);
+  });
+  while (!runs.load()) zelplat::SleepMs(5);
+  long unload_ms = -1;
+  {
+    zeltest::LoaderLockHeld lock;
+    ASSERT_TRUE(lock.Held());
+    go = true;
+    for (int i = 0; (i < 600) && !connected.load(); ++i) zelplat::SleepMs(5);
+    EXPECT_TRUE(connected.load());
+    zelplat::SleepMs(500);  // the library has accepted the peer and waits for its thread
+    const auto start = std::chrono::steady_clock::now();
+    dll.reset();
+    unload_ms = looppeers::MsSince(start);
+  }
+  peer.join();
+  zelplat::SleepMs(1000);  // the called-off thread has run meanwhile
+  EXPECT_LT(unload_ms, 1000);
+}
+#endif
 
 }  // namespace
