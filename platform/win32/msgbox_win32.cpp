@@ -11,25 +11,17 @@ namespace {
 // module runs in it, and making it needs nothing that waits for the loader lock, so a library's
 // thread may show one while the library's unload runs. The box may outlive this module, so the
 // user interface library stays loaded for the process (pinned when this module was loaded).
-HMODULE PinnedUser32() {
-  static const HMODULE user32 = [] {
-    HMODULE module = nullptr;
-    return (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"user32.dll", &module) != FALSE) ? module : nullptr;
-  }();
-  return user32;
-}
-const HMODULE g_user32_at_load = PinnedUser32();
-
-LPTHREAD_START_ROUTINE BoxThreadStart() {
-  static const LPTHREAD_START_ROUTINE start = [] {
-    const HMODULE user32 = PinnedUser32();
-    // MessageBoxIndirectA takes one pointer and returns an int, in the thread procedure's way.
-    return (user32 == nullptr) ? nullptr
-                               : reinterpret_cast<LPTHREAD_START_ROUTINE>(
-                                     reinterpret_cast<void (*)()>(GetProcAddress(user32, "MessageBoxIndirectA")));
-  }();
-  return start;
-}
+// Bound when this module is loaded: pinning a library and finding a function by name wait for
+// the loader lock, which an unload holds while one of our threads may want to show such a box.
+const LPTHREAD_START_ROUTINE g_box_thread_start = [] {
+  HMODULE user32 = nullptr;
+  if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"user32.dll", &user32) == FALSE) {
+    return static_cast<LPTHREAD_START_ROUTINE>(nullptr);
+  }
+  // MessageBoxIndirectA takes one pointer and returns an int, in the thread procedure's way.
+  return reinterpret_cast<LPTHREAD_START_ROUTINE>(
+      reinterpret_cast<void (*)()>(GetProcAddress(user32, "MessageBoxIndirectA")));
+}();
 }  // namespace
 
 int ShowNativeMessageBox(const std::string &text, const std::string &caption, unsigned flags) {
@@ -39,8 +31,7 @@ int ShowNativeMessageBox(const std::string &text, const std::string &caption, un
 void ShowNativeMessageBoxDetached(const std::string &text, const std::string &caption, unsigned flags) {
   // Without a thread of its own the box is not shown: shown here it would keep the caller
   // waiting, which is what the caller asked not to be.
-  (void)g_user32_at_load;
-  const LPTHREAD_START_ROUTINE start = BoxThreadStart();
+  const LPTHREAD_START_ROUTINE start = g_box_thread_start;
   if (start == nullptr) {
     return;
   }

@@ -18,19 +18,6 @@
 namespace zelplat {
 namespace {
 
-// Winsock is started once, on the first use of any socket, and left running for the process;
-// so is its library kept loaded: a name look-up given up at a stop may still end in its code
-// after the module that asked has gone.
-bool EnsureWinsock() {
-  static const bool started = [] {
-    HMODULE winsock = nullptr;
-    (void)GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"ws2_32.dll", &winsock);
-    WSADATA data;
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }();
-  return started;
-}
-
 // The system's asynchronous name look-up (Windows 8 and later): bound by name, so that the
 // library still loads where it is missing.
 struct AsyncLookupApi {
@@ -38,19 +25,26 @@ struct AsyncLookupApi {
   decltype(&FreeAddrInfoExW) free = nullptr;
 };
 
-const AsyncLookupApi &TheAsyncLookupApi() {
-  static const AsyncLookupApi api = [] {
-    AsyncLookupApi found;
-    HMODULE winsock = GetModuleHandleW(L"ws2_32.dll");
-    if (winsock != nullptr) {
-      found.get = reinterpret_cast<decltype(&GetAddrInfoExW)>(
+AsyncLookupApi g_async_lookup;  // set once, when Winsock starts
+
+// Winsock is started once, on the first use of any socket (by the host's thread: a transport
+// thread uses only sockets made before), and left running for the process; so is its library
+// kept loaded: a name look-up given up at a stop may still end in its code after the module
+// that asked has gone. What is bound by name is bound then too: that waits for the loader lock,
+// which an unload holds while a transport thread may look a name up.
+bool EnsureWinsock() {
+  static const bool started = [] {
+    HMODULE winsock = nullptr;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"ws2_32.dll", &winsock) != FALSE) {
+      g_async_lookup.get = reinterpret_cast<decltype(&GetAddrInfoExW)>(
           reinterpret_cast<void (*)()>(GetProcAddress(winsock, "GetAddrInfoExW")));
-      found.free = reinterpret_cast<decltype(&FreeAddrInfoExW)>(
+      g_async_lookup.free = reinterpret_cast<decltype(&FreeAddrInfoExW)>(
           reinterpret_cast<void (*)()>(GetProcAddress(winsock, "FreeAddrInfoExW")));
     }
-    return found;
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
   }();
-  return api;
+  return started;
 }
 
 // One asynchronous look-up. The system writes its answer into it and sets its event, from a
@@ -142,7 +136,7 @@ void CloseSocket(std::intptr_t &handle) {
 
 std::vector<std::uint32_t> HostAddressesUnless(const char *name, const std::function<bool()> &give_up) {
   constexpr DWORD kGiveUpPollMs = 20;
-  const AsyncLookupApi &api = TheAsyncLookupApi();
+  const AsyncLookupApi &api = g_async_lookup;
   if (!EnsureWinsock() || (api.get == nullptr) || (api.free == nullptr)) {
     return HostAddresses(name);  // a system without it: the look-up as it comes
   }

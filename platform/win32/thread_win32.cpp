@@ -1,7 +1,10 @@
 #include <windows.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 
 #include "../thread_backend.h"
 
@@ -67,6 +70,17 @@ const unsigned char kStubCode[] = {
 #else
 #define ZELPLAT_NO_START_STUB
 #endif
+
+// The runtime binds some of the system functions of its timed waits by name at their first
+// use in this module, which waits for the loader lock: the first timed wait of one of our
+// threads during an unload would wait for the unloading thread. Bound here, at the load.
+const bool g_timed_waits_bound = [] {
+  std::mutex lock;
+  std::condition_variable never;
+  std::unique_lock<std::mutex> guard(lock);
+  (void)never.wait_for(guard, std::chrono::milliseconds(0));
+  return true;
+}();
 
 // Threads made whose claim nobody has made yet, or that were called off: while any exist, the
 // stub's page stays when the module goes.
@@ -156,6 +170,7 @@ bool CallOff(SystemThread *thread) {
 }  // namespace
 
 SystemThread *StartSystemThread(void (*entry)(void *), void *arg) {
+  (void)g_timed_waits_bound;
   const LPTHREAD_START_ROUTINE start = TheStub().Start();
   const HANDLE closed = StartsClosedEvent();
   auto *thread =

@@ -27,6 +27,9 @@
 #include "zelplat/msgbox.h"
 #include "zelplat/socket.h"
 #include "zeltest/boxwatcher.h"
+#if defined(_WIN32)
+#include "zeltest/loaderlock.h"
+#endif
 
 namespace {
 
@@ -385,11 +388,12 @@ TEST(ZeltcpGatewayGiveUpTest, ADetachGivesUpAtItsBoundAndReleasesWhatStopped) {
   {
     C_CANDLLTcp c_Next("zeltcp", "zeltcp", "V1.00r2");
     ASSERT_EQ(c_Next.ProcessAttach(nullptr), 0);
-    const std::vector<std::string> c_Lines = zeltcptest::CrLfLines(c_Dir.Read("zeltcp.txt"));
-    ASSERT_EQ(c_Lines.size(), 2U);
-    EXPECT_NE(c_Lines[1].find("DLL_PROCESS_ATTACH"), std::string::npos);
     EXPECT_EQ(c_Next.ProcessDetach(false), 0);
   }
+  const std::vector<std::string> c_Lines = zeltcptest::CrLfLines(c_Dir.Read("zeltcp.txt"));
+  ASSERT_EQ(c_Lines.size(), 3U) << c_Dir.Read("zeltcp.txt");
+  EXPECT_NE(c_Lines[1].find("DLL_PROCESS_ATTACH"), std::string::npos);
+  EXPECT_NE(c_Lines[2].find("DLL_PROCESS_DETACH"), std::string::npos);
   Release();
   EXPECT_EQ(pc_Driver->ProcessDetach(false), 0);  // the held thread has ended meanwhile
   pc_Driver.reset();
@@ -452,6 +456,49 @@ TEST(ZeltcpGatewayBoxTest, BoxOfABrokenLinkKeepsNobodyWaiting) {
   EXPECT_TRUE(IsWindow(pc_Box));
   (void)PostMessageA(pc_Box, WM_CLOSE, 0, 0);
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(pc_Box); }, 10000));
+}
+
+// The link breaks while this host holds the loader lock, as an unload that has just begun does,
+// and the host unloads the library before it releases the lock: the supervision thread's box
+// is made without waiting for that lock, so the unload returns at once; the box comes up after
+// it, runs nothing of the library, and the host lives on.
+TEST(ZeltcpGatewayBoxTest, ABoxOfABreakDuringTheUnloadWaitsForNothingItHolds) {
+  TempDir c_Dir;
+  FakeGateway c_Gw(c_Dir.Path(), "gw");
+  c_Gw.Start(Script(Join(Join(LinkSteps(), {"frames drain 20000"}), LogoutSteps())));
+  c_Dir.Write("zeltcp.ini", GatewayIni(c_Gw.Port(), "TRAVIK_RX_TIMEOUT=700\n", "DEBUG_FILE_CREATE=1\n"));
+  auto pc_Dll = std::make_unique<ZeltcpDll>();
+  ASSERT_EQ(pc_Dll->CANext_Init(0U), 0);
+  std::int64_t s64_UnloadMs = -1;
+  bool q_Reported = false;
+  {
+    zeltest::LoaderLockHeld c_Lock;
+    ASSERT_TRUE(c_Lock.Held());
+    // The break's box follows at once on the disconnect step (exit frame, "logout").
+    q_Reported = WaitUntil([&] { return c_Gw.Received().find(kExit + "logout\r\n") != std::string::npos; }, 10000);
+    Sleep(300);
+    const auto c_Start = Clock::now();
+    pc_Dll.reset();
+    s64_UnloadMs = MsSince(c_Start);
+  }
+  ASSERT_TRUE(q_Reported) << c_Gw.Events();
+  EXPECT_LT(s64_UnloadMs, 1000);
+  EXPECT_NE(c_Dir.Read("zeltcp.txt").find("Additional log message: Travik alive: Connection broken (rx timeout)!"),
+            std::string::npos);
+  HWND pc_Box = nullptr;
+  const bool q_Shown = WaitUntil(
+      [&] {
+        pc_Box = OwnBox("zeltcp");
+        return pc_Box != nullptr;
+      },
+      5000);
+  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
+  if (!q_Shown) {
+    GTEST_SKIP() << "no box window could be found (no display?)";
+  }
+  (void)PostMessageA(pc_Box, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(pc_Box); }, 10000));
+  Sleep(500);  // the box's thread has ended meanwhile
 }
 #endif
 
