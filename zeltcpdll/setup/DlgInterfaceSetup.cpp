@@ -585,6 +585,9 @@ void TFInterfaceSetup::BtnLumeshScanClick() {
   if (mc_Lumesh.GetPortInUse() != 0U) {
     ZELDIALOG::ShowErrorBox("Lumesh search: UDP port " + std::to_string(mc_Lumesh.GetPortInUse()) +
                             " is in use by another program!");
+  } else if (mc_Lumesh.GetPortFailed() != 0U) {
+    ZELDIALOG::ShowErrorBox("Lumesh search: Could not open UDP port " + std::to_string(mc_Lumesh.GetPortFailed()) +
+                            " (" + mc_Lumesh.GetPortError() + ")!");
   }
 }
 
