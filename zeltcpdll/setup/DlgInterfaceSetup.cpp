@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/Ctextrules.h"
+#include "gateway/Ctravikclient.h"
 #include "protocolfile/Ccandllprotocol.h"
 #include "report/Cdllerrormsgs.h"
 #include "setup/DlgEditHost.h"
