@@ -1,5 +1,7 @@
 #include <time.h>
 
+#include <new>
+
 #include "zelplat/clock.h"
 
 namespace zelplat {
@@ -31,8 +33,10 @@ class MonotonicCounter final : public CounterSource {
 }  // namespace
 
 const CounterSource &SystemCounter() {
-  static const MonotonicCounter counter;
-  return counter;
+  // Never destroyed: a library's detach step may read it after the exit handlers have run.
+  alignas(MonotonicCounter) static unsigned char storage[sizeof(MonotonicCounter)];
+  static const MonotonicCounter *const counter = new (storage) MonotonicCounter;
+  return *counter;
 }
 
 }  // namespace zelplat

@@ -52,6 +52,14 @@ void SetError(std::string *error, const char *what) {
   }
 }
 
+// A failed bind: its reason, and whether another socket holds the address and port.
+void SetBindError(std::string *error, bool *in_use) {
+  if (in_use != nullptr) {
+    *in_use = (errno == EADDRINUSE);
+  }
+  SetError(error, "bind");
+}
+
 }  // namespace
 
 namespace detail {
@@ -274,8 +282,11 @@ NetStatus TcpListener::Accept(std::uint32_t timeout_ms, TcpSocket &peer) {
 
 // ---- UdpSocket
 
-bool UdpSocket::Bind(const std::string &address, std::uint16_t port, std::string *error) {
+bool UdpSocket::Bind(const std::string &address, std::uint16_t port, std::string *error, bool *in_use) {
   Close();
+  if (in_use != nullptr) {
+    *in_use = false;
+  }
   std::uint32_t a = 0;
   if (!detail::ParseDotted(address, a)) {
     if (error != nullptr) {
@@ -290,7 +301,7 @@ bool UdpSocket::Bind(const std::string &address, std::uint16_t port, std::string
   }
   sockaddr_in sa = ToSockaddr(Endpoint{a, port});
   if (bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
-    SetError(error, "bind");
+    SetBindError(error, in_use);
     close(fd);
     return false;
   }

@@ -415,9 +415,28 @@ TEST(SocketTest, UdpDatagramsOnLoopback) {
   EXPECT_EQ(from.port, a.LocalPort());
   EXPECT_EQ(b.ReceiveFrom(buffer, sizeof buffer, 50, got, from), NetStatus::kTimeout);
 
-  zelplat::UdpSocket c;
-  EXPECT_FALSE(c.Bind("0.0.0.0", a.LocalPort()));  // in use
-  EXPECT_FALSE(c.Bind("not an address", 0));
+  // A failed bind says why, and tells a taken address and port apart from the other reasons.
+  struct {
+    const char *address;
+    std::uint16_t port;
+    bool in_use;
+  } const failures[] = {
+    {"0.0.0.0", a.LocalPort(), true},  // another socket holds it
+#if !defined(_WIN32)
+    {"192.0.2.1", 0, false},  // no address of this machine (Wine binds it all the same)
+#endif
+    {"not an address", 0, false},
+  };
+  for (const auto &f : failures) {
+    SCOPED_TRACE(f.address);
+    zelplat::UdpSocket c;
+    std::string error;
+    bool in_use = !f.in_use;
+    EXPECT_FALSE(c.Bind(f.address, f.port, &error, &in_use));
+    EXPECT_EQ(in_use, f.in_use) << error;
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(c.IsOpen());
+  }
 }
 
 TEST(SocketTest, ResolveAndAddressText) {

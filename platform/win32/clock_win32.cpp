@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <new>
+
 #include "zelplat/clock.h"
 
 namespace zelplat {
@@ -29,8 +31,10 @@ class PerformanceCounter final : public CounterSource {
 }  // namespace
 
 const CounterSource &SystemCounter() {
-  static const PerformanceCounter counter;
-  return counter;
+  // Never destroyed: a library's detach step may read it after the exit handlers have run.
+  alignas(PerformanceCounter) static unsigned char storage[sizeof(PerformanceCounter)];
+  static const PerformanceCounter *const counter = new (storage) PerformanceCounter;
+  return *counter;
 }
 
 }  // namespace zelplat

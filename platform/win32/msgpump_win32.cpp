@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zelplat/msgpump.h"
+#include "zelplat/win32dialog.h"
 
 namespace zelplat {
 
@@ -128,13 +129,6 @@ namespace {
 constexpr UINT_PTR kTimerId = 1u;
 constexpr UINT kSetMessage = WM_APP + 17u;  // wParam: enabled, lParam: interval ms
 const char *const kWindowClass = "ZelThreadTimerWindow";
-
-HINSTANCE OwnModule() {
-  HMODULE module = nullptr;
-  (void)GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCSTR>(&OwnModule), &module);
-  return module;
-}
 
 LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_TIMER && wparam == kTimerId) {

@@ -111,6 +111,14 @@ void SetError(std::string *error, const char *what) {
   }
 }
 
+// A failed bind: its reason, and whether another socket holds the address and port.
+void SetBindError(std::string *error, bool *in_use) {
+  if (in_use != nullptr) {
+    *in_use = (WSAGetLastError() == WSAEADDRINUSE);
+  }
+  SetError(error, "bind");
+}
+
 }  // namespace
 
 namespace detail {
@@ -407,8 +415,11 @@ NetStatus TcpListener::Accept(std::uint32_t timeout_ms, TcpSocket &peer) {
 
 // ---- UdpSocket
 
-bool UdpSocket::Bind(const std::string &address, std::uint16_t port, std::string *error) {
+bool UdpSocket::Bind(const std::string &address, std::uint16_t port, std::string *error, bool *in_use) {
   Close();
+  if (in_use != nullptr) {
+    *in_use = false;
+  }
   if (!EnsureWinsock()) {
     SetError(error, "WSAStartup");
     return false;
@@ -427,7 +438,7 @@ bool UdpSocket::Bind(const std::string &address, std::uint16_t port, std::string
   }
   sockaddr_in sa = ToSockaddr(Endpoint{a, port});
   if (bind(s, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
-    SetError(error, "bind");
+    SetBindError(error, in_use);
     closesocket(s);
     return false;
   }

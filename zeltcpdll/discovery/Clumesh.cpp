@@ -87,11 +87,13 @@ std::int32_t C_Lumesh::Search(const std::uint16_t ou16_Port, const std::int32_t 
                               const zelplat::Endpoint &orc_Target) {
   mc_Replies.clear();
   mc_ReplyAddresses.clear();
-  mu16_PortInUse = 0U;
+  mu16_PortFailed = 0U;
+  mq_PortInUse = false;
+  mc_PortError.clear();
   const std::uint64_t u64_TimeoutMs = (os32_TimeoutMs > 0) ? static_cast<std::uint64_t>(os32_TimeoutMs) : 0U;
 
   zelplat::UdpSocket c_Receiver;
-  if (c_Receiver.Bind("0.0.0.0", ou16_Port)) {
+  if (c_Receiver.Bind("0.0.0.0", ou16_Port, &mc_PortError, &mq_PortInUse)) {
     const zelplat::Endpoint c_Target{orc_Target.address, (orc_Target.port != 0U) ? orc_Target.port : ou16_Port};
     for (const std::string &rc_Address : orc_LocalAddresses) {
       zelplat::UdpSocket c_Sender;
@@ -131,7 +133,7 @@ std::int32_t C_Lumesh::Search(const std::uint16_t ou16_Port, const std::int32_t 
     }
     c_Receiver.Close();
   } else {
-    mu16_PortInUse = ou16_Port;
+    mu16_PortFailed = ou16_Port;
   }
 
   const std::int32_t s32_Count = static_cast<std::int32_t>(mc_Replies.size());

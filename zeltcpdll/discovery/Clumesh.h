@@ -39,7 +39,7 @@ class C_Lumesh {
   // every answer until no datagram has come for os32_TimeoutMs (negative: 0). Writes the number
   // of answers to *ops32_Count (when not null); hs32_OK, or hs32_ERR_NO_ANSWER when there is
   // none. A port that cannot be listened on ends the search at once, before anything is sent
-  // (see GetPortInUse).
+  // (see GetPortFailed).
   std::int32_t Search(const std::uint16_t ou16_Port, const std::int32_t os32_TimeoutMs, std::int32_t *const ops32_Count,
                       const std::vector<std::string> &orc_LocalAddresses = zelplat::GetLocalAddresses(),
                       const zelplat::Endpoint &orc_Target = zelplat::Endpoint{zelplat::kBroadcastAddress, 0U});
@@ -61,8 +61,12 @@ class C_Lumesh {
   // next answer); none when the answer is out of range. The views stay valid until the next
   // search.
   void GetApps(const std::uint32_t ou32_Answer, std::vector<T_App> &orc_Apps) const;
-  // The port the last search could not listen on (another program holds it); 0 when it could.
-  std::uint16_t GetPortInUse() const { return mu16_PortInUse; }
+  // The port the last search could not listen on; 0 when it could.
+  std::uint16_t GetPortFailed() const { return mu16_PortFailed; }
+  // That port when another program holds it; 0 when the search could listen or failed otherwise.
+  std::uint16_t GetPortInUse() const { return mq_PortInUse ? mu16_PortFailed : 0U; }
+  // The system's reason why the last search could not listen on its port; "" when it could.
+  const std::string &GetPortError() const { return mc_PortError; }
 
   // The text work on one answer, for the getters above.
   // The value after occurrence ou32_Index (0: the first) of orc_Tag: the rest of its line,
@@ -81,5 +85,7 @@ class C_Lumesh {
  private:
   std::vector<std::string> mc_Replies;         // text of each answer, in arrival order
   std::vector<std::string> mc_ReplyAddresses;  // sender of the answer at the same index
-  std::uint16_t mu16_PortInUse = 0U;
+  std::uint16_t mu16_PortFailed = 0U;
+  bool mq_PortInUse = false;
+  std::string mc_PortError;
 };

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "Tgltime.h"
@@ -64,8 +65,11 @@ int32_t MsOfDay(const zelplat::LocalDateTime &orc_Time) {
 }  // namespace
 
 const C_DriverClocks &C_DriverClocks::System() {
-  static const C_SystemClocks hc_Clocks;
-  return hc_Clocks;
+  // Never destroyed: a host that exits with the library loaded runs the detach step, which
+  // stamps its line with these clocks, after the exit handlers that destroy statics.
+  alignas(C_SystemClocks) static unsigned char hau8_Storage[sizeof(C_SystemClocks)];
+  static const C_SystemClocks *const hpc_Clocks = new (hau8_Storage) C_SystemClocks;
+  return *hpc_Clocks;
 }
 
 C_CANDLL::C_CANDLL(const std::string &orc_DriverName, const std::string &orc_IniSection, const std::string &orc_Version,

@@ -477,9 +477,7 @@ std::int32_t C_TravikClient::SendMsg(const C_TCPCANMessage &orc_Message, const s
   // Nor longer than the deadline: the holder ends a broken link itself, so a send that gives up
   // here leaves the disconnect step to it.
   std::unique_lock<zelplat::TimedRecursiveMutex> c_Guard(mc_WriteLock, std::defer_lock);
-  const std::uint64_t u64_Start = zelplat::TickCountMs();
-  if (!c_Guard.try_lock_for(
-          std::chrono::milliseconds((ou64_DeadlineMs > u64_Start) ? (ou64_DeadlineMs - u64_Start) : 0U))) {
+  if (!c_Guard.try_lock_for(std::chrono::milliseconds(zelplat::MsUntil(ou64_DeadlineMs)))) {
     return hs32_ERR_GATEWAY_SEND;
   }
   if (!mrq_Connected.load()) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/Ctextrules.h"
+#include "gateway/Ctravikclient.h"
 #include "protocolfile/Ccandllprotocol.h"
 #include "report/Cdllerrormsgs.h"
 #include "setup/DlgEditHost.h"
@@ -585,6 +586,9 @@ void TFInterfaceSetup::BtnLumeshScanClick() {
   if (mc_Lumesh.GetPortInUse() != 0U) {
     ZELDIALOG::ShowErrorBox("Lumesh search: UDP port " + std::to_string(mc_Lumesh.GetPortInUse()) +
                             " is in use by another program!");
+  } else if (mc_Lumesh.GetPortFailed() != 0U) {
+    ZELDIALOG::ShowErrorBox("Lumesh search: Could not open UDP port " + std::to_string(mc_Lumesh.GetPortFailed()) +
+                            " (" + mc_Lumesh.GetPortError() + ")!");
   }
 }
 

@@ -15,7 +15,6 @@
 
 #include "config/Ciniparameters.h"
 #include "discovery/Clumesh.h"
-#include "gateway/Ctravikclient.h"
 #include "setup/form/Cdialogform.h"
 
 class C_CANDLLProtocol;

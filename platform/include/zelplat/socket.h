@@ -163,8 +163,9 @@ class UdpSocket {
   UdpSocket(const UdpSocket &) = delete;
   UdpSocket &operator=(const UdpSocket &) = delete;
 
-  // Binds to the dotted address ("0.0.0.0": all) and port (0: any). False with a reason.
-  bool Bind(const std::string &address, std::uint16_t port, std::string *error = nullptr);
+  // Binds to the dotted address ("0.0.0.0": all) and port (0: any). False with a reason; in_use
+  // (when given) tells whether the reason is that another socket holds the address and port.
+  bool Bind(const std::string &address, std::uint16_t port, std::string *error = nullptr, bool *in_use = nullptr);
   bool IsOpen() const { return handle_ != -1; }
   bool SetBroadcast(bool enabled);
   std::uint16_t LocalPort() const;

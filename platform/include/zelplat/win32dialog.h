@@ -1,5 +1,5 @@
 // Win32 modal dialogs made in memory, and the common controls they use. Windows only: the
-// drivers' win32/ back ends include it.
+// drivers' win32/ back ends include it, and the platform's own Win32 back ends for OwnModule.
 //
 // The common controls are loaded by name when a dialog first asks for them and kept from then
 // on, never imported: a host that never opens a dialog does not get that library and its

@@ -1,7 +1,12 @@
 #include <arpa/inet.h>
+#include <linux/capability.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <thread>
 
 #include "zeltest/ports.h"
 
@@ -63,5 +68,31 @@ std::uint16_t FreeUdpPort() { return ProbedPort(SOCK_DGRAM, 0); }
 bool TcpPortTaken(std::uint16_t port) { return ProbedPort(SOCK_STREAM, port) == 0; }
 
 bool UdpPortTaken(std::uint16_t port) { return ProbedPort(SOCK_DGRAM, port) == 0; }
+
+bool RunWithAForbiddenPort(const std::function<void(std::uint16_t)> &fn) {
+  int first_free = 0;
+  std::ifstream start("/proc/sys/net/ipv4/ip_unprivileged_port_start");
+  if (!(start >> first_free) || first_free <= 1 || first_free > 65536) {
+    return false;
+  }
+  const std::uint16_t port = static_cast<std::uint16_t>(first_free - 1);
+  bool ran = false;
+  std::thread([&] {
+    // Capabilities belong to a thread: this one gives up binding the privileged ports (a
+    // program without the privilege has not got it anyway), the test's other threads keep it.
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0) {
+      return;
+    }
+    data[CAP_TO_INDEX(CAP_NET_BIND_SERVICE)].effective &= ~CAP_TO_MASK(CAP_NET_BIND_SERVICE);
+    if (syscall(SYS_capset, &header, data) != 0) {
+      return;
+    }
+    ran = true;
+    fn(port);
+  }).join();
+  return ran;
+}
 
 }  // namespace zeltest

@@ -70,4 +70,7 @@ bool TcpPortTaken(std::uint16_t port) { return ProbedPort(SOCK_STREAM, port) == 
 
 bool UdpPortTaken(std::uint16_t port) { return ProbedPort(SOCK_DGRAM, port) == 0; }
 
+// Every program may bind every port here.
+bool RunWithAForbiddenPort(const std::function<void(std::uint16_t)> &) { return false; }
+
 }  // namespace zeltest

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <limits>
 
 #include "tests/common/Looppeers.h"
@@ -201,7 +202,7 @@ class LumeshSearchTest : public ::testing::Test {
             StartDevice(mc_DeviceOptions);
           }
         });
-    EXPECT_EQ(mc_Lumesh.GetPortInUse(), 0U) << "no search port could be bound";
+    EXPECT_EQ(mc_Lumesh.GetPortFailed(), 0U) << "no search port could be bound: " << mc_Lumesh.GetPortError();
     return s32_Result;
   }
 
@@ -264,7 +265,7 @@ TEST_F(LumeshSearchTest, OwnRequestIsIgnored) {
   mu16_SearchPort = zeltest::OpenOnFreePort(
       [&](const std::uint16_t ou16_Port) {
         s32_Result = mc_Lumesh.Search(ou16_Port, 300, &ms32_Count, {"127.0.0.1"}, zelplat::Endpoint{0x7F000001U, 0U});
-        return mc_Lumesh.GetPortInUse() == 0U;
+        return mc_Lumesh.GetPortFailed() == 0U;
       },
       zeltest::FreeUdpPort, zeltest::UdpPortTaken);
   ASSERT_NE(mu16_SearchPort, 0U);
@@ -279,27 +280,39 @@ TEST_F(LumeshSearchTest, DelayedAnswerWithinTheTimeOutIsTaken) {
 }
 
 TEST_F(LumeshSearchTest, UnusableArgumentsEndWithoutAnswers) {
-  // The search port taken by another socket: nothing can be received, so no waiting either.
+  // A search port that cannot be listened on: nothing can be received, so no waiting either.
+  // Only a port that another socket holds counts as in use; each failure keeps its reason.
+  const auto Unusable = [&](const std::uint16_t ou16_Port, const bool oq_InUse) {
+    SCOPED_TRACE(ou16_Port);
+    ms32_Count = -1;
+    const auto c_Start = std::chrono::steady_clock::now();
+    EXPECT_EQ(mc_Lumesh.Search(ou16_Port, 20000, &ms32_Count, {"127.0.0.1"}, zelplat::Endpoint{0x7F000001U, 0U}),
+              hs32_ERR_NO_ANSWER);
+    EXPECT_EQ(ms32_Count, 0);
+    EXPECT_LT(looppeers::MsSince(c_Start), 10000);
+    EXPECT_EQ(mc_Lumesh.GetPortFailed(), ou16_Port);
+    EXPECT_EQ(mc_Lumesh.GetPortInUse(), oq_InUse ? ou16_Port : 0U);
+    EXPECT_NE(mc_Lumesh.GetPortError().find("bind"), std::string::npos) << mc_Lumesh.GetPortError();
+  };
   zelplat::UdpSocket c_Taken;
   ASSERT_TRUE(c_Taken.Bind("0.0.0.0", 0));
-  const auto c_Start = std::chrono::steady_clock::now();
-  EXPECT_EQ(mc_Lumesh.Search(c_Taken.LocalPort(), 20000, &ms32_Count, {"127.0.0.1"},
-                             zelplat::Endpoint{0x7F000001U, 0U}),
-            hs32_ERR_NO_ANSWER);
-  EXPECT_EQ(ms32_Count, 0);
-  EXPECT_LT(looppeers::MsSince(c_Start), 10000);
-  EXPECT_EQ(mc_Lumesh.GetPortInUse(), c_Taken.LocalPort());
+  Unusable(c_Taken.LocalPort(), true);
+  if (!zeltest::RunWithAForbiddenPort([&](const std::uint16_t ou16_Port) { Unusable(ou16_Port, false); })) {
+    std::printf("no port is forbidden to a program here: the case of another failure is left out\n");
+  }
   // A negative time-out waits for nothing; no count pointer; addresses that are not ours.
   std::int32_t s32_Result = 0;
   mu16_SearchPort = zeltest::OpenOnFreePort(
       [&](const std::uint16_t ou16_Port) {
         s32_Result = mc_Lumesh.Search(ou16_Port, -1, nullptr, {"", "not an address", "203.0.113.1"},
                                       zelplat::Endpoint{0x7F000001U, 0U});
-        return mc_Lumesh.GetPortInUse() == 0U;  // it could listen: no answer is all
+        return mc_Lumesh.GetPortFailed() == 0U;  // it could listen: no answer is all
       },
       zeltest::FreeUdpPort, zeltest::UdpPortTaken);
   ASSERT_NE(mu16_SearchPort, 0U);
   EXPECT_EQ(s32_Result, hs32_ERR_NO_ANSWER);
+  EXPECT_EQ(mc_Lumesh.GetPortInUse(), 0U);
+  EXPECT_EQ(mc_Lumesh.GetPortError(), "");
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ inline std::int32_t SearchOnPickedPort(const C_Lumesh &orc_Lumesh, std::uint16_t
   (void)zeltest::OpenOnFreePort(
       [&](const std::uint16_t ou16_Port) {
         s32_Result = orc_Search(ou16_Port);
-        return orc_Lumesh.GetPortInUse() == 0U;
+        return orc_Lumesh.GetPortFailed() == 0U;
       },
       [&] {
         if (q_Picked) {

@@ -529,6 +529,30 @@ TEST_F(TravikClientTest, HostSendGivesUpAtItsDeadlineWhileTheSupervisionHoldsThe
   EXPECT_FALSE(c_Gw.HasEvent("frame " + kExit)) << c_Gw.Events();
 }
 
+TEST_F(TravikClientTest, HostSendWithAFarDeadlineWaitsForTheWriteLock) {
+  FakeGateway c_Gw(mc_Dir.Path(), "gw");
+  c_Gw.Start(Script(Join(LinkSteps(), {"frames drain 20000"})));
+  {
+    auto pc_Stream = std::make_unique<C_StallingStream>();
+    C_StallingStream &rc_Stream = *pc_Stream;
+    C_TravikClient c_Client(&mc_Errors, nullptr, T_TravikTiming(), std::move(pc_Stream));
+    ASSERT_EQ(c_Client.InitClient("17", &mc_Queue, "zeltcp", Parameter(c_Gw.Port()), 0U), 0);
+    ASSERT_TRUE(rc_Stream.WaitStalled());
+    // The farthest deadline there is: the send waits while the supervision holds the lock, and
+    // its frame goes out once the lock is let go.
+    std::atomic<std::int32_t> s32_Result{1};
+    std::thread c_Host([&] { s32_Result.store(c_Client.SendMsg(looppeers::Message(0x323U), UINT64_MAX)); });
+    const bool q_ReturnedWhileHeld = WaitUntil([&] { return s32_Result.load() != 1; }, 500);
+    rc_Stream.LetGo();
+    c_Host.join();
+    EXPECT_FALSE(q_ReturnedWhileHeld);
+    EXPECT_EQ(s32_Result.load(), 0);
+    EXPECT_TRUE(c_Client.GetConnected());
+  }
+  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
+  EXPECT_TRUE(c_Gw.HasEvent("can-frames 1")) << c_Gw.Events();
+}
+
 #if defined(__linux__)
 std::size_t ThreadsOfThisProcess() {
   std::size_t un_Count = 0U;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Childprocess.h"
 #include "driver/Ccandlltcp.h"
 #include "tests/common/Looppeers.h"
 #include "tests/common/Zeltcphost.h"
@@ -327,6 +328,34 @@ TEST(ZeltcpProtocolFile, ADriverWithoutItsFileWorksOnSilently) {
   });
   ASSERT_NE(port, 0);
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "zeltcp.txt"));
+}
+
+// A host that returns from main with the library still loaded: the detach step runs after the
+// host's exit handlers, and still writes its line with the driver's clocks, without a sanitizer
+// report (native builds) or a crash.
+TEST(ZeltcpProtocolFile, AHostThatExitsWithTheLibraryLoadedGetsItsDetachLine) {
+  TempDir dir;
+  dir.Write("zeltcp.ini",
+            "[zeltcp]\nDEBUG_FILE_CREATE=1\nDEBUG_FILE_TIMESTAMP=1\nDLL_ERROR_MESSAGES_ENABLED=0\n"
+            "[CHANNEL_0]\nTCP_MODE=0\n");
+  const std::string out = (dir.Path() / "host.out").string();
+  const std::string err = (dir.Path() / "host.err").string();
+  zelcanhosttest::C_ChildProcess host;
+  ASSERT_TRUE(host.Start({zelcanhosttest::SystemPath(ZELTCP_EXIT_HOST_PATH), zeltcptest::DllPath()},
+                         dir.Path().string(), out, err));
+  int code = -1;
+  if (!host.Wait(60000U, code)) {
+    host.Kill();
+    FAIL() << "the host did not end";
+  }
+  const std::string said = dir.Read("host.err");
+  EXPECT_EQ(code, 0) << said;
+  EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
+  EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
+  const std::vector<std::string> texts = Texts(dir);
+  ASSERT_EQ(texts.size(), 3U) << said;
+  EXPECT_EQ(texts[1], "DLL_PROCESS_ATTACH");
+  EXPECT_EQ(texts[2], "DLL_PROCESS_DETACH");
 }
 
 // True when the line is a proper beginning of a line with that text (time-stamp mode 1).

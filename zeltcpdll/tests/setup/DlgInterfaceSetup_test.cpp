@@ -86,15 +86,20 @@ class C_TestNetwork : public C_SetupNetwork {
     if (mc_During) {
       mc_During();
     }
-    const int32_t s32_Result = mq_System
-                                   ? C_SetupNetwork::SearchLumesh(orc_Lumesh, ors32_Count)
-                                   : lumeshtest::SearchOnPickedPort(
-                                         orc_Lumesh, mu16_SearchPort,
-                                         [&](const std::uint16_t ou16_Port) {
-                                           return orc_Lumesh.Search(ou16_Port, 300, &ors32_Count, {"127.0.0.1"},
-                                                                    zelplat::Endpoint{0x7F000001U, mu16_DevicePort});
-                                         },
-                                         mc_Repick);
+    int32_t s32_Result = hs32_ERR_NO_ANSWER;
+    if (mq_System) {
+      s32_Result = C_SetupNetwork::SearchLumesh(orc_Lumesh, ors32_Count);
+    } else if (mc_Search) {
+      s32_Result = mc_Search(orc_Lumesh, ors32_Count);
+    } else {
+      s32_Result = lumeshtest::SearchOnPickedPort(
+          orc_Lumesh, mu16_SearchPort,
+          [&](const std::uint16_t ou16_Port) {
+            return orc_Lumesh.Search(ou16_Port, 300, &ors32_Count, {"127.0.0.1"},
+                                     zelplat::Endpoint{0x7F000001U, mu16_DevicePort});
+          },
+          mc_Repick);
+    }
     if (mc_After) {
       mc_After();
     }
@@ -105,6 +110,7 @@ class C_TestNetwork : public C_SetupNetwork {
   std::uint16_t mu16_DevicePort = 0U;
   bool mq_System = false;           // the dialog's own search instead (port 5588, the system's addresses)
   std::function<void()> mc_Repick;  // a picked search port taken meanwhile: moves the search to a new one
+  std::function<int32_t(C_Lumesh &, int32_t &)> mc_Search;  // in place of the search on the picked port
   std::function<void()> mc_During;
   std::function<void()> mc_After;
 };
@@ -882,6 +888,39 @@ TEST_F(SetupLumeshTest, ASearchThatCannotListenSaysSoAndTheDialogGoesOn) {
   EXPECT_EQ(mc_Device.Lines("request").size(), 1U);  // nothing was sent while the port was held
   ASSERT_EQ(Set().c_TcpHosts.size(), 1U);
   EXPECT_EQ(Set().c_TcpHosts[0].u16_Port, 6000U);
+}
+
+// The system refuses the search port for another reason than that another program holds it:
+// the box names the port and the system's reason.
+TEST_F(SetupLumeshTest, ASearchPortTheSystemRefusesIsNamedWithTheReason) {
+  if (!zeltest::RunWithAForbiddenPort([](std::uint16_t) {})) {
+    GTEST_SKIP() << "no port is forbidden to a program here";
+  }
+  Attach();
+  std::string c_Box;
+  mc_Network.mc_Search = [&](C_Lumesh &orc_Lumesh, int32_t &ors32_Count) {
+    int32_t s32_Result = 0;
+    (void)zeltest::RunWithAForbiddenPort([&](const std::uint16_t ou16_Port) {
+      zelplat::UdpSocket c_Probe;
+      std::string c_Reason;
+      EXPECT_FALSE(c_Probe.Bind("0.0.0.0", ou16_Port, &c_Reason));
+      c_Box = "Lumesh search: Could not open UDP port " + std::to_string(ou16_Port) + " (" + c_Reason + ")!";
+      s32_Result = orc_Lumesh.Search(ou16_Port, 300, &ors32_Count, {"127.0.0.1"}, zelplat::Endpoint{0x7F000001U, 0U});
+    });
+    return s32_Result;
+  };
+  EXPECT_EQ(Setup(0,
+                  [&](C_FakeUser &orc_User) {
+                    C_FakeView &rc_V = orc_User.View();
+                    orc_User.Click(F::BtnLumeshScan);
+                    EXPECT_EQ(mc_Boxes.Boxes(), Errors({c_Box}));
+                    EXPECT_TRUE(rc_V.Nodes(F::TreeViewLumeshDevices).empty());
+                    EXPECT_TRUE(rc_V.Enabled(F::BtnLumeshScan));
+                    EXPECT_FALSE(rc_V.Busy());
+                    orc_User.Click(F::BitBtn2);
+                  }),
+            0);
+  EXPECT_NE(c_Box.find(" (bind: "), std::string::npos) << c_Box;
 }
 
 // The dialog's own search names its port. The PC has no addresses for it here, so that nothing

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace zeltest {
 
@@ -30,6 +31,12 @@ std::uint16_t FreeUdpPort();
 // True when a probe cannot bind the port on 0.0.0.0: someone holds it.
 bool TcpPortTaken(std::uint16_t port);
 bool UdpPortTaken(std::uint16_t port);
+
+// Runs fn(port) on a thread of its own that may not bind that port: one of the ports that only
+// a privileged program may bind (Linux: below ip_unprivileged_port_start), the privilege given
+// up by that thread alone. False, fn not run, where the system has no such port (Windows) or
+// the thread cannot give the privilege up.
+bool RunWithAForbiddenPort(const std::function<void(std::uint16_t)> &fn);
 
 // For code under test that binds the port itself, so that nothing can hold it for the test:
 // picks a free port and calls open(port). When open returns false (and has let go of what it
