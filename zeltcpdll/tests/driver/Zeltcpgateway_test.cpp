@@ -427,6 +427,18 @@ HWND OwnBox(const char *pcn_Caption) {
   return t_Search.pc_Found;
 }
 
+// That dialog, once it shows within the time; null when it does not.
+HWND AwaitOwnBox(const char *pcn_Caption, const long os32_Ms) {
+  HWND pc_Box = nullptr;
+  (void)WaitUntil(
+      [&] {
+        pc_Box = OwnBox(pcn_Caption);
+        return pc_Box != nullptr;
+      },
+      os32_Ms);
+  return pc_Box;
+}
+
 // A real box, left up, for a broken link: neither closing nor unloading waits for it. The box
 // runs only the system's code: the library is gone at once, the box stays until it is closed.
 TEST(ZeltcpGatewayBoxTest, BoxOfABrokenLinkKeepsNobodyWaiting) {
@@ -437,13 +449,8 @@ TEST(ZeltcpGatewayBoxTest, BoxOfABrokenLinkKeepsNobodyWaiting) {
   ZeltcpDll c_Dll;
   ASSERT_EQ(c_Dll.CANext_Init(0U), 0);
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();  // the link broke: exit frame and logout came
-  HWND pc_Box = nullptr;
-  const bool q_Shown = WaitUntil(
-      [&] {
-        pc_Box = OwnBox("zeltcp");
-        return pc_Box != nullptr;
-      },
-      5000);
+  const HWND pc_Box = AwaitOwnBox("zeltcp", 5000);
+  const bool q_Shown = pc_Box != nullptr;
   const auto c_Start = Clock::now();
   EXPECT_EQ(c_Dll.CANext_Exit(0U), 0);
   c_Dll.Unload();
@@ -485,13 +492,8 @@ TEST(ZeltcpGatewayBoxTest, ABoxOfABreakDuringTheUnloadWaitsForNothingItHolds) {
   EXPECT_LT(s64_UnloadMs, 1000);
   EXPECT_NE(c_Dir.Read("zeltcp.txt").find("Additional log message: Travik alive: Connection broken (rx timeout)!"),
             std::string::npos);
-  HWND pc_Box = nullptr;
-  const bool q_Shown = WaitUntil(
-      [&] {
-        pc_Box = OwnBox("zeltcp");
-        return pc_Box != nullptr;
-      },
-      5000);
+  const HWND pc_Box = AwaitOwnBox("zeltcp", 5000);
+  const bool q_Shown = pc_Box != nullptr;
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
   if (!q_Shown) {
     GTEST_SKIP() << "no box window could be found (no display?)";
