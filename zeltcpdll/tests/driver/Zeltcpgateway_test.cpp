@@ -428,7 +428,7 @@ HWND OwnBox(const char *pcn_Caption) {
 }
 
 // That dialog, once it shows within the time; null when it does not.
-HWND AwaitOwnBox(const char *pcn_Caption, const long os32_Ms) {
+HWND AwaitOwnBox(const char *pcn_Caption, const std::int32_t os32_Ms) {
   HWND pc_Box = nullptr;
   (void)WaitUntil(
       [&] {
