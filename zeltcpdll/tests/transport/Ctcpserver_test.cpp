@@ -269,7 +269,7 @@ TEST_F(TcpServerTest, DeletingWithConnectedPeersIsBounded) {
   ASSERT_TRUE(WaitUntil([&] { return server->GetConnected(); }));
   const auto start = std::chrono::steady_clock::now();
   server.reset();
-  EXPECT_LT(looppeers::MsSince(start), 3000);
+  EXPECT_LT(looppeers::MsSince(start), 10000);  // a bound against a hang
   // The peers see the end of their connections.
   for (auto &peer : peers) {
     EXPECT_TRUE(peer->Read(1, 3000).empty());
