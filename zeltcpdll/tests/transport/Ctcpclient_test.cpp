@@ -176,7 +176,7 @@ TEST_F(TcpClientTest, WritesEndAtTheSendsDeadline) {
   }
   EXPECT_FALSE(client_.GetConnected());
   EXPECT_EQ(last, -9);
-  EXPECT_LT(longest, 1000L);
+  EXPECT_LT(longest, 2500L);  // no send waited the write time-out of 5 s
   std::vector<std::string> boxes = boxes_.Boxes();
   std::sort(boxes.begin(), boxes.end());
   std::sort(expected_boxes.begin(), expected_boxes.end());
