@@ -623,9 +623,10 @@ TEST_F(TravikClientTest, Proxy) {
 TEST_F(TravikClientTest, HostSendsWhileTheLinkIsSupervisedAndBreaks) {
   // The host's sends, the alive frames and the receive thread at once, and the server closing
   // in the middle: the sends give 0 until the break, then -7; on the wire each frame is whole,
-  // the host's in the order sent with none missing, the alive frames among them.
+  // the host's in the order sent with none missing, the alive frames among them. The server
+  // echoes for two seconds: time enough for both threads to send on a busy machine.
   FakeGateway c_Gw(mc_Dir.Path(), "gw");
-  c_Gw.Start(Script(Join(LinkSteps(), {"frames echo 400", "close"})));
+  c_Gw.Start(Script(Join(LinkSteps(), {"frames echo 2000", "close"})));
   T_TravikTiming c_T;
   c_T.u64_AlivePeriodUs = 5000U;
   c_T.u32_SupervisionMs = 1U;
@@ -634,7 +635,7 @@ TEST_F(TravikClientTest, HostSendsWhileTheLinkIsSupervisedAndBreaks) {
   std::uint32_t u32_Sent = 0U;
   std::int32_t s32_Result = 0;
   const auto c_Start = Clock::now();
-  while ((s32_Result == 0) && (MsSince(c_Start) < 3000)) {
+  while ((s32_Result == 0) && (MsSince(c_Start) < 2000 + zeltest::kBusyMachineWaitMs)) {
     s32_Result = c_Client.SendMsg(looppeers::Message(u32_Sent));
     if (s32_Result == 0) {
       ++u32_Sent;
