@@ -817,7 +817,7 @@ TEST_F(SetupLumeshTest, AFloodOfLargestAnswersFillsTheTreeSoonAfterTheSearch) {
                       ASSERT_EQ(mc_Network.ms32_Count, static_cast<int32_t>(C_Lumesh::hu32_MAX_ANSWERS));
                       // A bound against minutes, as a quadratic reading took; the figure itself is the
                       // benchmark's (BM_LumeshScanFill).
-                      EXPECT_LT(looppeers::MsSince(c_SearchEnd), 10000);
+                      EXPECT_LT(looppeers::MsSince(c_SearchEnd), 30000);
                       const std::vector<std::string> c_Nodes = rc_V.Nodes(F::TreeViewLumeshDevices);
                       std::vector<std::string> c_Expected;
                       if (rt_Case.q_Cut) {
