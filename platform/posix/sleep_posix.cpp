@@ -1,6 +1,7 @@
 #include <sched.h>
 #include <time.h>
 
+#include "../sleep_backend.h"
 #include "zelplat/sleep.h"
 
 namespace zelplat {
@@ -19,7 +20,7 @@ void SleepMs(std::uint32_t milliseconds) {
   Nap(timespec{static_cast<time_t>(milliseconds / 1000), static_cast<long>((milliseconds % 1000) * 1000000L)});
 }
 
-void SleepUs(std::uint32_t microseconds) {
+void detail::SystemSleepUs(std::uint32_t microseconds) {
   Nap(timespec{static_cast<time_t>(microseconds / 1000000), static_cast<long>((microseconds % 1000000) * 1000L)});
 }
 

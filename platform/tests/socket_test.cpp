@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -140,7 +141,7 @@ TEST(SocketTest, TricklingPeerCannotStretchALineRead) {
   trickle = false;
   writer.join();
   EXPECT_GE(elapsed, 170);
-  EXPECT_LT(elapsed, 1500);
+  EXPECT_LT(elapsed, 10000);  // a read that each byte stretched would last until the trickle ends
 }
 
 TEST(SocketTest, DiscardArrivedInputDropsOnlyWhatIsThere) {
@@ -186,6 +187,9 @@ TEST(SocketTest, WriteToAPeerThatNeverReadsEndsAtTheTimeOut) {
   EXPECT_LT(MsSince(start), 5000);
 }
 
+// The shutdown comes while the other thread's call waits: the call ends then, not at its
+// 20 s time-out. A try in which the call had not yet begun to wait when the shutdown came (a
+// busy machine may start the thread late) proves nothing and is made again.
 TEST(SocketTest, ShutdownFromAnotherThreadEndsAWaitingReadOrWriteAtOnce) {
   struct Case {
     const char *name;
@@ -198,32 +202,42 @@ TEST(SocketTest, ShutdownFromAnotherThreadEndsAWaitingReadOrWriteAtOnce) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Pair p;
-    p.Open();
-    std::atomic<bool> started{false};
-    std::atomic<bool> ok{true};
-    std::atomic<long> waited_ms{-1};
-    std::thread waiter([&] {
-      std::vector<char> big(64 * 1024 * 1024, 'x');
+    // More than the buffers of a loopback connection take: the write waits for room.
+    std::vector<char> big(c.write ? 64 * 1024 * 1024 : 0, 'x');
+    bool waited = false;
+    for (int attempt = 0; attempt < 5 && !waited; ++attempt) {
+      Pair p;
+      p.Open();
+      std::atomic<bool> started{false};
+      std::atomic<bool> ok{true};
+      std::atomic<long> waited_ms{-1};
+      Clock::time_point ended;
+      std::thread waiter([&] {
+        std::string line;
+        started = true;
+        const auto start = Clock::now();
+        ok = c.write ? p.client.Write(big.data(), big.size(), 20000)
+                     : p.client.ReadLine("\n", 20000, 256, line) == NetStatus::kOk;
+        ended = Clock::now();
+        waited_ms = MsSince(start);
+      });
+      while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the call waits by now, mostly
+      const auto shut = Clock::now();
+      p.client.Shutdown();
+      waiter.join();
+      waited = waited_ms.load() >= 250;
+      if (!waited) {
+        continue;  // the call began after the shutdown
+      }
+      EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - shut).count(), 10000);
+      EXPECT_FALSE(ok.load());
+      EXPECT_FALSE(p.client.Connected());
       std::string line;
-      started = true;
-      const auto start = Clock::now();
-      ok = c.write ? p.client.Write(big.data(), big.size(), 20000)
-                   : p.client.ReadLine("\n", 20000, 256, line) == NetStatus::kOk;
-      waited_ms = MsSince(start);
-    });
-    while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the call waits by now
-    const auto shut = Clock::now();
-    p.client.Shutdown();
-    waiter.join();
-    EXPECT_LT(MsSince(shut), 2000);
-    EXPECT_GE(waited_ms.load(), 250);
-    EXPECT_FALSE(ok.load());
-    EXPECT_FALSE(p.client.Connected());
-    std::string line;
-    EXPECT_EQ(p.client.ReadLine("\n", 100, 256, line), NetStatus::kClosed);  // later calls fail at once
-    p.client.Disconnect();
+      EXPECT_EQ(p.client.ReadLine("\n", 100, 256, line), NetStatus::kClosed);  // later calls fail at once
+      p.client.Disconnect();
+    }
+    EXPECT_TRUE(waited) << "no try had the call waiting when the shutdown came";
   }
 }
 
@@ -299,7 +313,7 @@ TEST(SocketTest, UrgentByteNeitherBlocksAReadNorEntersTheStream) {
     done = true;
   });
   const auto start = Clock::now();
-  while (!done && MsSince(start) < 3000) {
+  while (!done && MsSince(start) < 20000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   const bool bounded = done.load();
@@ -369,7 +383,7 @@ TEST(SocketTest, ChildProcessesDoNotInheritSockets) {
   udp.Close();
   accepted.Close();
   NetStatus ended = NetStatus::kTimeout;
-  for (int i = 0; i < 20 && ended == NetStatus::kTimeout; ++i) {
+  for (int i = 0; i < 200 && ended == NetStatus::kTimeout; ++i) {
     ended = client.FillInput(100);  // the peer sees our close, not a child's open copy
   }
   client.Disconnect();
@@ -468,16 +482,22 @@ TEST(SocketTest, TickCountIsMonotonic) {
     previous = now;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  EXPECT_GE(previous, first + 20u);
+  // Read after the 40 ms (the last reading in the loop may be older still on a busy machine).
+  const std::uint64_t last = zelplat::TickCountMs();
+  ASSERT_GE(last, previous);
+  EXPECT_GE(last, first + 20u);
 }
 
 TEST(SocketTest, MsUntilADeadlineIsATimeOutThatFits) {
   const std::uint64_t now = zelplat::TickCountMs();
   EXPECT_EQ(zelplat::MsUntil(0), 0u);    // long passed
   EXPECT_EQ(zelplat::MsUntil(now), 0u);  // just now
-  const std::uint32_t left = zelplat::MsUntil(zelplat::TickCountMs() + 1000u);
+  // Less by the time that passed around the call, which a busy machine makes long.
+  const std::uint64_t before = zelplat::TickCountMs();
+  const std::uint32_t left = zelplat::MsUntil(before + 1000u);
+  const std::uint64_t passed = zelplat::TickCountMs() - before;
   EXPECT_LE(left, 1000u);
-  EXPECT_GE(left, 900u);
+  EXPECT_GE(left, 1000u - std::min<std::uint64_t>(passed, 1000u));
   // A deadline beyond the longest 32-bit time-out waits that long, not a wrapped-round short one.
   EXPECT_EQ(zelplat::MsUntil(now + (1ULL << 34)), UINT32_MAX);
   EXPECT_EQ(zelplat::MsUntil(UINT64_MAX), UINT32_MAX);

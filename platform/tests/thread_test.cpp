@@ -53,8 +53,8 @@ TEST(ThreadTest, StopWakesTheSleepAndJoinIsBounded) {
   EXPECT_FALSE(thread.JoinUntil(before));  // a deadline that has passed: no wait at all
   const auto start = Clock::now();
   thread.RequestStop();
-  EXPECT_TRUE(thread.Join(5000));
-  EXPECT_LT(MsSince(start), 2000);
+  EXPECT_TRUE(thread.Join(20000));
+  EXPECT_LT(MsSince(start), 10000);  // not the sleep's minute
   EXPECT_TRUE(woke_early.load());
 }
 

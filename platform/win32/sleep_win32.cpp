@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "../sleep_backend.h"
 #include "zelplat/sleep.h"
 
 namespace zelplat {
@@ -10,7 +11,7 @@ constexpr DWORD kHighResolutionTimer = 0x00000002;
 
 void SleepMs(std::uint32_t milliseconds) { Sleep(milliseconds); }
 
-void SleepUs(std::uint32_t microseconds) {
+void detail::SystemSleepUs(std::uint32_t microseconds) {
   HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
   if (timer == nullptr) {
     Sleep(0);

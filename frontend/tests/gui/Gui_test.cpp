@@ -91,6 +91,26 @@ std::string Utf8(const std::wstring &w) {
 
 using zeltest::WaitUntil;
 
+// Whether COM gives this process the task-bar list that Quorvel asks for at start (as Quorvel
+// does: on a thread of its own apartment); under a Wine without it, Quorvel says so in a box.
+bool TaskBarListAvailable() {
+  static const bool available = [] {
+    const GUID clsid = {0x56FDF344, 0xFD6D, 0x11D0, {0x95, 0x8A, 0x00, 0x60, 0x97, 0xC9, 0xA0, 0x90}};
+    const GUID iid = {0xEA1AFB91, 0x9E28, 0x4B86, {0x90, 0xE9, 0x9E, 0x9F, 0x8A, 0x5E, 0xEF, 0xAF}};
+    bool found = false;
+    std::thread([&] {
+      const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+      IUnknown *list = nullptr;
+      found = SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, iid, reinterpret_cast<void **>(&list))) &&
+              list != nullptr;
+      if (list != nullptr) list->Release();
+      if (SUCCEEDED(com)) CoUninitialize();
+    }).join();
+    return found;
+  }();
+  return available;
+}
+
 std::wstring Text(HWND w) {
   DWORD_PTR len = 0;
   if (!SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &len)) return L"<hung>";
@@ -195,11 +215,15 @@ class Quorvel {
         },
         20000);
     opened = Clock::now();
-    // Under Wine the task-bar list may be missing: its failure box comes right at start.
-    if (HWND box = WaitBox(300); box != nullptr && BoxText(box) == L"Failed to create TaskBar object") {
-      taskBarFailed = true;
-      Press(box, IDOK);
-      WaitUntil([&] { return !IsWindow(box); }, 5000);
+    // Under Wine the task-bar list may be missing: its failure box comes right at start, however
+    // late a busy machine shows it.
+    if (!TaskBarListAvailable()) {
+      if (HWND box = WaitBox(zeltest::kBusyMachineWaitMs);
+          box != nullptr && BoxText(box) == L"Failed to create TaskBar object") {
+        taskBarFailed = true;
+        Press(box, IDOK);
+        WaitUntil([&] { return !IsWindow(box); }, 5000);
+      }
     }
   }
   ~Quorvel() { Close(); }

@@ -132,8 +132,9 @@ TEST(Zelcanhost, TwoInstancesPassFramesBothWaysOverLoopback) {
                                              std::to_string(ou16_Port) + "\n",
                                          &c_Boxes);
     // The listener waits for the client's two frames; a supervision tick then sees the peer
-    // (until one has, the listening side counts as disconnected and refuses to send).
-    pc_Listener->Start({"open",   "wait-read", "20000",    "wait-read",        "5000",  "sleep", "1100",
+    // (until one has, the listening side counts as disconnected and refuses to send): the
+    // 1000 ms tick comes within three seconds, however late a busy machine runs it.
+    pc_Listener->Start({"open",   "wait-read", "20000",    "wait-read",        "5000",  "sleep", "3000",
                         "status", "send",      "18ABCDEF", "1122334455667788", "--ext", "send",  "7ff",
                         "--rtr",  "--dlc",     "2",        "wait-read",        "20000", "close"});
     (void)zeltest::WaitUntil([&] { return pc_Listener->OpenFailed() || pc_Listener->WaitForLine("open 0", 0U); }, 30000,
@@ -163,7 +164,7 @@ TEST(Zelcanhost, TwoInstancesPassFramesBothWaysOverLoopback) {
       "open 0",
       "wait-read 0 id=0x123 ext=0 rtr=0 dlc=3 data=010203",
       "wait-read 0 id=0x1FFFFFFF ext=1 rtr=1 dlc=0 data=",
-      "sleep 1100",
+      "sleep 3000",
       hc_IDLE_STATUS,
       "send 0 id=0x18ABCDEF ext=1 rtr=0 dlc=8 data=1122334455667788",
       "send 0 id=0x7FF ext=0 rtr=1 dlc=2 data=0000",

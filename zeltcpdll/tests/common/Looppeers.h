@@ -58,7 +58,7 @@ inline C_TCPCANMessage Message(std::uint32_t id, std::uint8_t fill = 0) {
 }
 
 // Takes a frame within the time-out.
-inline bool TakeWithin(C_TCPCANRecvQueue &queue, C_TCPCANMessage &out, int timeout_ms = 3000) {
+inline bool TakeWithin(C_TCPCANRecvQueue &queue, C_TCPCANMessage &out, int timeout_ms = zeltest::kBusyMachineWaitMs) {
   return queue.Take(out, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms));
 }
 
@@ -72,7 +72,7 @@ class TcpPeer {
   zelplat::TcpConnection &C() { return owned_ ? *owned_ : connection_; }
   bool Send(const std::vector<std::uint8_t> &bytes) { return C().Write(bytes.data(), bytes.size()); }
   // Reads exactly n bytes within the time-out; empty on failure.
-  std::vector<std::uint8_t> Read(std::size_t n, int timeout_ms = 3000) {
+  std::vector<std::uint8_t> Read(std::size_t n, int timeout_ms = zeltest::kBusyMachineWaitMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (C().InputSize() < n) {
       if (std::chrono::steady_clock::now() >= deadline) {
@@ -99,7 +99,7 @@ class TcpHostPeer {
  public:
   TcpHostPeer() { EXPECT_TRUE(listener_.Listen(0)); }
   std::uint16_t Port() const { return listener_.LocalPort(); }
-  std::unique_ptr<TcpPeer> Accept(int timeout_ms = 3000) {
+  std::unique_ptr<TcpPeer> Accept(int timeout_ms = zeltest::kBusyMachineWaitMs) {
     zelplat::TcpSocket s;
     if (listener_.Accept(static_cast<std::uint32_t>(timeout_ms), s) != zelplat::NetStatus::kOk) {
       return nullptr;

@@ -218,7 +218,7 @@ TEST_F(LumeshSearchTest, AnswersAreStoredWithTheirSenderAndIndexLimitsHold) {
   // The whole answer of the largest datagram arrives: its last field is read.
   StartDevice({"--reply", "MeetMeReply\\nClient_ID LM-4711\\nAPP:ctl v1 5020 tcp\\n", "--reply", "no answer", "--reply",
                "noise MeetMeReply\\nClient_ID big\\n", "--size", "65507"});
-  ASSERT_EQ(Search(1000), 0);
+  ASSERT_EQ(Search(2000), 0);  // time enough for a busy machine to bring all three
   ASSERT_EQ(ms32_Count, 2);
   EXPECT_EQ(mc_Device.Lines("request"), std::vector<std::string>{"127.0.0.1 MeetMe\\n"});
   EXPECT_EQ(mc_Lumesh.GetDeviceField(0, 0), "LM-4711");
@@ -275,7 +275,7 @@ TEST_F(LumeshSearchTest, OwnRequestIsIgnored) {
 
 TEST_F(LumeshSearchTest, DelayedAnswerWithinTheTimeOutIsTaken) {
   StartDevice({"--reply", "MeetMeReply\\nClient_ID late\\n", "--delay", "300"});
-  ASSERT_EQ(Search(1500), 0);
+  ASSERT_EQ(Search(2500), 0);  // 2 s more than the delay, for a busy machine
   EXPECT_EQ(mc_Lumesh.GetDeviceField(0, 0), "late");
 }
 

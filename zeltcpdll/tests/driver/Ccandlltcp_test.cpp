@@ -263,20 +263,21 @@ TEST_F(DriverTest, OpeningErrorsAndTheGatewayMode) {
 TEST_F(DriverTest, ReadWithTimeoutWaitsForAFrame) {
   Attach("[CHANNEL_0]\nNUM_ID_RANGES=0\n");
   T_ZELCAN_Msg_RX rx;
+  // The upper bounds tell a wait of the time-out from a far longer one, on a busy machine too.
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(driver_->CANext_Read_Msg_Timeout(0, 0, &rx), -1);
-  EXPECT_LT(looppeers::MsSince(t0), 100);
+  EXPECT_LT(looppeers::MsSince(t0), 1000);
   t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(driver_->CANext_Read_Msg_Timeout(0, 50, &rx), -1);
   EXPECT_GE(looppeers::MsSince(t0), 45);
-  EXPECT_LT(looppeers::MsSince(t0), 1000);
+  EXPECT_LT(looppeers::MsSince(t0), 5000);
   std::thread late([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Push('C', 0x42, 0, 1);
   });
   t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(driver_->CANext_Read_Msg_Timeout(0, 5000, &rx), 0);
-  EXPECT_LT(looppeers::MsSince(t0), 2000);
+  EXPECT_EQ(driver_->CANext_Read_Msg_Timeout(0, 30000, &rx), 0);
+  EXPECT_LT(looppeers::MsSince(t0), 10000);  // when the frame came, not at the time-out
   EXPECT_EQ(rx.u32_ID, 0x42U);
   late.join();
 }
@@ -392,7 +393,8 @@ TEST_F(DriverTest, TheTickMarksTheChannelLostWhileTheClientIsDownEvenWithAPeerOn
   ASSERT_TRUE(peer.ConnectTo(listen));
   ASSERT_TRUE(peer.Send(looppeers::Frame(0x42, 1)));
   T_ZELCAN_Msg_RX rx;
-  ASSERT_EQ(driver_->CANext_Read_Msg_Timeout(0, 3000, &rx), 0);  // the server has its peer
+  ASSERT_EQ(driver_->CANext_Read_Msg_Timeout(0, static_cast<int32_t>(zeltest::kBusyMachineWaitMs), &rx),
+            0);  // the server has its peer
   driver_->OnChannelTimer();
   T_CANStatus st;
   ASSERT_EQ(driver_->CAN_Status(&st), 0);

@@ -47,7 +47,10 @@ using Bytes = std::vector<uint8_t>;
 
 std::string Port(uint16_t port) { return std::to_string(port); }
 
-// Dispatches the loading thread's messages until the condition holds (about 3 s at most).
+// The bound of a read that waits for what a peer or the library does.
+constexpr int32_t kWaitMs = static_cast<int32_t>(zeltest::kBusyMachineWaitMs);
+
+// Dispatches the loading thread's messages until the condition holds (a busy machine's bound).
 bool PumpUntil(ZeltcpDll &dll, const std::function<bool()> &condition) {
   return looppeers::WaitUntil([&] {
     dll.Pump(20);
@@ -73,7 +76,8 @@ std::unique_ptr<TcpPeer> ConnectPeer(ZeltcpDll &dll, uint16_t port) {
   // The library sends to accepted peers only: probe until this peer gets a frame.
   T_CANMsg probe{};
   probe.u16_ID = 0x7FF;
-  for (int i = 0; i < 100; ++i) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(zeltest::kBusyMachineWaitMs);
+  while (std::chrono::steady_clock::now() < end) {
     dll.CAN_Send_Msg(&probe);
     if (!peer->Read(15, 30).empty()) {
       while (!peer->Read(15, 50).empty()) {
@@ -220,11 +224,11 @@ TEST(ZeltcpDll, SendCallsPutTheirFramesOnTheWire) {
   T_ZELCAN_Msg_RX rx;
   EXPECT_EQ(dll.CANext_Read_Msg_Timeout(0, 150, &rx), -1);  // 14 bytes: no frame
   ASSERT_TRUE(peer->Send(Bytes(stream.begin() + 14, stream.end())));
-  ASSERT_EQ(dll.CANext_Read_Msg_Timeout(0, 3000, &rx), 0);
+  ASSERT_EQ(dll.CANext_Read_Msg_Timeout(0, kWaitMs, &rx), 0);
   EXPECT_EQ(rx.u32_ID, 0x456U);  // bit 31 cleared
   EXPECT_EQ(rx.u8_XTD, 1);
   T_CANMsg m;
-  ASSERT_EQ(dll.CANext_Read_Msg_Timeout(0, 2000, &rx), 0);
+  ASSERT_EQ(dll.CANext_Read_Msg_Timeout(0, kWaitMs, &rx), 0);
   EXPECT_EQ(rx.u32_ID, 0x456U);
   EXPECT_EQ(rx.u8_XTD, 0);
   EXPECT_EQ(rx.au8_Data[0], 2);
@@ -277,7 +281,7 @@ TEST(ZeltcpDll, ServerServesTwoPeersAndSurvivesBadOnes) {
   ASSERT_TRUE(b->Send(Wire(0x7FF, 0, 8, 0xF0)));
   int from_a = 0, from_b = 0;
   T_ZELCAN_Msg_RX rx;
-  while (from_a + from_b < kFrames + 1 && dll.CANext_Read_Msg_Timeout(0, 3000, &rx) == 0) {
+  while (from_a + from_b < kFrames + 1 && dll.CANext_Read_Msg_Timeout(0, kWaitMs, &rx) == 0) {
     if (rx.au8_Data[0] == 0xF0) {
       ++from_b;
     } else {
@@ -302,7 +306,8 @@ TEST(ZeltcpDll, ClientConnectsToTheHostsThatAnswer) {
   ASSERT_EQ(dll.CAN_Init(), 0);
   auto peer = host.Accept();
   ASSERT_NE(peer, nullptr);
-  EXPECT_TRUE(boxes.WaitFor("zeltcp: Could not connect to host 127.0.0.1::" + Port(down) + "!", 3000))
+  EXPECT_TRUE(
+      boxes.WaitFor("zeltcp: Could not connect to host 127.0.0.1::" + Port(down) + "!", zeltest::kBusyMachineWaitMs))
       << ::testing::PrintToString(boxes.Boxes());
   T_ZELCAN_Msg_TX tx{0x10, 0, 1, 0, 0, {5}};
   ASSERT_EQ(dll.CANext_Send_Msg(0, &tx), 0);
@@ -313,7 +318,7 @@ TEST(ZeltcpDll, ClientConnectsToTheHostsThatAnswer) {
   two.insert(two.end(), second.begin(), second.end());
   ASSERT_TRUE(peer->Send(two));
   T_ZELCAN_Msg_RX rx;
-  ASSERT_EQ(dll.CANext_Read_Msg_Timeout(0, 3000, &rx), 0);
+  ASSERT_EQ(dll.CANext_Read_Msg_Timeout(0, kWaitMs, &rx), 0);
   EXPECT_EQ(rx.u32_ID, 0x11U);
 
   // The host goes away: the send that notices it reports it, the tick marks the connection lost.
@@ -395,7 +400,8 @@ TEST(ZeltcpDll, RemoteFiltersAreSentAndCheckedAlsoAfterALostConnection) {
   answer = std::thread([&] { AnswerFilterCommands(host, {0x12}, commands, peer); });
   EXPECT_EQ(dll.CAN_Reset(), -1);
   answer.join();
-  EXPECT_TRUE(boxes.WaitFor("zeltcp: CAN_Init: Could not set message filters on remote machine!", 3000));
+  EXPECT_TRUE(
+      boxes.WaitFor("zeltcp: CAN_Init: Could not set message filters on remote machine!", zeltest::kBusyMachineWaitMs));
 }
 
 TEST(ZeltcpDll, RemoteFiltersWithoutRangesExchangeTheClearCommandOnly) {
@@ -456,7 +462,7 @@ TEST(ZeltcpDll, SupervisionTicksInTheGlueLayersMessagePump) {
           handle_messages();
           return dll.CAN_Status(&st) == 0 && st.as32_Words[0] == lost;
         },
-        3000);
+        zeltest::kBusyMachineWaitMs);
   };
   EXPECT_TRUE(lost_after_ticks(1));
   TcpPeer peer;
@@ -498,7 +504,9 @@ TEST(ZeltcpDll, UdpBatchesSendsAndCutsDatagrams) {
   while (got < kFrames) {
     size_t n = 0;
     zelplat::Endpoint from;
-    if (remote.ReceiveFrom(buffer.data(), buffer.size(), 3000, n, from) != zelplat::NetStatus::kOk) break;
+    if (remote.ReceiveFrom(buffer.data(), buffer.size(), static_cast<uint32_t>(kWaitMs), n, from) !=
+        zelplat::NetStatus::kOk)
+      break;
     ++datagrams;
     EXPECT_EQ(from.port, local);  // sent from the bound port
     EXPECT_EQ(n % 15, 0U);
@@ -515,7 +523,7 @@ TEST(ZeltcpDll, UdpBatchesSendsAndCutsDatagrams) {
   // The first host is our own port: the same frames come back to us, in order.
   T_ZELCAN_Msg_RX rx;
   for (int i = 0; i < kFrames; ++i) {
-    ASSERT_EQ(dll.CANext_Read_Msg_Timeout(1, 3000, &rx), 0) << i;
+    ASSERT_EQ(dll.CANext_Read_Msg_Timeout(1, kWaitMs, &rx), 0) << i;
     EXPECT_EQ(rx.u32_ID, static_cast<uint32_t>(i));
   }
   // A datagram of 31 bytes gives two frames; 14 bytes give none.
@@ -527,9 +535,9 @@ TEST(ZeltcpDll, UdpBatchesSendsAndCutsDatagrams) {
   d.push_back('C');
   ASSERT_TRUE(remote.SendTo(d.data(), 14, to));
   ASSERT_TRUE(remote.SendTo(d.data(), d.size(), to));
-  ASSERT_EQ(dll.CANext_Read_Msg_Timeout(1, 3000, &rx), 0);
+  ASSERT_EQ(dll.CANext_Read_Msg_Timeout(1, kWaitMs, &rx), 0);
   EXPECT_EQ(rx.u32_ID, 0x55U);
-  ASSERT_EQ(dll.CANext_Read_Msg_Timeout(1, 3000, &rx), 0);
+  ASSERT_EQ(dll.CANext_Read_Msg_Timeout(1, kWaitMs, &rx), 0);
   EXPECT_EQ(rx.u32_ID, 0x56U);
   EXPECT_EQ(dll.CANext_Read_Msg_Timeout(1, 200, &rx), -1);
   // Closing channel 1 ends every transport; channel 0 still says open but carries nothing.

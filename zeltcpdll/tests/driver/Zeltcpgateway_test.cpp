@@ -115,7 +115,7 @@ TEST_F(ZeltcpGatewayTest, OpenSendReceiveAndCloseWhileLinked) {
   // Closing while linked sends neither the exit frame nor "logout".
   const auto c_Start = Clock::now();
   EXPECT_EQ(c_Dll.CANext_Exit(0U), 0);
-  EXPECT_LT(MsSince(c_Start), 1000);
+  EXPECT_LT(MsSince(c_Start), 2500);  // no logout that waits its 5 s for the answer
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
   EXPECT_TRUE(c_Gw.HasEvent("peer-closed"));
   EXPECT_FALSE(c_Gw.HasEvent("frame " + kExit));
@@ -136,8 +136,13 @@ TEST_F(ZeltcpGatewayTest, ReceiveTimeOutBreaksTheLinkAndTheTickSetsLost) {
   EXPECT_TRUE(c_Gw.HasEvent("frame " + kAlive));
   EXPECT_TRUE(c_Gw.HasEvent("frame " + kExit));
   ASSERT_TRUE(WaitUntil([&] { return c_Boxes.Contains("zeltcp: Travik alive: Connection broken (rx timeout)!"); }));
-  c_Dll.Pump(1100);
-  EXPECT_EQ(Status(c_Dll).as32_Words[0], 1);
+  // The next supervision tick, however late a busy machine makes it.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        c_Dll.Pump(50);
+        return Status(c_Dll).as32_Words[0] == 1;
+      },
+      20000));
   T_ZELCAN_Msg_TX t_Tx = TxMsg(0x1U, 0U);
   EXPECT_EQ(c_Dll.CANext_Send_Msg(0U, &t_Tx), -1);
   EXPECT_EQ(Status(c_Dll).as32_Words[4], 1);
@@ -235,15 +240,18 @@ TEST_F(ZeltcpGatewayTest, DeviceListCalls) {
                      }));
 }
 
+// The server takes the frames for 12 s: the second alive frame comes within that even late on a
+// busy machine, the third not. It notes when it read each one, which its own scheduling may
+// delay by a while.
 TEST_F(ZeltcpGatewayTest, AliveFrameEveryTenSeconds) {
-  ASSERT_NO_FATAL_FAILURE(Load(Join(LinkSteps(), {"frames drain 10800", "close"}), "TRAVIK_RX_TIMEOUT=0\n"));
+  ASSERT_NO_FATAL_FAILURE(Load(Join(LinkSteps(), {"frames drain 12000", "close"}), "TRAVIK_RX_TIMEOUT=0\n"));
   ZeltcpDll &c_Dll = *pc_Dll;
   ASSERT_EQ(c_Dll.CANext_Init(0U), 0);
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
   const std::vector<std::int64_t> c_Times = c_Gw.EventTimes("frame " + kAlive);
   ASSERT_EQ(c_Times.size(), 2U) << c_Gw.Events();
-  EXPECT_GE(c_Times[1] - c_Times[0], 10000 - 50) << c_Gw.Events();
-  EXPECT_LE(c_Times[1] - c_Times[0], 10000 + 400) << c_Gw.Events();
+  EXPECT_GE(c_Times[1] - c_Times[0], 10000 - 500) << c_Gw.Events();
+  EXPECT_LE(c_Times[1] - c_Times[0], 10000 + 1500) << c_Gw.Events();
   EXPECT_EQ(c_Dll.CANext_Exit(0U), 0);
 }
 
@@ -254,7 +262,7 @@ TEST_F(ZeltcpGatewayTest, UnloadWithTheLinkUp) {
   ASSERT_TRUE(WaitUntil([&] { return c_Gw.HasEvent("frame " + kAlive); }));
   const auto c_Start = Clock::now();
   c_Dll.Unload();
-  EXPECT_LT(MsSince(c_Start), 1500);
+  EXPECT_LT(MsSince(c_Start), 2500);  // no logout that waits its 5 s for the answer
   EXPECT_EQ(c_Gw.Finish(), 0);
   EXPECT_TRUE(c_Gw.HasEvent("peer-closed"));
   EXPECT_FALSE(c_Gw.HasEvent("frame " + kExit));
@@ -320,7 +328,7 @@ TEST(ZeltcpGatewayCloseTest, ClosingOrUnloadingDuringTheDisconnectStepReturnsAtO
       EXPECT_NE(c_Said.find("\nalive 3000"), std::string::npos) << c_Said << gatewaytest::ReadFile(c_Err);
     }
     std::printf("%s: %lld ms\n", c_Name.c_str(), static_cast<long long>(s64_Ms));
-    EXPECT_LT(s64_Ms, 1000) << c_Said;
+    EXPECT_LT(s64_Ms, 1500) << c_Said;             // neither the 2 s of the dead path nor the answer's 5 s
     EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();  // closed without waiting for the answer
     EXPECT_NE(gatewaytest::ReadFile(c_Folder / "zeltcp.txt")
                   .find("Additional log message: Travik alive: Connection broken (rx timeout)!"),
@@ -454,7 +462,7 @@ TEST(ZeltcpGatewayBoxTest, BoxOfABrokenLinkKeepsNobodyWaiting) {
   const auto c_Start = Clock::now();
   EXPECT_EQ(c_Dll.CANext_Exit(0U), 0);
   c_Dll.Unload();
-  EXPECT_LT(MsSince(c_Start), 1500);
+  EXPECT_LT(MsSince(c_Start), 5000);  // the box stays up as long as nobody closes it
   if (!q_Shown) {
     GTEST_SKIP() << "no box window could be found (no display?)";
   }

@@ -145,9 +145,12 @@ TEST(ZeltcpStress, PeersHostAndTimerTogether) {
       expected = rx.au8_Data[0] + 1;
     }
   };
+  // 2.5 s of rounds, and on a machine too busy to bring a peer's frame in that time, until one came.
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+  const auto give_up = end + std::chrono::milliseconds(zeltest::kBusyMachineWaitMs);
   int round = 0;
-  while (std::chrono::steady_clock::now() < end) {
+  for (auto now = std::chrono::steady_clock::now(); now < end || (read == 0 && now < give_up);
+       now = std::chrono::steady_clock::now()) {
     EXPECT_EQ(dll.CANext_Init(static_cast<uint8_t>(round % 2)), 0);
     for (int i = 0; i < 50; ++i) {
       T_ZELCAN_Msg_TX tx{static_cast<uint32_t>(i), 0, 8, 0, 0, {}};

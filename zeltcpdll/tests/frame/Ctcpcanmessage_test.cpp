@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/Ctcpcanmessage.h"
+#include "zelplat/sleep.h"
 #include "zelplat/socket.h"
 
 namespace {
@@ -313,11 +314,16 @@ struct PumpLink {
 };
 
 // A piece of several frames means a stream: the pass pauses before it returns, so that the next
-// frames gather. A lone frame costs no pause; all frames reach the queue in order.
+// frames gather. A lone frame costs no pause; all frames reach the queue in order. The pauses
+// are counted, not timed: a pass that paused 20 us more is no slower on a loaded machine.
 TEST(FramePump, PausesAfterAPieceOfSeveralFramesOnly) {
   PumpLink link;
   C_TCPCANRecvQueue q;
   std::uint32_t id = 0U;
+  struct Pass {
+    std::chrono::steady_clock::duration took;
+    std::uint64_t pauses;
+  };
   const auto Pump = [&](const std::uint32_t frames) {
     std::vector<std::uint8_t> bytes;
     for (std::uint32_t i = 0U; i < frames; ++i, ++id) {
@@ -333,13 +339,18 @@ TEST(FramePump, PausesAfterAPieceOfSeveralFramesOnly) {
     while (link.reader->InputSize() < bytes.size()) {
       EXPECT_NE(link.reader->FillInput(1000), zelplat::NetStatus::kClosed);
     }
+    const std::uint64_t before = zelplat::ShortPausesTaken();
     const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(PumpFrames(*link.reader, q, 1000), frames);
-    return std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(PumpFrames(*link.reader, q, 20000), frames);
+    return Pass{std::chrono::steady_clock::now() - t0, zelplat::ShortPausesTaken() - before};
   };
   for (int i = 0; i < 5; ++i) {
-    EXPECT_GE(Pump(3), std::chrono::microseconds(hu32_GATHER_US)) << i;
-    EXPECT_LT(Pump(1), std::chrono::seconds(1)) << i;
+    const Pass several = Pump(3);
+    EXPECT_EQ(several.pauses, 1U) << i;
+    EXPECT_GE(several.took, std::chrono::microseconds(hu32_GATHER_US)) << i;
+    const Pass lone = Pump(1);
+    EXPECT_EQ(lone.pauses, 0U) << i;
+    EXPECT_LT(lone.took, std::chrono::seconds(10)) << i;  // it did not wait for more bytes
   }
   C_TCPCANMessage m;
   for (std::uint32_t i = 0U; i < id; ++i) {

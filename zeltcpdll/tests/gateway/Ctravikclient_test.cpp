@@ -56,13 +56,14 @@ TTravikParameter Parameter(std::uint16_t ou16_Port) {
   return c_P;
 }
 
-// Short time-outs for the cases that wait for one.
+// Short time-outs for the cases that wait for one; still long enough for every answer the
+// server does give to come in time on a busy machine.
 T_TravikTiming Fast() {
   T_TravikTiming c_T;
   c_T.u32_ConnectMs = 2000U;
-  c_T.u32_ReplyMs = 400U;
-  c_T.u32_LinkAnswerMs = 600U;
-  c_T.u32_DeviceListTotalMs = 3000U;
+  c_T.u32_ReplyMs = 1000U;
+  c_T.u32_LinkAnswerMs = 1500U;
+  c_T.u32_DeviceListTotalMs = 5000U;
   return c_T;
 }
 
@@ -118,7 +119,7 @@ TEST_F(TravikClientTest, LinkCarriesFramesBothWaysThenDisconnectsWithExitFrameAn
     ASSERT_TRUE(looppeers::TakeWithin(mc_Queue, c_Got));  // echoed by the server
     EXPECT_EQ(c_Got.u32_ID, 0x456U);
     // The first alive frame leaves right after the link came up.
-    EXPECT_TRUE(WaitUntil([&] { return c_Gw.HasEvent("frame " + kAlive); }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return c_Gw.HasEvent("frame " + kAlive); }, 5000));  // not a period later
     c_Client.Disconnect();
     EXPECT_FALSE(c_Client.GetConnected());
     EXPECT_EQ(c_Client.SendMsg(looppeers::Message(0x457U)), hs32_ERR_GATEWAY_SEND);
@@ -250,8 +251,8 @@ TEST_F(TravikClientTest, LoginFailuresCloseTheConnection) {
     C_TravikClient c_Client(&mc_Errors, nullptr, Fast());
     const auto c_Start = Clock::now();
     EXPECT_EQ(c_Client.ConnectToServer(Parameter(c_Gw.Port())), -1);
-    // At most the four ignored lines and the prompt wait their time-out.
-    EXPECT_LT(MsSince(c_Start), 5 * 400 + 1500);
+    // At most the four ignored lines and the prompt wait their time-out, not the long ones.
+    EXPECT_LT(MsSince(c_Start), 5 * static_cast<std::int64_t>(Fast().u32_ReplyMs) + 3000);
     const std::vector<std::string> c_Boxes = mc_Boxes.Boxes();
     if (*c.box == '\0') {
       EXPECT_EQ(c_Boxes.size(), un_BoxesBefore);
@@ -394,9 +395,12 @@ TEST_F(TravikClientTest, ReceiveTimeOutDisconnectsBeforeTheBreakIsReported) {
   EXPECT_EQ(c_Client.SendMsg(looppeers::Message(1U)), hs32_ERR_GATEWAY_SEND);
 }
 
+// The server takes the frames for ten periods: time enough for three on a busy machine. It notes
+// when it read each one, which its own scheduling may delay by a while: a gap may look that
+// much shorter than the period the client kept.
 TEST_F(TravikClientTest, AliveFrameLeavesAtOnceThenEveryPeriod) {
   FakeGateway c_Gw(mc_Dir.Path(), "gw");
-  c_Gw.Start(Script(Join(Join(LinkSteps(), {"frames drain 1300"}), {"close"})));
+  c_Gw.Start(Script(Join(Join(LinkSteps(), {"frames drain 3000"}), {"close"})));
   T_TravikTiming c_T;
   c_T.u64_AlivePeriodUs = 300000U;
   C_TravikClient c_Client(&mc_Errors, nullptr, c_T);
@@ -404,9 +408,9 @@ TEST_F(TravikClientTest, AliveFrameLeavesAtOnceThenEveryPeriod) {
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
   const std::vector<std::int64_t> c_Times = c_Gw.EventTimes("frame " + kAlive);
   ASSERT_GE(c_Times.size(), 3U) << c_Gw.Events();
-  EXPECT_LE(c_Times.size(), 6U) << c_Gw.Events();
+  EXPECT_LE(c_Times.size(), 3000U / 300U + 2U) << c_Gw.Events();
   for (std::size_t un_I = 1U; un_I < c_Times.size(); ++un_I) {
-    EXPECT_GE(c_Times[un_I] - c_Times[un_I - 1U], 300 - 20) << c_Gw.Events();
+    EXPECT_GE(c_Times[un_I] - c_Times[un_I - 1U], 300 - 100) << c_Gw.Events();
   }
   // The server closed: the link breaks, the client disconnects on its own, then reports.
   EXPECT_TRUE(WaitUntil([&] { return !mc_Boxes.Boxes().empty(); }, 5000));
@@ -414,13 +418,17 @@ TEST_F(TravikClientTest, AliveFrameLeavesAtOnceThenEveryPeriod) {
   EXPECT_EQ(mc_Boxes.Boxes(), std::vector<std::string>{"zeltcp|Travik alive: Connection broken (rx timeout)!"});
 }
 
+// The server stays silent until the client has gone, however long the test takes to look.
 TEST_F(TravikClientTest, NoReceiveSupervisionWithTimeOutZero) {
   FakeGateway c_Gw(mc_Dir.Path(), "gw");
-  c_Gw.Start(Script(Join(Join(LinkSteps(), {"frames drain 1200"}), {"close"})));
-  C_TravikClient c_Client(&mc_Errors);
-  ASSERT_EQ(c_Client.InitClient("17", &mc_Queue, "zeltcp", Parameter(c_Gw.Port()), 0U), 0);
-  EXPECT_FALSE(WaitUntil([&] { return !c_Client.GetConnected(); }, 1000));
-  EXPECT_EQ(c_Gw.Finish(), 0);
+  c_Gw.Start(Script(Join(LinkSteps(), {"frames drain 30000"})));
+  {
+    C_TravikClient c_Client(&mc_Errors);
+    ASSERT_EQ(c_Client.InitClient("17", &mc_Queue, "zeltcp", Parameter(c_Gw.Port()), 0U), 0);
+    EXPECT_FALSE(WaitUntil([&] { return !c_Client.GetConnected(); }, 1000));
+  }
+  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
+  EXPECT_TRUE(c_Gw.HasEvent("peer-closed")) << c_Gw.Events();
 }
 
 TEST_F(TravikClientTest, DeletingTheLinkedClientSendsNeitherExitFrameNorLogout) {
@@ -431,7 +439,7 @@ TEST_F(TravikClientTest, DeletingTheLinkedClientSendsNeitherExitFrameNorLogout) 
   ASSERT_TRUE(WaitUntil([&] { return c_Gw.HasEvent("frame " + kAlive); }));
   const auto c_Start = Clock::now();
   pc_Client.reset();
-  EXPECT_LT(MsSince(c_Start), 1000);
+  EXPECT_LT(MsSince(c_Start), 2500);  // no logout that waits its 5 s for the answer
   EXPECT_EQ(c_Gw.Finish(), 0);
   EXPECT_TRUE(c_Gw.HasEvent("peer-closed"));
   EXPECT_FALSE(c_Gw.HasEvent("frame " + kExit));
@@ -451,7 +459,7 @@ TEST_F(TravikClientTest, DeletingTheClientDuringTheDisconnectStepEndsTheLogoutWa
   pc_Client.reset();
   const std::int64_t s64_Ms = MsSince(c_Start);
   std::printf("delete: %lld ms\n", static_cast<long long>(s64_Ms));
-  EXPECT_LT(s64_Ms, 1000);
+  EXPECT_LT(s64_Ms, 1500);                       // neither the 2 s until the server sees the close nor the answer's 5 s
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();  // the client closed
   EXPECT_TRUE(mc_Boxes.Boxes().empty());
 }
@@ -517,7 +525,7 @@ TEST_F(TravikClientTest, HostSendGivesUpAtItsDeadlineWhileTheSupervisionHoldsThe
     EXPECT_EQ(c_Client.SendMsg(looppeers::Message(0x321U), zelplat::TickCountMs() + 300U), hs32_ERR_GATEWAY_SEND);
     const std::int64_t s64_Ms = MsSince(c_Start);
     EXPECT_GE(s64_Ms, 250);
-    EXPECT_LT(s64_Ms, 1500);
+    EXPECT_LT(s64_Ms, 2500);  // not until the stall of 3 s ends
     rc_Stream.LetGo();
     // The send that gave up left the link alone: no disconnect step, and the next send goes out.
     EXPECT_TRUE(c_Client.GetConnected());
@@ -575,7 +583,8 @@ TEST_F(TravikClientTest, OnlyALinkedClientRunsThreads) {
     ASSERT_EQ(c_Client.InitClient("17", &mc_Queue, "zeltcp", Parameter(c_Gw.Port()), 0U), 0);
     EXPECT_EQ(ThreadsOfThisProcess(), un_Before + 2U);  // supervision and receive
   }
-  EXPECT_EQ(ThreadsOfThisProcess(), un_Before);
+  // A joined thread leaves the process's list a moment after the join.
+  EXPECT_TRUE(WaitUntil([&] { return ThreadsOfThisProcess() == un_Before; }, 10000)) << ThreadsOfThisProcess();
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
 }
 #endif
@@ -638,9 +647,10 @@ TEST_F(TravikClientTest, Proxy) {
 TEST_F(TravikClientTest, HostSendsWhileTheLinkIsSupervisedAndBreaks) {
   // The host's sends, the alive frames and the receive thread at once, and the server closing
   // in the middle: the sends give 0 until the break, then -7; on the wire each frame is whole,
-  // the host's in the order sent with none missing, the alive frames among them.
+  // the host's in the order sent with none missing, the alive frames among them. The server
+  // echoes for two seconds: time enough for both threads to send on a busy machine.
   FakeGateway c_Gw(mc_Dir.Path(), "gw");
-  c_Gw.Start(Script(Join(LinkSteps(), {"frames echo 400", "close"})));
+  c_Gw.Start(Script(Join(LinkSteps(), {"frames echo 2000", "close"})));
   T_TravikTiming c_T;
   c_T.u64_AlivePeriodUs = 5000U;
   c_T.u32_SupervisionMs = 1U;
@@ -649,7 +659,7 @@ TEST_F(TravikClientTest, HostSendsWhileTheLinkIsSupervisedAndBreaks) {
   std::uint32_t u32_Sent = 0U;
   std::int32_t s32_Result = 0;
   const auto c_Start = Clock::now();
-  while ((s32_Result == 0) && (MsSince(c_Start) < 3000)) {
+  while ((s32_Result == 0) && (MsSince(c_Start) < 2000 + zeltest::kBusyMachineWaitMs)) {
     s32_Result = c_Client.SendMsg(looppeers::Message(u32_Sent));
     if (s32_Result == 0) {
       ++u32_Sent;

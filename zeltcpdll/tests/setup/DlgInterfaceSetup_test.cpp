@@ -95,11 +95,12 @@ class C_TestNetwork : public C_SetupNetwork {
       s32_Result = lumeshtest::SearchOnPickedPort(
           orc_Lumesh, mu16_SearchPort,
           [&](const std::uint16_t ou16_Port) {
-            return orc_Lumesh.Search(ou16_Port, 300, &ors32_Count, {"127.0.0.1"},
+            return orc_Lumesh.Search(ou16_Port, ms32_TimeoutMs, &ors32_Count, {"127.0.0.1"},
                                      zelplat::Endpoint{0x7F000001U, mu16_DevicePort});
           },
           mc_Repick);
     }
+    ms32_Count = ors32_Count;
     if (mc_After) {
       mc_After();
     }
@@ -108,6 +109,10 @@ class C_TestNetwork : public C_SetupNetwork {
 
   std::uint16_t mu16_SearchPort = 0U;
   std::uint16_t mu16_DevicePort = 0U;
+  // The quiet time that ends the search: long enough for a loaded machine to deliver every
+  // answer of the device, which answers at once.
+  int32_t ms32_TimeoutMs = 2000;
+  int32_t ms32_Count = -1;          // the answers the last search reported
   bool mq_System = false;           // the dialog's own search instead (port 5588, the system's addresses)
   std::function<void()> mc_Repick;  // a picked search port taken meanwhile: moves the search to a new one
   std::function<int32_t(C_Lumesh &, int32_t &)> mc_Search;  // in place of the search on the picked port
@@ -754,6 +759,7 @@ TEST_F(SetupLumeshTest, ATreeThatTakesNoMoreNodesShowsTheOnesItHas) {
 
 TEST_F(SetupLumeshTest, ASearchWithoutAnswersLeavesAnEmptyTree) {
   Attach();
+  mc_Network.ms32_TimeoutMs = 300;  // nobody answers: the time-out is all the search waits
   mc_Network.mc_Repick = [this] { mc_Network.mu16_SearchPort = zeltest::FreeUdpPort(); };
   mc_Network.mu16_SearchPort = zeltest::FreeUdpPort();
   zelplat::UdpSocket c_Nobody;  // bound and never read: nobody answers there
@@ -784,7 +790,9 @@ std::string MaximalAnswer(const std::string &orc_AppLines, const std::string &or
 
 // A flood of the largest answers: the applications of each answer are read once, and the tree
 // is given a bounded number of nodes, the last of them saying that some were left out; it is
-// drawn once they are all there.
+// drawn once they are all there. The device answers without end, so the search ends at its cap
+// of answers; its time-out is long, so that no deadline of a few time-outs ends it first on a
+// machine too busy to take the answers quickly.
 TEST_F(SetupLumeshTest, AFloodOfLargestAnswersFillsTheTreeSoonAfterTheSearch) {
   const std::string c_Can = "APP:11 canif 5020 x v1.0 can\n";
   const std::string c_Web = "APP:12 web 80 x v2 http\n";
@@ -798,6 +806,7 @@ TEST_F(SetupLumeshTest, AFloodOfLargestAnswersFillsTheTreeSoonAfterTheSearch) {
   };
   const std::size_t un_CanLines = static_cast<std::size_t>(C_Lumesh::AppCount(at_Cases[0].c_Answer));
   Attach();
+  mc_Network.ms32_TimeoutMs = 60000;
   for (const auto &rt_Case : at_Cases) {
     SCOPED_TRACE(rt_Case.pcn_What);
     mc_Dir.Write("answer.txt", rt_Case.c_Answer);
@@ -811,9 +820,10 @@ TEST_F(SetupLumeshTest, AFloodOfLargestAnswersFillsTheTreeSoonAfterTheSearch) {
                     [&](C_FakeUser &orc_User) {
                       C_FakeView &rc_V = orc_User.View();
                       orc_User.Click(F::BtnLumeshScan);
+                      ASSERT_EQ(mc_Network.ms32_Count, static_cast<int32_t>(C_Lumesh::hu32_MAX_ANSWERS));
                       // A bound against minutes, as a quadratic reading took; the figure itself is the
                       // benchmark's (BM_LumeshScanFill).
-                      EXPECT_LT(looppeers::MsSince(c_SearchEnd), 10000);
+                      EXPECT_LT(looppeers::MsSince(c_SearchEnd), 30000);
                       const std::vector<std::string> c_Nodes = rc_V.Nodes(F::TreeViewLumeshDevices);
                       std::vector<std::string> c_Expected;
                       if (rt_Case.q_Cut) {
@@ -871,7 +881,7 @@ TEST_F(SetupLumeshTest, ASearchThatCannotListenSaysSoAndTheDialogGoesOn) {
                     C_FakeView &rc_V = orc_User.View();
                     const auto c_Start = std::chrono::steady_clock::now();
                     orc_User.Click(F::BtnLumeshScan);
-                    EXPECT_LT(looppeers::MsSince(c_Start), 1000);  // at once, not after a time-out
+                    EXPECT_LT(looppeers::MsSince(c_Start), mc_Network.ms32_TimeoutMs);  // at once, not after a time-out
                     EXPECT_EQ(mc_Boxes.Boxes(), Errors({c_Box}));
                     EXPECT_TRUE(rc_V.Nodes(F::TreeViewLumeshDevices).empty());
                     EXPECT_TRUE(rc_V.Enabled(F::BtnLumeshScan));

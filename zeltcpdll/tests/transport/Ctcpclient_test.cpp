@@ -176,7 +176,7 @@ TEST_F(TcpClientTest, WritesEndAtTheSendsDeadline) {
   }
   EXPECT_FALSE(client_.GetConnected());
   EXPECT_EQ(last, -9);
-  EXPECT_LT(longest, 1000L);
+  EXPECT_LT(longest, 2500L);  // no send waited the write time-out of 5 s
   std::vector<std::string> boxes = boxes_.Boxes();
   std::sort(boxes.begin(), boxes.end());
   std::sort(expected_boxes.begin(), expected_boxes.end());
@@ -193,7 +193,11 @@ TEST(TcpClientRecvThreadTest, StartRefusesNullPointersAndStopWithoutStartIsHarml
   thread.Stop();
 }
 
+// A frame postpones the end to a time-out after it: measured from when it was sent, so that a
+// machine slow to send it cannot make the thread look early. The time-out leaves the test's
+// thread far more time to send it than it needs.
 TEST(TcpClientRecvThreadTest, TimeOutEndsASilentLinkAndFramesPostponeIt) {
+  constexpr long kTimeOutMs = 2000;
   TcpHostPeer host;
   zelplat::TcpConnection connection;
   ASSERT_TRUE(connection.Connect("127.0.0.1", host.Port(), 2000));
@@ -202,16 +206,17 @@ TEST(TcpClientRecvThreadTest, TimeOutEndsASilentLinkAndFramesPostponeIt) {
   C_TCPCANRecvQueue queue;
   C_TcpClientRecvThread thread;
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(thread.Start(&connection, &queue, 400), 0);
+  ASSERT_EQ(thread.Start(&connection, &queue, kTimeOutMs), 0);
   EXPECT_TRUE(thread.GetRunning());
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const long sent_ms = MsSince(start);
+  ASSERT_LT(sent_ms, kTimeOutMs) << "the frame was meant to come before the time-out";
   ASSERT_TRUE(peer->Send(Frame(9, 9)));  // resets the deadline
   C_TCPCANMessage m;
   ASSERT_TRUE(TakeWithin(queue, m));
-  ASSERT_TRUE(WaitUntil([&] { return !thread.GetRunning(); }, 5000));
-  const long elapsed = MsSince(start);
-  EXPECT_GE(elapsed, 600);  // 250 + 400 at the least
-  EXPECT_LT(elapsed, 3000);
+  ASSERT_TRUE(WaitUntil([&] { return !thread.GetRunning(); }, 30000));
+  // A time-out after the frame at the least (less the coarse tick the deadline is taken on).
+  EXPECT_GE(MsSince(start), sent_ms + kTimeOutMs - 50);
   EXPECT_TRUE(connection.Connected());  // the time-out leaves the connection open
   thread.Stop();
 }

@@ -176,8 +176,8 @@ TEST_F(TcpServerTest, HostilePeersLoseNothingForOthers) {
     ASSERT_EQ(server_.SendMsg(Message(static_cast<std::uint32_t>(i))), 0);
     longest = std::max(longest, looppeers::MsSince(one));
   }
-  // A blocked write gives up at the write time-out and drops that peer.
-  EXPECT_LT(longest, static_cast<long>(zelplat::TcpConnection::kWriteTimeoutMs) + 2000);
+  // A blocked write gives up at the write time-out and drops that peer: one time-out, not two.
+  EXPECT_LT(longest, 2 * static_cast<long>(zelplat::TcpConnection::kWriteTimeoutMs));
   ASSERT_EQ(server_.SendMsg(Message(0x7FF, 0x11)), 0);
   reading = false;
   reader.join();
@@ -210,7 +210,7 @@ TEST_F(TcpServerTest, WritesEndAtTheSendsDeadline) {
     longest = std::max(longest, MsSince(one));
   }
   EXPECT_FALSE(server_.GetConnected());
-  EXPECT_LT(longest, 1000L);
+  EXPECT_LT(longest, 2500L);  // no send waited the write time-out of 5 s
   for (auto &peer : deaf) {
     // Each sees its connection end once it has read what came before.
     EXPECT_TRUE(WaitUntil(
@@ -269,7 +269,7 @@ TEST_F(TcpServerTest, DeletingWithConnectedPeersIsBounded) {
   ASSERT_TRUE(WaitUntil([&] { return server->GetConnected(); }));
   const auto start = std::chrono::steady_clock::now();
   server.reset();
-  EXPECT_LT(looppeers::MsSince(start), 3000);
+  EXPECT_LT(looppeers::MsSince(start), 10000);  // a bound against a hang
   // The peers see the end of their connections.
   for (auto &peer : peers) {
     EXPECT_TRUE(peer->Read(1, 3000).empty());

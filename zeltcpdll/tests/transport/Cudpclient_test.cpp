@@ -20,7 +20,7 @@ class UdpPeer {
     return zelplat::Resolve("127.0.0.1", port, to) && socket_.SendTo(bytes.data(), bytes.size(), to);
   }
   // One datagram within the time-out; empty when none came.
-  std::vector<std::uint8_t> Receive(int timeout_ms = 3000, std::uint16_t *from_port = nullptr) {
+  std::vector<std::uint8_t> Receive(int timeout_ms = zeltest::kBusyMachineWaitMs, std::uint16_t *from_port = nullptr) {
     std::vector<std::uint8_t> buffer(2048);
     std::size_t got = 0;
     zelplat::Endpoint from;
@@ -83,7 +83,7 @@ TEST_F(UdpClientTest, HundredQueuedFramesGoOutAsFortyFortyAndTwenty) {
   std::uint32_t next = 0;
   for (const std::size_t frames : {40U, 40U, 20U}) {
     std::uint16_t from_port = 0;
-    const std::vector<std::uint8_t> d = host.Receive(3000, &from_port);
+    const std::vector<std::uint8_t> d = host.Receive(zeltest::kBusyMachineWaitMs, &from_port);
     ASSERT_EQ(d.size(), frames * 15) << "after frame " << next;
     EXPECT_EQ(from_port, port_);  // sent from the listening port
     for (std::size_t at = 0; at < d.size(); at += 15) {
@@ -161,7 +161,7 @@ TEST(UdpClientLifeTest, DeletingARunningTransportIsBounded) {
   }
   const auto start = std::chrono::steady_clock::now();
   udp.reset();
-  EXPECT_LT(MsSince(start), 3000);
+  EXPECT_LT(MsSince(start), 10000);    // a bound against a hang
   C_UdpClient never_started(nullptr);  // freed without starting
 }
 

@@ -22,6 +22,10 @@ constexpr std::uint16_t hu16_PORT = C_Lumesh::hu16_SEARCH_PORT;  // the namespac
 const char hacn_FULL[] =
     "MeetMeReply\\nClient_ID LM-4711\\nClient_Name Fake Device\\nAPP:ctl v1.2 5020 tcp main last\\n";
 
+// The time-out of a search that waits for the device's answers: long enough for a busy machine
+// to deliver them all, so that the answers counted are the device's, not the machine's speed.
+constexpr std::int32_t hs32_TIMEOUT_MS = 2000;
+
 class LumeshNetnsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { hpc_Pair = new lumeshtest::C_NetnsPair(hc_HOST_ADDRESSES, hc_DEVICE_ADDRESS); }
@@ -65,13 +69,13 @@ TEST_F(LumeshNetnsTest, DeviceAnsweringOnceTwiceOrTooLate) {
       {"once", {"--reply", hacn_FULL}, 1},
       {"twice", {"--reply", hacn_FULL, "--reply", "MeetMeReply\\nClient_ID second\\n"}, 2},
       {"a 64 KB answer, fragmented on the link", {"--reply", "MeetMeReply\\nClient_ID big\\n", "--size", "65507"}, 1},
-      {"after the time-out", {"--reply", hacn_FULL, "--delay", "1500"}, 0},
+      {"after the time-out", {"--reply", hacn_FULL, "--delay", std::to_string(2 * hs32_TIMEOUT_MS)}, 0},
   };
   for (const T_Case &rc_Case : at_Cases) {
     SCOPED_TRACE(rc_Case.pcn_What);
     StartDevice(rc_Case.c_Options);
     std::int32_t s32_Result = 0;
-    InHost([&] { s32_Result = mc_Lumesh.Search(hu16_PORT, 500, &ms32_Count, {"198.18.0.1"}); });
+    InHost([&] { s32_Result = mc_Lumesh.Search(hu16_PORT, hs32_TIMEOUT_MS, &ms32_Count, {"198.18.0.1"}); });
     EXPECT_EQ(s32_Result, (rc_Case.s32_Count > 0) ? 0 : hs32_ERR_NO_ANSWER);
     EXPECT_EQ(ms32_Count, rc_Case.s32_Count);
     EXPECT_EQ(mc_Device.Lines("request"), std::vector<std::string>{"198.18.0.1 MeetMe\\n"});
@@ -110,11 +114,11 @@ TEST_F(LumeshNetnsTest, NoDeviceEndsAfterOneTimeOutAndTheOwnRequestIsNoAnswer) {
     c_Listener.Close();
 
     const auto c_Start = std::chrono::steady_clock::now();
-    EXPECT_EQ(mc_Lumesh.Search(hu16_PORT, 600, &ms32_Count), hs32_ERR_NO_ANSWER);
+    EXPECT_EQ(mc_Lumesh.Search(hu16_PORT, 1000, &ms32_Count), hs32_ERR_NO_ANSWER);
     const std::int64_t s64_Ms = looppeers::MsSince(c_Start);
     EXPECT_EQ(ms32_Count, 0);
-    EXPECT_GE(s64_Ms, 590);
-    EXPECT_LT(s64_Ms, 1200);  // one time-out, not two
+    EXPECT_GE(s64_Ms, 990);
+    EXPECT_LT(s64_Ms, 1900);  // one time-out, not two
   });
 }
 
@@ -122,7 +126,7 @@ TEST_F(LumeshNetnsTest, EveryLocalAddressSendsOneRequest) {
   StartDevice({"--reply", hacn_FULL});
   InHost([&] {
     EXPECT_EQ(zelplat::GetLocalAddresses(), hc_HOST_ADDRESSES);
-    EXPECT_EQ(mc_Lumesh.Search(hu16_PORT, 500, &ms32_Count), 0);  // the system's list, to 255.255.255.255
+    EXPECT_EQ(mc_Lumesh.Search(hu16_PORT, hs32_TIMEOUT_MS, &ms32_Count), 0);  // the system's list, to 255.255.255.255
   });
   EXPECT_EQ(mc_Device.Lines("request"),
             (std::vector<std::string>{"198.18.0.1 MeetMe\\n", "198.18.0.2 MeetMe\\n", "198.18.0.3 MeetMe\\n"}));
@@ -143,14 +147,15 @@ TEST_F(LumeshNetnsTest, FloodEndsAtTheCapOrTheDeadline) {
   EXPECT_EQ(mc_Lumesh.GetDeviceField(C_Lumesh::hu32_MAX_ANSWERS - 1U, 0), "LM-4711");
   mc_Device.Stop();
 
-  // Other datagrams within every time-out: the deadline of four time-outs ends it.
+  // Other datagrams within every time-out: the deadline of four time-outs ends it, not five. The
+  // time-out is fifty gaps, so that no stall of a busy device ends the search on a quiet one.
   StartDevice({"--reply", "noise", "--repeat", "100000", "--gap", "20"});
   InHost([&] {
     const auto c_Start = std::chrono::steady_clock::now();
-    s32_Result = mc_Lumesh.Search(hu16_PORT, 300, &ms32_Count, {"198.18.0.1"});
+    s32_Result = mc_Lumesh.Search(hu16_PORT, 1000, &ms32_Count, {"198.18.0.1"});
     const std::int64_t s64_Ms = looppeers::MsSince(c_Start);
-    EXPECT_GE(s64_Ms, 1190);
-    EXPECT_LT(s64_Ms, 2400);
+    EXPECT_GE(s64_Ms, 3990);
+    EXPECT_LT(s64_Ms, 4900);
   });
   EXPECT_EQ(s32_Result, hs32_ERR_NO_ANSWER);
   EXPECT_EQ(ms32_Count, 0);

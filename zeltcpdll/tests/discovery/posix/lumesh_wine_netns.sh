@@ -96,7 +96,7 @@ fake_pid=$!
 for _ in $(seq 1200); do grep -q '^ready' "$work/fake.out" 2>/dev/null && break; sleep 0.1; done
 grep -q '^ready' "$work/fake.out" || fail "the fake device did not start"
 
-WINEPREFIX=$work/host-prefix DISPLAY=$host_display ip netns exec "$host" timeout 180 "$run_wine" "$probe" --port $port --timeout 1000 \
+WINEPREFIX=$work/host-prefix DISPLAY=$host_display ip netns exec "$host" timeout 180 "$run_wine" "$probe" --port $port --timeout 2000 \
   --require 198.18.1.1,198.18.2.1,198.18.3.1 >"$work/probe.out" 2>"$work/probe.err"
 rc=$?
 tr -d '\r' <"$work/probe.out" >"$work/probe.txt"
@@ -112,7 +112,7 @@ $got"
 }
 ms=$(sed -n 's/^result 0 count 3 ms \([0-9]*\)$/\1/p' "$work/probe.txt")
 [ -n "$ms" ] || fail "the search did not find the device three times"
-[ "$ms" -ge 990 ] || fail "the search ended $ms ms after its start, before one time-out"
+[ "$ms" -ge 1990 ] || fail "the search ended $ms ms after its start, before one time-out"
 expect "$work/probe.txt" '^answer' "answer 0 ip 198.18.1.9 id LM-4711 apps 2 port 5020
 answer 1 ip 198.18.2.9 id LM-4711 apps 2 port 5020
 answer 2 ip 198.18.3.9 id LM-4711 apps 2 port 5020"
