@@ -1,9 +1,12 @@
 // The setup dialog as a Win32 modal dialog built in memory: an empty dialog template whose
-// controls are created in WM_INITDIALOG from the layout (DlgSetupLayout.h). The common
-// controls are the platform layer's, loaded when the first dialog shows.
+// controls are created in WM_INITDIALOG from the layout (DlgSetupLayout.h), its pixels and
+// the font scaled to the DPI the dialog's window gets (96 in a host that is not DPI-aware,
+// where the system scales the whole window). The common controls, the scaling and the hints
+// are the platform layer's; the common controls are loaded when the first dialog shows.
 #include <windows.h>
 #include <commctrl.h>
 
+#include <memory>
 #include <string>
 
 #include "../DlgSetup.h"
@@ -41,6 +44,7 @@ T_WindowKind WindowKindOf(const layout::T_Control &c) {
 struct T_DialogState {
   T_SetupFields *fields;
   const std::string *caption;
+  std::unique_ptr<zelplat::DialogScale> scale;  // from WM_INITDIALOG until the dialog has ended
 };
 
 std::string TextOf(HWND dlg, int id) {
@@ -81,38 +85,27 @@ T_SetupFields ControlsToFields(HWND dlg) {
   return f;
 }
 
-void AddHint(HWND dlg, HWND tool, const char *text) {
-  HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dlg, nullptr,
-                             reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dlg, GWLP_HINSTANCE)), nullptr);
-  if (tip == nullptr) {
-    return;
-  }
-  TOOLINFOA ti{};
-  ti.cbSize = sizeof ti;
-  ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  ti.hwnd = dlg;
-  ti.uId = reinterpret_cast<UINT_PTR>(tool);
-  ti.lpszText = const_cast<char *>(text);
-  SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
-}
-
-void CreateControls(HWND dlg) {
+void CreateControls(HWND dlg, const zelplat::DialogScale &scale) {
   HINSTANCE inst = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dlg, GWLP_HINSTANCE));
-  HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  HWND hints = nullptr;
   for (const layout::T_Control &c : layout::kControls) {
     const T_WindowKind kind = WindowKindOf(c);
-    HWND h = CreateWindowExA(kind.exStyle, kind.cls, c.text, kind.style, c.x, c.y, c.w, c.h, dlg,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), inst, nullptr);
+    HWND h = CreateWindowExA(kind.exStyle, kind.cls, c.text, kind.style, scale.Px(c.x), scale.Px(c.y), scale.Px(c.w),
+                             scale.Px(c.h), dlg, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), inst, nullptr);
     if (h == nullptr) {
       continue;
     }
-    SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(scale.Font()), FALSE);
     if (c.kind == ControlKind::kEdit && c.id != ids::kEChannel) {
       SendMessageA(h, EM_SETLIMITTEXT, 4, 0);
     }
     if (c.hint != nullptr) {
-      AddHint(dlg, h, c.hint);
+      if (hints == nullptr) {
+        hints = zelplat::CreateHintTooltip(dlg, scale.Px(layout::kClientWidth));  // no wider than the dialog
+      }
+      if (hints != nullptr) {
+        zelplat::AddHint(hints, dlg, h, c.hint);
+      }
     }
   }
   for (const char *entry : kBitrateEntries) {
@@ -125,8 +118,9 @@ INT_PTR CALLBACK SetupDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_INITDIALOG: {
       auto *state = reinterpret_cast<T_DialogState *>(lParam);
       SetWindowLongPtrA(dlg, DWLP_USER, lParam);
-      zelplat::SizeAndCentre(dlg, layout::kClientWidth, layout::kClientHeight);
-      CreateControls(dlg);
+      state->scale = std::make_unique<zelplat::DialogScale>(dlg);
+      zelplat::SizeAndCentre(dlg, state->scale->Px(layout::kClientWidth), state->scale->Px(layout::kClientHeight));
+      CreateControls(dlg, *state->scale);
       FieldsToControls(dlg, *state->fields);
       SetWindowTextA(dlg, state->caption->c_str());
       SetFocus(GetDlgItem(dlg, ids::kEChannel));
@@ -163,7 +157,7 @@ class C_Win32SetupView final : public I_SetupView {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
     common->init(&icc);
     // Controls come at WM_INITDIALOG.
-    T_DialogState state{&fields, &caption};
+    T_DialogState state{&fields, &caption, nullptr};
     INT_PTR result = zelplat::RunEmptyModalDialog(zelplat::OwnModule(), GetActiveWindow(), SetupDialogProc,
                                                   reinterpret_cast<LPARAM>(&state));
     return result == IDOK;
