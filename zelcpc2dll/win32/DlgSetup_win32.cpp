@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <memory>
+#include <optional>
 #include <string>
 
 #include "../DlgSetup.h"
@@ -44,7 +44,7 @@ T_WindowKind WindowKindOf(const layout::T_Control &c) {
 struct T_DialogState {
   T_SetupFields *fields;
   const std::string *caption;
-  std::unique_ptr<zelplat::DialogScale> scale;  // from WM_INITDIALOG until the dialog has ended
+  std::optional<zelplat::DialogScale> scale;  // from WM_INITDIALOG until the dialog has ended
 };
 
 std::string TextOf(HWND dlg, int id) {
@@ -118,7 +118,7 @@ INT_PTR CALLBACK SetupDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_INITDIALOG: {
       auto *state = reinterpret_cast<T_DialogState *>(lParam);
       SetWindowLongPtrA(dlg, DWLP_USER, lParam);
-      state->scale = std::make_unique<zelplat::DialogScale>(dlg);
+      state->scale.emplace(dlg);
       zelplat::SizeAndCentre(dlg, state->scale->Px(layout::kClientWidth), state->scale->Px(layout::kClientHeight));
       CreateControls(dlg, *state->scale);
       FieldsToControls(dlg, *state->fields);
@@ -157,7 +157,7 @@ class C_Win32SetupView final : public I_SetupView {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
     common->init(&icc);
     // Controls come at WM_INITDIALOG.
-    T_DialogState state{&fields, &caption, nullptr};
+    T_DialogState state{&fields, &caption, std::nullopt};
     INT_PTR result = zelplat::RunEmptyModalDialog(zelplat::OwnModule(), GetActiveWindow(), SetupDialogProc,
                                                   reinterpret_cast<LPARAM>(&state));
     return result == IDOK;
