@@ -11,4 +11,5 @@ constexpr int kEAccCode = 1004;
 constexpr int kEAccMask = 1005;
 constexpr int kEAccCode0 = 1010;  // to 1013
 constexpr int kEAccMask0 = 1020;  // to 1023
+constexpr int kChannelLabel = 900;
 }  // namespace zelcpc2::dlgids

@@ -37,6 +37,79 @@ void SizeAndCentre(HWND dialog, int client_width, int client_height) {
                      work.top + ((work.bottom - work.top) - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+int ScaleToDpi(int pixels, int dpi) { return MulDiv(pixels, dpi, kLayoutDpi); }
+
+namespace {
+
+// The screen's DPI: the one the stock GUI font is made for.
+int ScreenDpi() {
+  const HDC screen = GetDC(nullptr);
+  const int dpi = (screen != nullptr) ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  if (screen != nullptr) {
+    (void)ReleaseDC(nullptr, screen);
+  }
+  return (dpi > 0) ? dpi : kLayoutDpi;
+}
+
+}  // namespace
+
+int WindowDpi(HWND window) {
+  using GetDpiForWindowFunction = UINT(WINAPI *)(HWND);
+  static const GetDpiForWindowFunction get_dpi_for_window = []() -> GetDpiForWindowFunction {
+    DynamicLibrary *const library = new DynamicLibrary;  // never unloaded
+    if (!library->Load("user32.dll")) {
+      delete library;
+      return nullptr;
+    }
+    return library->Find<GetDpiForWindowFunction>("GetDpiForWindow");
+  }();
+  const UINT dpi = (get_dpi_for_window != nullptr) ? get_dpi_for_window(window) : 0U;
+  return (dpi != 0U) ? static_cast<int>(dpi) : ScreenDpi();
+}
+
+DialogScale::DialogScale(HWND dialog) : dpi_(WindowDpi(dialog)) {
+  const HFONT stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  const int screen_dpi = ScreenDpi();
+  LOGFONTA font{};
+  if ((dpi_ != screen_dpi) && (GetObjectA(stock, sizeof(font), &font) != 0)) {
+    font.lfHeight = MulDiv(font.lfHeight, dpi_, screen_dpi);
+    own_font_ = CreateFontIndirectA(&font);
+  }
+  font_ = (own_font_ != nullptr) ? own_font_ : stock;
+}
+
+DialogScale::~DialogScale() {
+  if (own_font_ != nullptr) {
+    (void)DeleteObject(own_font_);
+  }
+}
+
+HWND CreateHintTooltip(HWND dialog, int max_width) {
+  const HWND tooltip =
+      CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog, nullptr, OwnModule(), nullptr);
+  if (tooltip != nullptr) {
+    (void)SendMessageA(tooltip, TTM_SETMAXTIPWIDTH, 0U, max_width);  // lines also break at '\n'
+  }
+  return tooltip;
+}
+
+bool AddHint(HWND tooltip, HWND dialog, HWND control, const std::string &text) {
+  TOOLINFOA tool{};
+  tool.cbSize = TTTOOLINFOA_V2_SIZE;  // without the field added last
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = dialog;
+  tool.uId = reinterpret_cast<UINT_PTR>(control);
+  std::string copy = text;  // the tooltip keeps one of its own
+  tool.lpszText = &copy[0];
+  return SendMessageA(tooltip, TTM_ADDTOOLA, 0U, reinterpret_cast<LPARAM>(&tool)) != FALSE;
+}
+
+void SetHintHidePause(HWND tooltip, int ms) {
+  const int clamped = (ms < 0) ? 0 : ((ms > 32767) ? 32767 : ms);
+  (void)SendMessageA(tooltip, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(clamped, 0));
+}
+
 const CommonControls *LoadCommonControls() {
   static const CommonControls *const controls = []() -> const CommonControls * {
     DynamicLibrary *const library = new DynamicLibrary;  // never unloaded

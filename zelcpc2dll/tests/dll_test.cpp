@@ -2,6 +2,7 @@
 #ifdef _WIN32
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,21 @@
 
 #include "CANDLLRecords.h"
 #include "DlgSetupIds.h"
+#include "DlgSetupLayout.h"
+#include "Png.h"
 #include "zelplat/dynlib.h"
 #include "zeltest/boxwatcher.h"
+#include "zeltest/dialogfit.h"
 #include "zeltest/tempdir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace ids = zelcpc2::dlgids;
+namespace layout = zelcpc2::dlglayout;
+
+// A host that draws for the display's DPI: the dialog sees that DPI instead of 96.
+const bool kDpiAware = SetProcessDPIAware() != FALSE;
 
 std::string ExeFolder() {
   char buf[MAX_PATH];
@@ -225,6 +233,47 @@ bool HaveDisplay() {
   return GetEnvironmentVariableA("DISPLAY", buf, sizeof buf) > 0;
 }
 
+// The tooltips that the dialog owns.
+std::vector<HWND> TooltipsOf(HWND dlg) {
+  std::pair<HWND, std::vector<HWND>> search{dlg, {}};
+  EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        auto *found = reinterpret_cast<std::pair<HWND, std::vector<HWND>> *>(param);
+        char cls[64] = {};
+        GetClassNameA(window, cls, sizeof cls);
+        if (std::string(cls) == TOOLTIPS_CLASSA && GetWindow(window, GW_OWNER) == found->first) {
+          found->second.push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.second;
+}
+
+// The dialog's client area as the screen shows it, into a PNG file of the build folder.
+bool Screenshot(HWND dlg, const std::string &name) {
+  RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(dlg, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);  // drawn
+  RECT rect;
+  GetClientRect(dlg, &rect);
+  MapWindowPoints(dlg, nullptr, reinterpret_cast<POINT *>(&rect), 2);
+  std::wstring path;
+  for (const char c : std::string("Z:") + ZELCPC2_SCREENSHOT_DIR + "/" + name) {
+    path += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+  }
+  return quorvel::test::WriteScreenPng(path, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+// Presses Cancel and waits until the dialog has closed; what went wrong, if anything.
+std::string PressCancel(HWND dlg) {
+  PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(ids::kCancel, BN_CLICKED), 0);
+  for (int waited = 0; waited < 10000 && IsWindow(dlg); waited += 20) {
+    Sleep(20);
+  }
+  return IsWindow(dlg) ? "Cancel did not close the dialog" : "";
+}
+
 // Runs the setup export while a second thread drives the dialog with the given steps.
 template <typename Steps>
 void RunSetup(DllTest *t, void(__stdcall *setup)(std::int32_t), Steps steps, std::string &failure) {
@@ -316,11 +365,7 @@ TEST_F(DllTest, SetupDialogCancel) {
       [&](HWND dlg) -> std::string {
         SetDlgItemTextA(dlg, ids::kEChannel, "5");
         SendDlgItemMessageA(dlg, ids::kCBBitrate, CB_SETCURSEL, 0, 0);
-        PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(ids::kCancel, BN_CLICKED), 0);
-        for (int waited = 0; waited < 10000 && IsWindow(dlg); waited += 20) {
-          Sleep(20);
-        }
-        return IsWindow(dlg) ? "Cancel did not close the dialog" : "";
+        return PressCancel(dlg);
       },
       failure);
   EXPECT_EQ(failure, "");
@@ -330,6 +375,104 @@ TEST_F(DllTest, SetupDialogCancel) {
   T_CANStatus status{};
   api_.Status(&status);
   EXPECT_EQ(status.words[9], 125);
+}
+
+// The channel's hint is registered with a tooltip of the dialog, in a host without a manifest
+// that asks for version 6 of the common controls (this program).
+TEST_F(DllTest, SetupDialogRegistersTheChannelHint) {
+  if (!HaveDisplay()) {
+    GTEST_SKIP() << "no display";
+  }
+  ASSERT_NO_FATAL_FAILURE(Load());
+  std::string failure;
+  std::vector<std::string> tools;  // "<control id> <text>" of each tool of each tooltip
+  RunSetup(
+      this, api_.InterfaceSetup,
+      [&](HWND dlg) -> std::string {
+        for (HWND tip : TooltipsOf(dlg)) {
+          const LRESULT count = SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0);
+          for (LRESULT i = 0; i < count; ++i) {
+            TTTOOLINFOA tool{};
+            tool.cbSize = TTTOOLINFOA_V2_SIZE;
+            if (SendMessageA(tip, TTM_ENUMTOOLSA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tool)) == FALSE) {
+              tools.push_back("tool " + std::to_string(i) + " not found");
+              continue;
+            }
+            char text[80] = {};  // what TTM_GETTEXTA gives at most
+            tool.lpszText = text;
+            SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+            const bool byWindow = (tool.uFlags & TTF_IDISHWND) != 0 && tool.hwnd == dlg;
+            tools.push_back(std::to_string(byWindow ? GetDlgCtrlID(reinterpret_cast<HWND>(tool.uId)) : -1) + " " +
+                            text);
+          }
+        }
+        return PressCancel(dlg);
+      },
+      failure);
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(tools, std::vector<std::string>{std::to_string(ids::kChannelLabel) + " Must match cpcconf.ini"});
+}
+
+// At the display's DPI (96 with the build's prefix, 144 in wine-at-dpi.sh's run) the dialog is
+// its layout scaled by DPI / 96 (at 96 the layout itself): the client area and every control,
+// in the order they are made (of a drop-down list its place and width); and every caption fits
+// its control, measured in its font. Leaves zelcpc2-setup-<dpi>dpi.png.
+TEST_F(DllTest, SetupDialogFitsTheDisplaysDpi) {
+  if (!HaveDisplay()) {
+    GTEST_SKIP() << "no display";
+  }
+  ASSERT_TRUE(kDpiAware);
+  const int dpi = zeltest::ExpectedDpi();
+  HDC screen = GetDC(nullptr);
+  const int screenDpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  ASSERT_EQ(screenDpi, dpi) << "the LogPixels of the prefix";
+  ASSERT_NO_FATAL_FAILURE(Load());
+  const auto atDpi = [dpi](int pixels) { return MulDiv(pixels, dpi, 96); };
+  struct T_Seen {
+    std::string text;
+    RECT rect;
+  };
+  std::string failure;
+  RECT client{};
+  std::vector<T_Seen> controls;
+  std::vector<std::string> clipped;
+  bool shot = false;
+  RunSetup(
+      this, api_.InterfaceSetup,
+      [&](HWND dlg) -> std::string {
+        GetClientRect(dlg, &client);
+        for (HWND h = GetWindow(dlg, GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
+          char text[64] = {};
+          GetWindowTextA(h, text, sizeof text);
+          T_Seen seen{text, {}};
+          GetWindowRect(h, &seen.rect);
+          MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT *>(&seen.rect), 2);
+          controls.push_back(seen);
+        }
+        clipped = zeltest::ClippedCaptions(dlg, dpi);
+        shot = Screenshot(dlg, "zelcpc2-setup-" + std::to_string(dpi) + "dpi.png");
+        return PressCancel(dlg);
+      },
+      failure);
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(client.right, atDpi(layout::kClientWidth));
+  EXPECT_EQ(client.bottom, atDpi(layout::kClientHeight));
+  ASSERT_EQ(controls.size(), std::size(layout::kControls));
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const layout::T_Control &c = layout::kControls[i];
+    const RECT &r = controls[i].rect;
+    // A drop-down list's window is as high as its font makes it; the layout has its height open.
+    const LONG height = c.kind == layout::ControlKind::kDropDownList ? atDpi(c.h) : r.bottom - r.top;
+    if (*c.text != '\0') {
+      EXPECT_EQ(controls[i].text, c.text) << i;
+    }
+    EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right - r.left, height}),
+              (std::vector<LONG>{atDpi(c.x), atDpi(c.y), atDpi(c.w), atDpi(c.h)}))
+        << i << " " << c.text;
+  }
+  EXPECT_EQ(clipped, std::vector<std::string>{});
+  EXPECT_TRUE(shot);
 }
 
 }  // namespace

@@ -1,75 +1,50 @@
 // The setup dialog as a Win32 modal dialog built in memory: an empty dialog template whose
-// controls are created in WM_INITDIALOG at pixel positions (client area 376 x 307). The common
-// controls are the platform layer's, loaded when the first dialog shows.
+// controls are created in WM_INITDIALOG from the layout (DlgSetupLayout.h), its pixels and
+// the font scaled to the DPI the dialog's window gets (96 in a host that is not DPI-aware,
+// where the system scales the whole window). The common controls, the scaling and the hints
+// are the platform layer's; the common controls are loaded when the first dialog shows.
 #include <windows.h>
 #include <commctrl.h>
 
+#include <optional>
 #include <string>
 
 #include "../DlgSetup.h"
 #include "../DlgSetupIds.h"
+#include "../DlgSetupLayout.h"
 #include "zelplat/win32dialog.h"
 
 namespace {
 
 using namespace zelcpc2;
 namespace ids = zelcpc2::dlgids;
+namespace layout = zelcpc2::dlglayout;
+using layout::ControlKind;
 
-constexpr int kClientWidth = 376;
-constexpr int kClientHeight = 307;
-
-struct T_Control {
+// The window class and styles of a control of the layout.
+struct T_WindowKind {
   const char *cls;
-  const char *text;
-  int id;
   DWORD style;
-  int x, y, w, h;
+  DWORD exStyle;
 };
 
-constexpr DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
-constexpr DWORD kLabel = WS_CHILD | WS_VISIBLE | SS_LEFT;
-constexpr DWORD kGroup = WS_CHILD | WS_VISIBLE | BS_GROUPBOX;
-constexpr int kChannelLabel = 900;
-
-const T_Control kControls[] = {
-    {"BUTTON", "Configuration", -1, kGroup, 8, 6, 360, 252},
-    {"BUTTON", "General", -1, kGroup, 16, 24, 344, 86},
-    {"STATIC", "Channel:", kChannelLabel, kLabel | SS_NOTIFY, 26, 48, 84, 18},
-    {"EDIT", "", ids::kEChannel, kEdit, 112, 45, 60, 22},
-    {"STATIC", "Bitrate:", -1, kLabel, 192, 48, 56, 18},
-    {"COMBOBOX", "", ids::kCBBitrate, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 250, 45, 100,
-     220},
-    {"STATIC", "Output Control:", -1, kLabel, 26, 80, 84, 18},
-    {"EDIT", "", ids::kEOutputControl, kEdit, 112, 77, 60, 22},
-    {"BUTTON", "82C200", -1, kGroup, 16, 116, 124, 134},
-    {"STATIC", "AccCode:", -1, kLabel, 26, 142, 56, 18},
-    {"EDIT", "", ids::kEAccCode, kEdit, 84, 139, 48, 22},
-    {"STATIC", "AccMask:", -1, kLabel, 26, 172, 56, 18},
-    {"EDIT", "", ids::kEAccMask, kEdit, 84, 169, 48, 22},
-    {"BUTTON", "SJA1000", -1, kGroup, 148, 116, 212, 134},
-    {"STATIC", "AccCode0:", -1, kLabel, 156, 138, 58, 18},
-    {"EDIT", "", ids::kEAccCode0, kEdit, 214, 135, 40, 22},
-    {"STATIC", "AccCode1:", -1, kLabel, 156, 164, 58, 18},
-    {"EDIT", "", ids::kEAccCode0 + 1, kEdit, 214, 161, 40, 22},
-    {"STATIC", "AccCode2:", -1, kLabel, 156, 190, 58, 18},
-    {"EDIT", "", ids::kEAccCode0 + 2, kEdit, 214, 187, 40, 22},
-    {"STATIC", "AccCode3:", -1, kLabel, 156, 216, 58, 18},
-    {"EDIT", "", ids::kEAccCode0 + 3, kEdit, 214, 213, 40, 22},
-    {"STATIC", "AccMask0:", -1, kLabel, 260, 138, 58, 18},
-    {"EDIT", "", ids::kEAccMask0, kEdit, 316, 135, 38, 22},
-    {"STATIC", "AccMask1:", -1, kLabel, 260, 164, 58, 18},
-    {"EDIT", "", ids::kEAccMask0 + 1, kEdit, 316, 161, 38, 22},
-    {"STATIC", "AccMask2:", -1, kLabel, 260, 190, 58, 18},
-    {"EDIT", "", ids::kEAccMask0 + 2, kEdit, 316, 187, 38, 22},
-    {"STATIC", "AccMask3:", -1, kLabel, 260, 216, 58, 18},
-    {"EDIT", "", ids::kEAccMask0 + 3, kEdit, 316, 213, 38, 22},
-    {"BUTTON", "OK", ids::kOk, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 196, 268, 80, 28},
-    {"BUTTON", "Cancel", ids::kCancel, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 284, 268, 80, 28},
-};
+T_WindowKind WindowKindOf(const layout::T_Control &c) {
+  constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+  switch (c.kind) {
+    case ControlKind::kGroup: return {"BUTTON", kChild | BS_GROUPBOX, 0};
+    case ControlKind::kLabel: return {"STATIC", kChild | SS_LEFT | (c.hint != nullptr ? SS_NOTIFY : 0U), 0};
+    case ControlKind::kEdit: return {"EDIT", kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+    case ControlKind::kDropDownList: return {"COMBOBOX", kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0};
+    case ControlKind::kDefaultButton: return {"BUTTON", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0};
+    case ControlKind::kButton: break;
+  }
+  return {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0};
+}
 
 struct T_DialogState {
   T_SetupFields *fields;
   const std::string *caption;
+  std::optional<zelplat::DialogScale> scale;  // from WM_INITDIALOG until the dialog has ended
 };
 
 std::string TextOf(HWND dlg, int id) {
@@ -110,37 +85,27 @@ T_SetupFields ControlsToFields(HWND dlg) {
   return f;
 }
 
-void AddHint(HWND dlg, HWND tool, const char *text) {
-  HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dlg, nullptr,
-                             reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dlg, GWLP_HINSTANCE)), nullptr);
-  if (tip == nullptr) {
-    return;
-  }
-  TOOLINFOA ti{};
-  ti.cbSize = sizeof ti;
-  ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  ti.hwnd = dlg;
-  ti.uId = reinterpret_cast<UINT_PTR>(tool);
-  ti.lpszText = const_cast<char *>(text);
-  SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
-}
-
-void CreateControls(HWND dlg) {
+void CreateControls(HWND dlg, const zelplat::DialogScale &scale) {
   HINSTANCE inst = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dlg, GWLP_HINSTANCE));
-  HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  for (const T_Control &c : kControls) {
-    HWND h = CreateWindowExA(c.cls[0] == 'E' ? WS_EX_CLIENTEDGE : 0, c.cls, c.text, c.style, c.x, c.y, c.w, c.h, dlg,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), inst, nullptr);
+  HWND hints = nullptr;
+  for (const layout::T_Control &c : layout::kControls) {
+    const T_WindowKind kind = WindowKindOf(c);
+    HWND h = CreateWindowExA(kind.exStyle, kind.cls, c.text, kind.style, scale.Px(c.x), scale.Px(c.y), scale.Px(c.w),
+                             scale.Px(c.h), dlg, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), inst, nullptr);
     if (h == nullptr) {
       continue;
     }
-    SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    if (c.cls[0] == 'E' && c.id != ids::kEChannel) {
+    SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(scale.Font()), FALSE);
+    if (c.kind == ControlKind::kEdit && c.id != ids::kEChannel) {
       SendMessageA(h, EM_SETLIMITTEXT, 4, 0);
     }
-    if (c.id == kChannelLabel) {
-      AddHint(dlg, h, "Must match cpcconf.ini");
+    if (c.hint != nullptr) {
+      if (hints == nullptr) {
+        hints = zelplat::CreateHintTooltip(dlg, scale.Px(layout::kClientWidth));  // no wider than the dialog
+      }
+      if (hints != nullptr) {
+        zelplat::AddHint(hints, dlg, h, c.hint);
+      }
     }
   }
   for (const char *entry : kBitrateEntries) {
@@ -153,8 +118,9 @@ INT_PTR CALLBACK SetupDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_INITDIALOG: {
       auto *state = reinterpret_cast<T_DialogState *>(lParam);
       SetWindowLongPtrA(dlg, DWLP_USER, lParam);
-      zelplat::SizeAndCentre(dlg, kClientWidth, kClientHeight);
-      CreateControls(dlg);
+      state->scale.emplace(dlg);
+      zelplat::SizeAndCentre(dlg, state->scale->Px(layout::kClientWidth), state->scale->Px(layout::kClientHeight));
+      CreateControls(dlg, *state->scale);
       FieldsToControls(dlg, *state->fields);
       SetWindowTextA(dlg, state->caption->c_str());
       SetFocus(GetDlgItem(dlg, ids::kEChannel));
@@ -191,7 +157,7 @@ class C_Win32SetupView final : public I_SetupView {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
     common->init(&icc);
     // Controls come at WM_INITDIALOG.
-    T_DialogState state{&fields, &caption};
+    T_DialogState state{&fields, &caption, std::nullopt};
     INT_PTR result = zelplat::RunEmptyModalDialog(zelplat::OwnModule(), GetActiveWindow(), SetupDialogProc,
                                                   reinterpret_cast<LPARAM>(&state));
     return result == IDOK;

@@ -44,12 +44,6 @@ bool IsShown(const T_DialogLayout &orc_Layout, const int32_t os32_Control, const
   return s32_Control == 0;
 }
 
-int32_t Scaled(const int32_t os32_Pixels, const int32_t os32_Dpi) {
-  const int64_t s64_Product = static_cast<int64_t>(os32_Pixels) * os32_Dpi;
-  const int64_t s64_Half = (s64_Product < 0) ? -(hs32_LAYOUT_DPI / 2) : (hs32_LAYOUT_DPI / 2);
-  return static_cast<int32_t>((s64_Product + s64_Half) / hs32_LAYOUT_DPI);
-}
-
 void ShowErrorBox(const std::string &orc_Text) { (void)zelplat::ShowMessageBox(orc_Text, "Error", zelplat::kMbOk); }
 
 bool StrToInt(const std::string &orc_Text, int32_t &ors32_Value) {

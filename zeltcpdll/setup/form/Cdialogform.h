@@ -29,12 +29,9 @@ enum class e_ControlKind : uint8_t {
   eTABS
 };
 
-// The DPI the layouts are drawn for: their lengths are pixels at this DPI, and the view of a
-// dialog at another DPI scales them (ZELDIALOG::Scaled).
-constexpr int32_t hs32_LAYOUT_DPI = 96;
-
-// One control at pixel position (X, Y) of the client area, width W, height H. A layout names
-// the fields of its rows and leaves out those that keep their default.
+// One control at pixel position (X, Y) of the client area, width W, height H, in pixels at 96
+// DPI (the Win32 view scales them to the DPI of the dialog's window). A layout names the
+// fields of its rows and leaves out those that keep their default.
 struct T_ControlDef {
   int32_t s32_Id;
   e_ControlKind e_Kind;
@@ -164,9 +161,6 @@ namespace ZELDIALOG {
 // shown, and inside a group that is seen.
 bool IsShown(const T_DialogLayout &orc_Layout, int32_t os32_Control, int32_t os32_Page,
              const std::function<bool(int32_t)> &orc_Hidden);
-// A length of a layout at os32_Dpi: os32_Pixels * os32_Dpi / hs32_LAYOUT_DPI rounded to the
-// nearest pixel, halves away from zero (as the system's MulDiv); at 96 DPI the length itself.
-int32_t Scaled(int32_t os32_Pixels, int32_t os32_Dpi);
 // The box of an input check: text, caption "Error", an OK button.
 void ShowErrorBox(const std::string &orc_Text);
 // A field's text as an integer: blanks first, a sign, decimal digits, or hexadecimal after

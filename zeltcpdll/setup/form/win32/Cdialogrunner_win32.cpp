@@ -3,7 +3,7 @@
 // the dialog starts. Group boxes and pages are not windows of their own: the view shows a
 // control while it is visible itself, its groups are, and its page is the tab shown. The
 // layout's pixels and the font are scaled to the DPI the dialog's window gets (96 in a host
-// that is not DPI-aware, where the system scales the whole window).
+// that is not DPI-aware, where the system scales the whole window) by zelplat::DialogScale.
 //
 // Threads: one dialog runs on the thread that called ShowModal (its message loop is the
 // dialog's own); the view is used only from the dialog procedure on that thread.
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "setup/form/Cdialogform.h"
-#include "zelplat/dynlib.h"
 #include "zelplat/win32dialog.h"
 
 namespace {
@@ -28,51 +27,21 @@ using zelplat::OwnModule;
 
 LRESULT CALLBACK KeySwallower(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
 
-// The screen's DPI: the one the stock GUI font is made for.
-int32_t ScreenDpi() {
-  const HDC pc_Screen = GetDC(nullptr);
-  const int s32_Dpi = (pc_Screen != nullptr) ? GetDeviceCaps(pc_Screen, LOGPIXELSY) : 0;
-  if (pc_Screen != nullptr) {
-    (void)ReleaseDC(nullptr, pc_Screen);
-  }
-  return (s32_Dpi > 0) ? s32_Dpi : hs32_LAYOUT_DPI;
-}
-
-// The DPI of a window: its own where the system has one per window (GetDpiForWindow, looked
-// up when first needed: older systems lack it), else the screen's.
-int32_t WindowDpi(const HWND opc_Window) {
-  using T_GetDpiForWindow = UINT(WINAPI *)(HWND);
-  static const T_GetDpiForWindow hpr_GetDpiForWindow = []() -> T_GetDpiForWindow {
-    zelplat::DynamicLibrary *const pc_Library = new zelplat::DynamicLibrary;  // never unloaded
-    if (!pc_Library->Load("user32.dll")) {
-      delete pc_Library;
-      return nullptr;
-    }
-    return pc_Library->Find<T_GetDpiForWindow>("GetDpiForWindow");
-  }();
-  const UINT u32_Dpi = (hpr_GetDpiForWindow != nullptr) ? hpr_GetDpiForWindow(opc_Window) : 0U;
-  return (u32_Dpi != 0U) ? static_cast<int32_t>(u32_Dpi) : ScreenDpi();
-}
-
 class C_Win32View : public C_DialogView {
  public:
-  C_Win32View(HWND opc_Dialog, C_DialogForm &orc_Form) : mpc_Dialog(opc_Dialog), mrc_Form(orc_Form) {}
-  ~C_Win32View() override {
-    if (mpc_OwnFont != nullptr) {
-      (void)DeleteObject(mpc_OwnFont);  // after the controls: the view goes when the dialog has ended
-    }
-  }
+  // Takes the dialog's DPI; the view goes when the dialog has ended, its font with it.
+  C_Win32View(HWND opc_Dialog, C_DialogForm &orc_Form)
+      : mpc_Dialog(opc_Dialog), mrc_Form(orc_Form), mc_Scale(opc_Dialog) {}
   C_Win32View(const C_Win32View &) = delete;
   C_Win32View &operator=(const C_Win32View &) = delete;
 
   // Makes the controls, sizes and centres the dialog.
   void Create() {
     const T_DialogLayout &rc_Layout = mrc_Form.GetLayout();
-    ms32_Dpi = WindowDpi(mpc_Dialog);
     zelplat::SizeAndCentre(mpc_Dialog, prv_Px(rc_Layout.s16_ClientWidth), prv_Px(rc_Layout.s16_ClientHeight));
     (void)SetWindowTextA(mpc_Dialog, mrc_Form.GetCaption().c_str());
 
-    const HFONT pc_Font = prv_Font();
+    const HFONT pc_Font = mc_Scale.Font();
     HWND pc_Tabs = nullptr;
     int32_t s32_RadioContainer = -1;
     for (const T_ControlDef &rt_Def : rc_Layout.c_Controls) {
@@ -161,27 +130,14 @@ class C_Win32View : public C_DialogView {
   }
   void SetHint(const int32_t os32_Id, const std::string &orc_Hint) override {
     const HWND pc_Tip = prv_Tooltip();
-    if (pc_Tip == nullptr) {
-      return;
+    if (pc_Tip != nullptr) {
+      (void)zelplat::AddHint(pc_Tip, mpc_Dialog, prv_Item(os32_Id), orc_Hint);
     }
-    TOOLINFOA t_Tool{};
-    // Without the field added last: the common controls of a host without a manifest refuse
-    // the full size.
-    t_Tool.cbSize = TTTOOLINFOA_V2_SIZE;
-    t_Tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    t_Tool.hwnd = mpc_Dialog;
-    t_Tool.uId = reinterpret_cast<UINT_PTR>(prv_Item(os32_Id));
-    std::string c_Text = orc_Hint;  // the tooltip keeps a copy
-    t_Tool.lpszText = &c_Text[0];
-    (void)SendMessageA(pc_Tip, TTM_ADDTOOLA, 0U, reinterpret_cast<LPARAM>(&t_Tool));
   }
   void SetHintHidePause(const int32_t os32_Ms) override {
     const HWND pc_Tip = prv_Tooltip();
     if (pc_Tip != nullptr) {
-      // The tooltip takes the time as a signed 16-bit value: longer ones would be negative,
-      // which means "the default"; the longest it can keep a hint up is 32767 ms.
-      const int32_t s32_Ms = (os32_Ms < 0) ? 0 : ((os32_Ms > 32767) ? 32767 : os32_Ms);
-      (void)SendMessageA(pc_Tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(s32_Ms, 0));
+      zelplat::SetHintHidePause(pc_Tip, os32_Ms);
     }
   }
 
@@ -499,21 +455,7 @@ class C_Win32View : public C_DialogView {
   }
 
   // A length of the layout at the dialog's DPI.
-  int prv_Px(const int32_t os32_Pixels) const { return ZELDIALOG::Scaled(os32_Pixels, ms32_Dpi); }
-
-  // The stock GUI font, made for the screen's DPI (its height follows the system's setting); a
-  // window at another DPI (a host that follows each monitor's DPI) gets a copy at its own.
-  HFONT prv_Font() {
-    const HFONT pc_Stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    const int32_t s32_ScreenDpi = ScreenDpi();
-    LOGFONTA t_Font{};
-    if ((ms32_Dpi == s32_ScreenDpi) || (GetObjectA(pc_Stock, sizeof(t_Font), &t_Font) == 0)) {
-      return pc_Stock;
-    }
-    t_Font.lfHeight = MulDiv(t_Font.lfHeight, ms32_Dpi, s32_ScreenDpi);
-    mpc_OwnFont = CreateFontIndirectA(&t_Font);
-    return (mpc_OwnFont != nullptr) ? mpc_OwnFont : pc_Stock;
-  }
+  int prv_Px(const int32_t os32_Pixels) const { return mc_Scale.Px(os32_Pixels); }
 
   HWND prv_Item(const int32_t os32_Id) const { return GetDlgItem(mpc_Dialog, os32_Id); }
 
@@ -533,12 +475,7 @@ class C_Win32View : public C_DialogView {
 
   HWND prv_Tooltip() {
     if (mpc_Tooltip == nullptr) {
-      mpc_Tooltip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, mpc_Dialog, nullptr,
-                                    OwnModule(), nullptr);
-      if (mpc_Tooltip != nullptr) {
-        (void)SendMessageA(mpc_Tooltip, TTM_SETMAXTIPWIDTH, 0U, prv_Px(hs32_MAX_HINT_WIDTH));  // lines break at '\n'
-      }
+      mpc_Tooltip = zelplat::CreateHintTooltip(mpc_Dialog, prv_Px(hs32_MAX_HINT_WIDTH));
     }
     return mpc_Tooltip;
   }
@@ -548,8 +485,7 @@ class C_Win32View : public C_DialogView {
   std::map<int32_t, bool> mc_Visible;
   std::map<int32_t, std::vector<HTREEITEM>> mc_Nodes;
   int32_t ms32_Page = 0;
-  int32_t ms32_Dpi = hs32_LAYOUT_DPI;
-  HFONT mpc_OwnFont = nullptr;  // the font at the dialog's DPI, when the stock one is not
+  const zelplat::DialogScale mc_Scale;  // the layout's lengths and the font at the dialog's DPI
   HWND mpc_Tooltip = nullptr;
   mutable int32_t ms32_Quiet = 0;
 };

@@ -12,8 +12,9 @@
 set -uo pipefail
 probe=$1 fake=$2 build=$3 setup_gui=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../common/posix/wineprefix.sh"
-run_wine=$(cd "$here/../../../../cmake" && pwd)/wine64-run.sh
+cmake_dir=$(cd "$here/../../../../cmake" && pwd)
+source "$cmake_dir/wineprefix.sh"
+run_wine=$cmake_dir/wine64-run.sh
 wineserver=/usr/lib/wine/wineserver
 source_prefix=${WINEPREFIX:-$build/wineprefix}
 port=5588

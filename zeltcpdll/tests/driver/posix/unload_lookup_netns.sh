@@ -11,7 +11,7 @@
 set -uo pipefail
 probe=$1 library=$2 nameserver=$3 build=$4 mode=${5:-native}
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../common/posix/wineprefix.sh"
+source "$here/../../../../cmake/wineprefix.sh"
 run_wine=$(cd "$here/../../../../cmake" && pwd)/wine64-run.sh
 ns=zeltcp-lookup-$$
 work=$(mktemp -d /tmp/zeltcp-lookup-XXXXXX)

@@ -29,6 +29,7 @@
 #include "tests/common/Zeltcphost.h"
 #include "tests/gateway/Fakegatewayrun.h"
 #include "zeltest/boxwatcher.h"
+#include "zeltest/dialogfit.h"
 #include "zeltest/ports.h"
 #include "zeltest/waituntil.h"
 
@@ -314,82 +315,8 @@ class C_Dialog {
 // A host that draws for the display's DPI: its dialogs see that DPI instead of 96.
 const bool hq_DPI_AWARE = SetProcessDPIAware() != FALSE;
 
-// The display's DPI in this run: the build's prefix has 96; setup_gui_dpi.sh runs the program
-// on a copy of it at another DPI and names that one here.
-int ExpectedDpi() {
-  const char *const pcn_Dpi = std::getenv("ZELTCP_SETUP_DPI");
-  return ((pcn_Dpi != nullptr) && (*pcn_Dpi != '\0')) ? std::atoi(pcn_Dpi) : 96;
-}
-
 // A length of the dialogs' layouts (drawn for 96 DPI) at os32_Dpi.
 int AtDpi(const int os32_Pixels, const int os32_Dpi) { return MulDiv(os32_Pixels, os32_Dpi, 96); }
-
-// Whether a control's caption, measured in the control's font, fits the room the control
-// draws it in: a push button inside its frame, a check box or radio button right of its
-// glyph, a group box between its insets, a static text in its client area. A line about it
-// when it does not.
-void CheckCaption(HWND opc_Control, const int os32_Dpi, std::vector<std::string> &orc_Clipped) {
-  char acn_Class[64] = {};
-  (void)GetClassNameA(opc_Control, acn_Class, sizeof(acn_Class));
-  const LONG_PTR s32_Style = GetWindowLongPtrA(opc_Control, GWL_STYLE);
-  const bool q_Static = lstrcmpiA(acn_Class, "Static") == 0;
-  const bool q_Button = lstrcmpiA(acn_Class, "Button") == 0;
-  const std::string c_Caption = Text(opc_Control);
-  if ((!q_Static && !q_Button) || c_Caption.empty() || (q_Static && ((s32_Style & SS_TYPEMASK) > SS_RIGHT))) {
-    return;  // no caption, or a frame
-  }
-  RECT t_Client{};
-  (void)GetClientRect(opc_Control, &t_Client);
-  const HDC pc_Dc = GetDC(opc_Control);
-  const HFONT pc_Font = reinterpret_cast<HFONT>(SendMessageA(opc_Control, WM_GETFONT, 0, 0));
-  const HGDIOBJ pc_Old = SelectObject(pc_Dc, (pc_Font != nullptr) ? pc_Font : GetStockObject(SYSTEM_FONT));
-  const auto Extent = [pc_Dc](const std::string &orc_Text, const UINT ou32_Flags) {
-    RECT t_Text{};
-    (void)DrawTextA(pc_Dc, orc_Text.c_str(), -1, &t_Text, DT_CALCRECT | DT_SINGLELINE | ou32_Flags);
-    return SIZE{t_Text.right - t_Text.left, t_Text.bottom - t_Text.top};
-  };
-  const SIZE t_Text = Extent(c_Caption, ((s32_Style & SS_NOPREFIX) != 0) && q_Static ? DT_NOPREFIX : 0U);
-  int s32_Width = t_Client.right;
-  int s32_Height = t_Client.bottom;
-  if (q_Button) {
-    switch (s32_Style & BS_TYPEMASK) {
-      case BS_PUSHBUTTON:
-      case BS_DEFPUSHBUTTON:
-        s32_Width -= 2 * AtDpi(3, os32_Dpi);  // frame and focus rectangle
-        s32_Height -= 2 * AtDpi(3, os32_Dpi);
-        break;
-      case BS_GROUPBOX: s32_Width -= 2 * AtDpi(7, os32_Dpi); break;
-      default: s32_Width -= AtDpi(13, os32_Dpi) + Extent("0", 0U).cx / 2; break;  // the glyph and a gap
-    }
-  }
-  (void)SelectObject(pc_Dc, pc_Old);
-  (void)ReleaseDC(opc_Control, pc_Dc);
-  if ((t_Text.cx > s32_Width) || (t_Text.cy > s32_Height)) {
-    orc_Clipped.push_back(std::to_string(GetDlgCtrlID(opc_Control)) + " \"" + c_Caption + "\" needs " +
-                          std::to_string(t_Text.cx) + "x" + std::to_string(t_Text.cy) + ", has " +
-                          std::to_string(s32_Width) + "x" + std::to_string(s32_Height));
-  }
-}
-
-// Whether every tab lies inside the tab control, in one row and without scroll arrows.
-void CheckTabs(HWND opc_Tabs, std::vector<std::string> &orc_Clipped) {
-  RECT t_Client{};
-  (void)GetClientRect(opc_Tabs, &t_Client);
-  const LRESULT sn_Count = SendMessageA(opc_Tabs, TCM_GETITEMCOUNT, 0, 0);
-  for (LRESULT sn_Tab = 0; sn_Tab < sn_Count; ++sn_Tab) {
-    RECT t_Tab{};
-    (void)SendMessageA(opc_Tabs, TCM_GETITEMRECT, static_cast<WPARAM>(sn_Tab), reinterpret_cast<LPARAM>(&t_Tab));
-    if ((t_Tab.left < 0) || (t_Tab.right > t_Client.right)) {
-      orc_Clipped.push_back("tab " + std::to_string(sn_Tab) + " reaches " + std::to_string(t_Tab.right) + " of " +
-                            std::to_string(t_Client.right));
-    }
-  }
-  const HWND pc_Arrows = FindWindowExA(opc_Tabs, nullptr, UPDOWN_CLASSA, nullptr);
-  if (((pc_Arrows != nullptr) && (IsWindowVisible(pc_Arrows) != FALSE)) ||
-      (SendMessageA(opc_Tabs, TCM_GETROWCOUNT, 0, 0) > 1)) {
-    orc_Clipped.push_back("the tabs need scroll arrows or rows");
-  }
-}
 
 // The controls of a dialog that do not lie where its layout puts them at os32_Dpi (a fixed
 // list's height is that of its drop-down list, not of the window).
@@ -410,32 +337,6 @@ std::vector<std::string> Misplaced(HWND opc_Dialog, const T_DialogLayout &orc_La
     }
   }
   return c_Misplaced;
-}
-
-// What does not fit among the visible controls of a dialog at os32_Dpi.
-std::vector<std::string> Clipped(HWND opc_Dialog, const int os32_Dpi) {
-  struct T_Walk {
-    int s32_Dpi;
-    std::vector<std::string> c_Clipped;
-  } t_Walk{os32_Dpi, {}};
-  (void)EnumChildWindows(
-      opc_Dialog,
-      [](HWND opc_Control, LPARAM osn_Walk) -> BOOL {
-        T_Walk &rt_Walk = *reinterpret_cast<T_Walk *>(osn_Walk);
-        char acn_Class[64] = {};
-        (void)GetClassNameA(opc_Control, acn_Class, sizeof(acn_Class));
-        if (IsWindowVisible(opc_Control) == FALSE) {
-          return TRUE;
-        }
-        if (lstrcmpiA(acn_Class, WC_TABCONTROLA) == 0) {
-          CheckTabs(opc_Control, rt_Walk.c_Clipped);
-        } else {
-          CheckCaption(opc_Control, rt_Walk.s32_Dpi, rt_Walk.c_Clipped);
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&t_Walk));
-  return t_Walk.c_Clipped;
 }
 
 // Calls a setup export on this thread while the user works its dialog on another. Whatever
@@ -815,20 +716,20 @@ class C_NoAddresses : public C_SetupNetwork {
   std::vector<std::string> GetLocalAddresses() override { return {}; }
 };
 
-// At the display's DPI (96 with the build's prefix, 144 in setup_gui_dpi.sh's run) each dialog
+// At the display's DPI (96 with the build's prefix, 144 in wine-at-dpi.sh's run) each dialog
 // has its layout at that DPI: the client area and every control where the layout puts them
 // scaled by dpi / 96 (at 96 exactly the layout), and every caption of every page and edit
 // dialog fits its control. A screenshot of each, zeltcp-*-<dpi>dpi.png.
 TEST_F(SetupGui, EveryCaptionFitsItsControlAtTheDisplaysDpi) {
   ASSERT_TRUE(hq_DPI_AWARE);
-  const int s32_Dpi = ExpectedDpi();
+  const int s32_Dpi = zeltest::ExpectedDpi();
   const HDC pc_Screen = GetDC(nullptr);
   const int s32_ScreenDpi = GetDeviceCaps(pc_Screen, LOGPIXELSY);
   (void)ReleaseDC(nullptr, pc_Screen);
   ASSERT_EQ(s32_ScreenDpi, s32_Dpi) << "the LogPixels of the prefix";
   const auto Check = [&](const C_Dialog &orc_Dialog, const std::string &orc_Name) {
     orc_Dialog.Sync();
-    EXPECT_EQ(Clipped(orc_Dialog.Window(), s32_Dpi), std::vector<std::string>{}) << orc_Name;
+    EXPECT_EQ(zeltest::ClippedCaptions(orc_Dialog.Window(), s32_Dpi), std::vector<std::string>{}) << orc_Name;
     orc_Dialog.Screenshot("zeltcp-" + orc_Name + "-" + std::to_string(s32_Dpi) + "dpi.png");
   };
   // As the dialog opens.

@@ -1,16 +1,18 @@
-// The layout lengths of the setup dialogs at the DPI of the dialog's window.
-#include <gtest/gtest.h>
+// The layout lengths of dialogs at the DPI of the dialog's window (Windows only).
+#ifdef _WIN32
 
-#include "setup/form/Cdialogform.h"
+#include "zelplat/win32dialog.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
-TEST(DialogLayout, LengthsScaleByTheDpiAndRoundAsMulDivDoes) {
+TEST(DialogScale, LengthsScaleByTheDpiAndRoundAsMulDivDoes) {
   struct {
-    int32_t s32_Pixels;
-    int32_t s32_Dpi;
-    int32_t s32_Scaled;
-  } const at_Cases[] = {
+    int pixels;
+    int dpi;
+    int scaled;
+  } const cases[] = {
       // At 96 DPI the layout itself.
       {730, 96, 730},
       {621, 96, 621},
@@ -30,10 +32,11 @@ TEST(DialogLayout, LengthsScaleByTheDpiAndRoundAsMulDivDoes) {
       // Beyond the 16 bits of a layout field.
       {30000, 1000, 312500},
   };
-  for (const auto &rt_Case : at_Cases) {
-    EXPECT_EQ(ZELDIALOG::Scaled(rt_Case.s32_Pixels, rt_Case.s32_Dpi), rt_Case.s32_Scaled)
-        << rt_Case.s32_Pixels << " at " << rt_Case.s32_Dpi;
+  for (const auto &c : cases) {
+    EXPECT_EQ(zelplat::ScaleToDpi(c.pixels, c.dpi), c.scaled) << c.pixels << " at " << c.dpi;
   }
 }
 
 }  // namespace
+
+#endif  // _WIN32
