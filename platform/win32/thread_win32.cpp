@@ -15,9 +15,9 @@
 //   the stub alone and ends. Windows runs a new thread only once it has the loader lock, so a
 //   thread made while an unload holds it may get to run after this module is gone: called off,
 //   it runs no code of ours. The record and the page stay for it (a few bytes, only then).
-// - The creator waits, with a bound, until its thread runs (see StartSystemThread); the wait ends
-//   at once when thread starts close, and a thread that did not run within it is called off and
-//   the start fails.
+// - The creator waits, with a bound, until its thread runs, and one start of this module runs at
+//   a time (see StartSystemThread); the wait ends at once when thread starts close, and a thread
+//   that did not run within it is called off and the start fails.
 // - Without the stub (its page could not be made executable) a thread begins in the trampoline
 //   itself, which makes the same claim; calling off then works alike while the module stays.
 
@@ -171,6 +171,14 @@ bool CallOff(SystemThread *thread) {
 
 SystemThread *StartSystemThread(void (*entry)(void *), void *arg) {
   (void)g_timed_waits_bound;
+  // One thread of this module starting at a time, whichever thread makes it, and each start
+  // returns once its thread runs: the 32-bit Wine finds a thread's TEB through a GDT entry that
+  // each new thread sets for itself, and qemu's user-mode emulation keeps one GDT for the whole
+  // process, so a thread still starting when the next one sets that entry runs on the next one's
+  // TEB (it never runs, or the process goes down). On Windows the wait lasts as long as a thread
+  // takes to start.
+  static std::mutex one_start_at_a_time;
+  const std::lock_guard<std::mutex> one_start(one_start_at_a_time);
   const LPTHREAD_START_ROUTINE start = TheStub().Start();
   const HANDLE closed = StartsClosedEvent();
   auto *thread =
@@ -187,9 +195,6 @@ SystemThread *StartSystemThread(void (*entry)(void *), void *arg) {
     return nullptr;
   }
   thread->handle = handle;
-  // One thread starting at a time: under Wine in an emulated 32-bit process, a thread made
-  // while the one before was still starting now and then never ran, or took the process down.
-  // On Windows the wait lasts as long as a thread takes to start.
   if (thread->started != nullptr) {
     const HANDLE waits[2] = {thread->started, closed};
     const DWORD count = (closed != nullptr) ? 2 : 1;

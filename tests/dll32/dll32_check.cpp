@@ -880,7 +880,9 @@ void RunZelcpc2(const std::string &binFolder, const std::string &folder) {
 
   // The setup dialog: cancelled as soon as it shows (without a display it cannot open).
   std::atomic<bool> done{false};
+  std::atomic<bool> runs{false};
   std::thread closer([&] {
+    runs = true;
     while (!done) {
       if (HWND h = FindWindowA("#32770", "CAN Setup   zelcpc2.dll  DLL-Version: 1.05r0"); h != nullptr) {
         PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
@@ -888,6 +890,9 @@ void RunZelcpc2(const std::string &binFolder, const std::string &folder) {
       Sleep(50);
     }
   });
+  while (!runs) {  // no thread is made while this one still starts (see the box watcher)
+    Sleep(1);
+  }
   dll.Call("CAN_InterfaceSetup", {0});
   done = true;
   closer.join();

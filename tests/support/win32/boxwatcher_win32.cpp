@@ -148,12 +148,19 @@ BoxWatcher::BoxWatcher() : state_(std::make_unique<State>()) {
   // then waiting for what the other holds (the loader's lock, the driver's).
   state_->Sweep();
   State *state = state_.get();
-  state_->thread = std::thread([state] {
+  std::atomic<bool> runs{false};
+  state_->thread = std::thread([state, &runs] {
+    runs.store(true);
     while (!state->stop.load()) {
       state->Sweep();
       Sleep(10);
     }
   });
+  // Back once the thread runs: under the 32-bit Wine in qemu, a thread still starting while the
+  // next one starts may run on that one's thread block.
+  while (!runs.load()) {
+    Sleep(1);
+  }
 }
 
 BoxWatcher::~BoxWatcher() {
