@@ -6,11 +6,13 @@
 #include <cstring>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include "zeltest/boxwatcher.h"
 #include "zeltest/waituntil.h"
+#include "zeltest/windowtext.h"
 
 namespace zeltest {
 
@@ -20,17 +22,11 @@ constexpr int kMessageTextId = 0xFFFF;  // the static text of a message box
 
 // The window's text; false when the window did not answer.
 bool TextOf(HWND window, std::string &text) {
-  DWORD_PTR length = 0;
-  if (SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length) == 0) {
+  std::optional<std::string> got = WindowText(window, 2000);
+  if (!got) {
     return false;
   }
-  text.assign(length + 1, '\0');
-  DWORD_PTR got = 0;
-  if (SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]), SMTO_ABORTIFHUNG, 2000,
-                          &got) == 0) {
-    return false;
-  }
-  text.resize(got);
+  text = std::move(*got);
   return true;
 }
 

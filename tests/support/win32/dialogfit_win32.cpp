@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "zeltest/windowtext.h"
+
 namespace zeltest {
 
 namespace {
@@ -11,18 +13,7 @@ namespace {
 // A length of a layout drawn for 96 DPI at dpi.
 int AtDpi(int pixels, int dpi) { return MulDiv(pixels, dpi, 96); }
 
-std::string Text(HWND window) {
-  DWORD_PTR length = 0;
-  if (SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length) == 0) {
-    return "<hung>";
-  }
-  std::string text(length + 1U, '\0');
-  DWORD_PTR got = 0;
-  (void)SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]), SMTO_ABORTIFHUNG, 5000,
-                            &got);
-  text.resize(got);
-  return text;
-}
+std::string Text(HWND window) { return WindowText(window).value_or("<hung>"); }
 
 void CheckCaption(HWND control, int dpi, std::vector<std::string> &clipped) {
   char class_name[64] = {};

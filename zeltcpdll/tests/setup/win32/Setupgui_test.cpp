@@ -32,6 +32,7 @@
 #include "zeltest/dialogfit.h"
 #include "zeltest/ports.h"
 #include "zeltest/waituntil.h"
+#include "zeltest/windowtext.h"
 
 namespace {
 
@@ -54,18 +55,7 @@ bool WaitFor(const std::function<bool()> &orc_Done, const int os32_Ms = 15000) {
   return orc_Done();
 }
 
-std::string Text(HWND opc_Window) {
-  DWORD_PTR un_Length = 0;
-  if (SendMessageTimeoutA(opc_Window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &un_Length) == 0) {
-    return "<hung>";
-  }
-  std::string c_Text(un_Length + 1U, '\0');
-  DWORD_PTR un_Got = 0;
-  (void)SendMessageTimeoutA(opc_Window, WM_GETTEXT, c_Text.size(), reinterpret_cast<LPARAM>(&c_Text[0]),
-                            SMTO_ABORTIFHUNG, 5000, &un_Got);
-  c_Text.resize(un_Got);
-  return c_Text;
-}
+std::string Text(HWND opc_Window) { return zeltest::WindowText(opc_Window).value_or("<hung>"); }
 
 // The visible dialog windows of this process.
 std::vector<HWND> Dialogs() {
