@@ -17,8 +17,8 @@ bool CancelSystemThread(SystemThread *thread);
 // block for long, else detaches it) and frees the handle.
 void ReleaseSystemThread(SystemThread *thread);
 
-// The gate of thread starts (see zelplat::CloseThreadStarts).
-bool ThreadStartsClosed();
-void SetThreadStartsClosed(bool closed);
+// Thread starts were closed or opened again (see zelplat::CloseThreadStarts): a start that
+// waits for its thread gives up once they close.
+void ThreadStartsChanged(bool closed);
 
 }  // namespace zelplat::detail

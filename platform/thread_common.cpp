@@ -26,6 +26,9 @@ struct Thread::State {
 };
 
 namespace {
+// The gate of this module's thread starts (see CloseThreadStarts).
+std::atomic<bool> g_starts_closed{false};
+
 struct StartArg {
   std::shared_ptr<Thread::State> state;
 };
@@ -61,7 +64,7 @@ Thread::~Thread() { Stop(); }
 
 bool Thread::Resume() {
   std::lock_guard<std::mutex> guard(state_->lock);
-  if (state_->resumed || state_->stop.load() || detail::ThreadStartsClosed()) {
+  if (state_->resumed || state_->stop.load() || g_starts_closed.load()) {
     return false;
   }
   auto *arg = new StartArg{state_};
@@ -137,9 +140,15 @@ void Thread::Stop() {
   }
 }
 
-void CloseThreadStarts() { detail::SetThreadStartsClosed(true); }
+void CloseThreadStarts() {
+  g_starts_closed.store(true);
+  detail::ThreadStartsChanged(true);
+}
 
-void OpenThreadStarts() { detail::SetThreadStartsClosed(false); }
+void OpenThreadStarts() {
+  g_starts_closed.store(false);
+  detail::ThreadStartsChanged(false);
+}
 
 bool Thread::SleepUnlessStopped(std::uint32_t ms) {
   std::unique_lock<std::mutex> guard(state_->lock);

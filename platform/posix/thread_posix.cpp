@@ -1,7 +1,5 @@
 #include <pthread.h>
 
-#include <atomic>
-
 #include "../thread_backend.h"
 
 namespace zelplat::detail {
@@ -13,8 +11,6 @@ struct SystemThread {
 };
 
 namespace {
-std::atomic<bool> g_starts_closed{false};
-
 void *Trampoline(void *raw) {
   auto *thread = static_cast<SystemThread *>(raw);
   thread->entry(thread->arg);
@@ -40,8 +36,7 @@ void ReleaseSystemThread(SystemThread *thread) {
   delete thread;
 }
 
-bool ThreadStartsClosed() { return g_starts_closed.load(); }
-
-void SetThreadStartsClosed(bool closed) { g_starts_closed.store(closed); }
+// No start waits for its thread here.
+void ThreadStartsChanged(bool) {}
 
 }  // namespace zelplat::detail

@@ -114,7 +114,12 @@ TEST(ThreadTest, AStartThatCannotRunFailsAndItsThreadRunsNothingLater) {
   while (!closer_runs.load()) zelplat::SleepMs(5);
   {
     zeltest::LoaderLockHeld lock;
-    ASSERT_TRUE(lock.Held());
+    if (!lock.Held()) {
+      close_soon = true;
+      closer.join();
+      zelplat::OpenThreadStarts();
+      FAIL() << "the loader lock could not be taken";
+    }
     zelplat::Thread closed([&](zelplat::Thread &) { ++runs; });
     close_soon = true;
     auto start = Clock::now();

@@ -51,6 +51,7 @@ bool EnsureWinsock() {
 // thread of its own: given up, it is left to the system (a few bytes that nobody frees), since
 // nothing of ours may wait for that thread or run when it ends.
 struct AsyncLookup {
+  std::wstring name;  // the query's own, for as long as the system may read it
   OVERLAPPED overlapped{};
   ADDRINFOEXW hints{};
   ADDRINFOEXW *result = nullptr;
@@ -152,16 +153,16 @@ std::vector<std::uint32_t> HostAddressesUnless(const char *name, const std::func
   if (wide_size <= 0) {
     return {};
   }
-  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
-  (void)MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), wide_size);
   auto *lookup = new AsyncLookup;
+  lookup->name.assign(static_cast<std::size_t>(wide_size), L'\0');
+  (void)MultiByteToWideChar(CP_ACP, 0, name, -1, lookup->name.data(), wide_size);
   lookup->hints.ai_family = AF_INET;
   lookup->overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (lookup->overlapped.hEvent == nullptr) {
     delete lookup;
     return {};
   }
-  const int started = api.get(wide.c_str(), nullptr, NS_ALL, nullptr, &lookup->hints, &lookup->result, nullptr,
+  const int started = api.get(lookup->name.c_str(), nullptr, NS_ALL, nullptr, &lookup->hints, &lookup->result, nullptr,
                               &lookup->overlapped, nullptr, nullptr);
   if (started == WSAEINVAL && lookup->result == nullptr) {
     // A system that does not look up asynchronously.

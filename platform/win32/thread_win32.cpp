@@ -85,7 +85,6 @@ const bool g_timed_waits_bound = [] {
 // Threads made whose claim nobody has made yet, or that were called off: while any exist, the
 // stub's page stays when the module goes.
 volatile LONG g_unclaimed = 0;
-volatile LONG g_starts_closed = 0;
 
 // Set while thread starts are closed: a start waiting for its thread wakes on it.
 HANDLE StartsClosedEvent() {
@@ -226,10 +225,7 @@ void ReleaseSystemThread(SystemThread *thread) {
   delete thread;
 }
 
-bool ThreadStartsClosed() { return InterlockedCompareExchange(&g_starts_closed, 0, 0) != 0; }
-
-void SetThreadStartsClosed(bool closed) {
-  InterlockedExchange(&g_starts_closed, closed ? 1 : 0);
+void ThreadStartsChanged(bool closed) {
   const HANDLE event = StartsClosedEvent();
   if (event != nullptr) {
     (void)(closed ? SetEvent(event) : ResetEvent(event));

@@ -700,8 +700,11 @@ TEST(ZeltcpDll, APeerThreadThatCouldNotStartBeforeTheUnloadRunsNothingOfItLater)
   long unload_ms = -1;
   {
     zeltest::LoaderLockHeld lock;
-    ASSERT_TRUE(lock.Held());
     go = true;
+    if (!lock.Held()) {
+      peer.join();
+      FAIL() << "the loader lock could not be taken";
+    }
     for (int i = 0; (i < 600) && !connected.load(); ++i) zelplat::SleepMs(5);
     EXPECT_TRUE(connected.load());
     zelplat::SleepMs(500);  // the library has accepted the peer and waits for its thread

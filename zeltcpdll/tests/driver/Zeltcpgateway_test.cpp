@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -363,6 +364,15 @@ TEST(ZeltcpGatewayGiveUpTest, ADetachGivesUpAtItsBoundAndReleasesWhatStopped) {
     c_Changed.notify_all();
   };
   std::unique_ptr<C_CANDLLTcp> pc_Driver;
+  // However the test ends: the held thread let go and the hook put back before the driver goes.
+  struct T_Restore {
+    std::function<void()> c_Release;
+    zelplat::MessageBoxHook c_Previous;
+    ~T_Restore() {
+      c_Release();
+      (void)zelplat::SetMessageBoxHook(c_Previous);
+    }
+  } const c_Restore{Release, c_Previous};
   const std::uint16_t u16_Listen = zeltest::OpenOnFreePort([&](const std::uint16_t ou16_Port) {
     // Channel 1 listens beside the link of channel 0.
     c_Dir.Write("zeltcp.ini", GatewayIni(c_Gw.Port(), "TRAVIK_RX_TIMEOUT=500\n", "DEBUG_FILE_CREATE=1\n") +
@@ -405,7 +415,6 @@ TEST(ZeltcpGatewayGiveUpTest, ADetachGivesUpAtItsBoundAndReleasesWhatStopped) {
   Release();
   EXPECT_EQ(pc_Driver->ProcessDetach(false), 0);  // the held thread has ended meanwhile
   pc_Driver.reset();
-  (void)zelplat::SetMessageBoxHook(c_Previous);
 }
 
 #if defined(_WIN32)
