@@ -14,7 +14,7 @@ function(zel_target_defaults target)
   endif()
   if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # No STB_GNU_UNIQUE symbols: they would keep a shared library loaded after dlclose.
-    target_compile_options(${target} PRIVATE -fno-gnu-unique)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-gnu-unique>)
   endif()
   if(WIN32)
     # C99 printf family under mingw, so that %lli, %zu and exponents print as on Linux.
@@ -80,9 +80,15 @@ function(zel_test_needs_display target)
 endfunction()
 
 # zel_install_deliverable(<target> win32|win64): installs the target into dist/ from the
-# build that ships it (the DLLs from win32, Quorvel from win64).
+# build that ships it (the DLLs from win32, Quorvel from win64). Natively a library goes into
+# lib/ of the install prefix, beside the platform layer's resident library, which it finds there.
 function(zel_install_deliverable target build)
   if(NOT WIN32)
+    get_target_property(_type ${target} TYPE)
+    if(_type STREQUAL "SHARED_LIBRARY")
+      set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+      install(TARGETS ${target} LIBRARY DESTINATION lib)
+    endif()
     return()
   endif()
   if((build STREQUAL "win32" AND CMAKE_SIZEOF_VOID_P EQUAL 4) OR

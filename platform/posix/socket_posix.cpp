@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 
 #include "../socket_backend.h"
 #include "../socket_sys.h"
@@ -85,23 +86,19 @@ void CloseSocket(std::intptr_t &handle) {
 
 std::vector<std::uint32_t> HostAddressesUnless(const char *name, const std::function<bool()> &give_up) {
   constexpr std::uint32_t kGiveUpPollMs = 20;
-  resident::Lookup *lookup = resident::StartLookup(name);
+  // Let go of however this ends: a look-up given up ends on its own thread.
+  const std::unique_ptr<ZelplatLookup, void (*)(ZelplatLookup *)> lookup(ZelplatLookupStart(name),
+                                                                          &ZelplatLookupRelease);
   if (lookup == nullptr) {
     return {};  // no thread for it now: not resolvable now
   }
   for (;;) {
     int status = 0;
-    addrinfo *list = nullptr;
-    if (resident::WaitLookup(lookup, kGiveUpPollMs, status, list)) {
-      if (status != 0) {
-        return {};
-      }
-      std::vector<std::uint32_t> out = AddressesOf(list);
-      freeaddrinfo(list);
-      return out;
+    const addrinfo *list = nullptr;
+    if (ZelplatLookupWait(lookup.get(), kGiveUpPollMs, &status, &list) != 0) {
+      return (status == 0) ? AddressesOf(list) : std::vector<std::uint32_t>{};
     }
     if (give_up()) {
-      resident::AbandonLookup(lookup);
       return {};
     }
   }
