@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# A host that unloads the library while a UDP channel's worker waits for a name server that
-# never answers, inside a network namespace of this test whose name server is the silent one
-# of the tests (127.0.0.1 in the namespace, through its own resolv.conf). The unload must return
-# at once, a reload at once must open the same channel again and make a new protocol file, and
-# the host must still be alive 15 s later, after the system's look-up has ended.
+# A host in plain C that links nothing of ours unloads the library while a UDP channel's worker
+# waits for a name server that never answers, inside a network namespace of this test whose name
+# server is the silent one of the tests (127.0.0.1 in the namespace, through its own resolv.conf).
+# The unload must return at once with the library gone and the channel's port free for the host,
+# a reload at once must open the same channel again and make a new protocol file, and the host
+# must still be alive 15 s later, after the system's look-up has ended.
 #   unload_lookup_netns.sh <close probe> <library> <silent name server> <build folder> [wine]
 # With "wine" the probe, the library and the name server are Windows programs, run under Wine on
 # a copy of the build's prefix whose wineserver runs inside the namespace.
@@ -67,7 +68,7 @@ if [ "$mode" = wine ]; then
   pids+=($server)
 fi
 
-run 150 "$nameserver" 53 120000 >"$work/nameserver.out" 2>"$work/nameserver.err" &
+run 240 "$nameserver" 53 200000 >"$work/nameserver.out" 2>"$work/nameserver.err" &
 pids+=($!)
 for _ in $(seq 600); do grep -q '^ready' "$work/nameserver.out" 2>/dev/null && break; sleep 0.1; done
 grep -q '^ready' "$work/nameserver.out" || fail "the silent name server did not start"
@@ -84,7 +85,7 @@ UDP_HOST_IP=unanswered.example
 UDP_LISTENING_PORT=47123
 INI
 cd "$work" || fail "no work folder"
-run 120 "$probe" "$(path "$library")" unload "$(path "$work/go")" --send --reload --alive 15000 \
+run 120 "$probe" "$(path "$library")" unload "$(path "$work/go")" --send --gone --bind-udp 47123 --reload --alive 15000 \
   >"$work/probe.out" 2>"$work/probe.err" &
 probe_pid=$!
 pids+=($probe_pid)
@@ -101,11 +102,41 @@ tr -d '\r' <"$work/probe.out" >"$work/probe.txt"
 ms=$(sed -n 's/^unload \([0-9]*\)$/\1/p' "$work/probe.txt")
 [ -n "$ms" ] || fail "no unload line"
 [ "$ms" -lt 1000 ] || fail "the unload took $ms ms"
+grep -qx 'gone 1' "$work/probe.txt" || fail "the library was still loaded after the unload"
+grep -qx 'bind-udp 0' "$work/probe.txt" || fail "the channel's port was still taken after the unload"
 grep -qx 'reload 0' "$work/probe.txt" || fail "the reload did not open the channel again"
 grep -qx 'alive 15000' "$work/probe.txt" || fail "the probe did not live 15 s on"
 tr -d '\r' <"$work/zeltcp.txt" >"$work/protocol.txt" 2>/dev/null || fail "no protocol file"
 grep -q 'CANext_Init' "$work/protocol.txt" || fail "the reload wrote no protocol file"
 grep -q 'CANext_Send_Msg' "$work/protocol.txt" && fail "the protocol file is the first load's, not a new one"
 echo "unload during an unanswered look-up ($mode): unload $ms ms, reload 0, alive 15 s later"
+
+# Nothing grows per look-up or per load: rounds with a look-up given up in each, side by side,
+# stay near the counts of the first round, and end there once the resolver's time-out (10 s)
+# has passed.
+rounds() {  # name, UDP port, then the probe's call and options
+  local name=$1 port=$2; shift 2
+  mkdir -p "$work/$name"
+  sed "s/^UDP_LISTENING_PORT=.*/UDP_LISTENING_PORT=$port/" "$work/zeltcp.ini" >"$work/$name/zeltcp.ini"
+  (cd "$work/$name" && run 120 "$probe" "$(path "$library")" "$@" --counts --settle 12000 >probe.out 2>probe.err)
+}
+rounds open-close 47124 CANext_Exit - --send --hold 400 --rounds 40 &
+pids+=($!)
+rounds load-unload 47125 unload - --send --hold 400 --rounds 20 &
+pids+=($!)
+rounds load-unload-idle 47126 unload - --no-open --hold 100 --rounds 20 &
+pids+=($!)
+wait "${pids[@]: -3}" || true
+for name in open-close load-unload load-unload-idle; do
+  out=$work/$name/probe.txt
+  tr -d '\r' <"$work/$name/probe.out" | sed -nE 's/^(counts|settled) threads=([0-9]+) handles=([0-9]+)$/\1 \2 \3/p' >"$out"
+  grep -q '^settled ' "$out" || fail "$name: the rounds did not end"
+  read -r _ t0 h0 < <(head -1 "$out")
+  read -r _ t1 h1 < <(grep '^settled ' "$out")
+  tmax=$(cut -d' ' -f2 "$out" | sort -n | tail -1) hmax=$(cut -d' ' -f3 "$out" | sort -n | tail -1)
+  echo "$name: threads $t0 in the first round, at most $tmax, $t1 settled; handles $h0, at most $hmax, $h1 settled"
+  [ "$tmax" -le $((t0 + 3)) ] && [ "$hmax" -le $((h0 + 8)) ] || fail "$name: grew from the first round's counts"
+  [ "$t1" -le $((t0 + 1)) ] && [ "$h1" -le $((h0 + 2)) ] || fail "$name: did not settle at the first round's counts"
+done
 cleanup
 exit 0
