@@ -127,8 +127,12 @@ bool Thread::JoinUntil(std::chrono::steady_clock::time_point deadline) {
     system = state_->system;
     state_->system = nullptr;
   }
-  if (system != nullptr) {
-    detail::ReleaseSystemThread(system);
+  // The body has returned; the thread may still be on its way out of this module. If it has not
+  // left by the deadline, a later join lets it go.
+  if ((system != nullptr) && !detail::ReleaseSystemThread(system, deadline)) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    state_->system = system;
+    return false;
   }
   return true;
 }

@@ -88,7 +88,7 @@ std::vector<std::uint32_t> HostAddressesUnless(const char *name, const std::func
   constexpr std::uint32_t kGiveUpPollMs = 20;
   // Let go of however this ends: a look-up given up ends on its own thread.
   const std::unique_ptr<ZelplatLookup, void (*)(ZelplatLookup *)> lookup(ZelplatLookupStart(name),
-                                                                          &ZelplatLookupRelease);
+                                                                         &ZelplatLookupRelease);
   if (lookup == nullptr) {
     return {};  // no thread for it now: not resolvable now
   }

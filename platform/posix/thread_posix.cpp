@@ -30,10 +30,11 @@ SystemThread *StartSystemThread(void (*entry)(void *), void *arg) {
 // A thread made here always gets to run, soon: nothing to call off.
 bool CancelSystemThread(SystemThread *) { return false; }
 
-void ReleaseSystemThread(SystemThread *thread) {
+bool ReleaseSystemThread(SystemThread *thread, std::chrono::steady_clock::time_point) {
   // The body has returned: the thread is only leaving, so the join is short.
   pthread_join(thread->id, nullptr);
   delete thread;
+  return true;
 }
 
 // No start waits for its thread here.

@@ -3,8 +3,11 @@
 #include <iphlpapi.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "../socket_backend.h"
 #include "../socket_sys.h"
@@ -19,13 +22,20 @@ namespace zelplat {
 namespace {
 
 // The system's asynchronous name look-up (Windows 8 and later): bound by name, so that the
-// library still loads where it is missing.
+// library still loads where it is missing. Its cancel may be missing, or do nothing (Wine).
 struct AsyncLookupApi {
   decltype(&GetAddrInfoExW) get = nullptr;
   decltype(&FreeAddrInfoExW) free = nullptr;
+  INT(WSAAPI *result)(LPOVERLAPPED overlapped) = nullptr;  // GetAddrInfoExOverlappedResult
+  INT(WSAAPI *cancel)(LPHANDLE handle) = nullptr;          // GetAddrInfoExCancel
 };
 
 AsyncLookupApi g_async_lookup;  // set once, when Winsock starts
+
+template <typename F>
+F Bound(HMODULE module, const char *name) {
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
 
 // Winsock is started once, on the first use of any socket (by the host's thread: a transport
 // thread uses only sockets made before), and left running for the process; so is its library
@@ -36,10 +46,10 @@ bool EnsureWinsock() {
   static const bool started = [] {
     HMODULE winsock = nullptr;
     if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"ws2_32.dll", &winsock) != FALSE) {
-      g_async_lookup.get = reinterpret_cast<decltype(&GetAddrInfoExW)>(
-          reinterpret_cast<void (*)()>(GetProcAddress(winsock, "GetAddrInfoExW")));
-      g_async_lookup.free = reinterpret_cast<decltype(&FreeAddrInfoExW)>(
-          reinterpret_cast<void (*)()>(GetProcAddress(winsock, "FreeAddrInfoExW")));
+      g_async_lookup.get = Bound<decltype(&GetAddrInfoExW)>(winsock, "GetAddrInfoExW");
+      g_async_lookup.free = Bound<decltype(&FreeAddrInfoExW)>(winsock, "FreeAddrInfoExW");
+      g_async_lookup.result = Bound<decltype(g_async_lookup.result)>(winsock, "GetAddrInfoExOverlappedResult");
+      g_async_lookup.cancel = Bound<decltype(g_async_lookup.cancel)>(winsock, "GetAddrInfoExCancel");
     }
     WSADATA data;
     return WSAStartup(MAKEWORD(2, 2), &data) == 0;
@@ -47,15 +57,90 @@ bool EnsureWinsock() {
   return started;
 }
 
-// One asynchronous look-up. The system writes its answer into it and sets its event, from a
-// thread of its own: given up, it is left to the system (a few bytes that nobody frees), since
-// nothing of ours may wait for that thread or run when it ends.
+// Design Notes (asynchronous look-ups)
+// - One look-up: the system writes its answer and its status into the record from a thread of
+//   its own; the record has no event and no callback, so that nothing of ours runs then and no
+//   handle is held for it. Its status tells when the system has let go of the record.
+// - A look-up that the asker gives up is called off where the system lets us, and parked: the
+//   next look-up of the same name (by any thread of this module) takes a parked one over while
+//   it still runs, so that give-ups and retries keep one look-up per name; every look-up first
+//   frees the parked ones that have ended. What is still parked when the module goes stays with
+//   the system (its record, a few bytes).
+// - g_parked_lock guards the parked list; a look-up that is not parked belongs to its asker.
 struct AsyncLookup {
   std::wstring name;  // the query's own, for as long as the system may read it
   OVERLAPPED overlapped{};
   ADDRINFOEXW hints{};
   ADDRINFOEXW *result = nullptr;
+  HANDLE cancel = nullptr;  // the system's handle of the look-up
+  bool called_off = false;  // the system said it calls it off
 };
+
+// The system's status of a look-up: WSAEINPROGRESS while it runs.
+int LookupStatus(AsyncLookup &lookup) { return g_async_lookup.result(&lookup.overlapped); }
+
+void FreeLookup(AsyncLookup *lookup) {
+  if (lookup->result != nullptr) {
+    g_async_lookup.free(lookup->result);
+  }
+  delete lookup;
+}
+
+class ParkedLookups {
+ public:
+  ParkedLookups() = default;
+  ParkedLookups(const ParkedLookups &) = delete;
+  ParkedLookups &operator=(const ParkedLookups &) = delete;
+  ~ParkedLookups() {
+    std::lock_guard<std::mutex> guard(lock_);
+    FreeEndedLocked();
+    lookups_.clear();  // the ones still running stay with the system
+  }
+
+  // Frees the ended ones, then takes over a running one of that name (null: none).
+  AsyncLookup *Take(const std::wstring &name) {
+    std::lock_guard<std::mutex> guard(lock_);
+    FreeEndedLocked();
+    for (auto it = lookups_.begin(); it != lookups_.end(); ++it) {
+      if (!(*it)->called_off && (*it)->name == name) {
+        AsyncLookup *lookup = *it;
+        lookups_.erase(it);
+        return lookup;
+      }
+    }
+    return nullptr;
+  }
+
+  // Gives a running look-up up: called off where the system lets us, and parked.
+  void Park(AsyncLookup *lookup) {
+    if (g_async_lookup.cancel != nullptr) {
+      lookup->called_off = g_async_lookup.cancel(&lookup->cancel) == NO_ERROR;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    try {
+      lookups_.push_back(lookup);
+    } catch (...) {
+      // No room to park it: it stays with the system.
+    }
+  }
+
+ private:
+  void FreeEndedLocked() {
+    for (auto it = lookups_.begin(); it != lookups_.end();) {
+      if (LookupStatus(**it) != WSAEINPROGRESS) {
+        FreeLookup(*it);
+        it = lookups_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  std::mutex lock_;
+  std::vector<AsyncLookup *> lookups_;  // guarded by lock_
+};
+
+ParkedLookups g_parked;
 
 SOCKET S(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
 
@@ -146,51 +231,51 @@ void CloseSocket(std::intptr_t &handle) {
 std::vector<std::uint32_t> HostAddressesUnless(const char *name, const std::function<bool()> &give_up) {
   constexpr DWORD kGiveUpPollMs = 20;
   const AsyncLookupApi &api = g_async_lookup;
-  if (!EnsureWinsock() || (api.get == nullptr) || (api.free == nullptr)) {
+  if (!EnsureWinsock() || (api.get == nullptr) || (api.free == nullptr) || (api.result == nullptr)) {
     return HostAddresses(name);  // a system without it: the look-up as it comes
   }
   const int wide_size = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
   if (wide_size <= 0) {
     return {};
   }
-  auto *lookup = new AsyncLookup;
-  lookup->name.assign(static_cast<std::size_t>(wide_size), L'\0');
-  (void)MultiByteToWideChar(CP_ACP, 0, name, -1, lookup->name.data(), wide_size);
-  lookup->hints.ai_family = AF_INET;
-  lookup->overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (lookup->overlapped.hEvent == nullptr) {
-    delete lookup;
-    return {};
-  }
-  const int started = api.get(lookup->name.c_str(), nullptr, NS_ALL, nullptr, &lookup->hints, &lookup->result, nullptr,
-                              &lookup->overlapped, nullptr, nullptr);
-  if (started == WSAEINVAL && lookup->result == nullptr) {
-    // A system that does not look up asynchronously.
-    CloseHandle(lookup->overlapped.hEvent);
-    delete lookup;
-    return HostAddresses(name);
-  }
-  int status = started;
-  if (started == WSA_IO_PENDING) {
-    for (;;) {
-      if (WaitForSingleObject(lookup->overlapped.hEvent, kGiveUpPollMs) == WAIT_OBJECT_0) {
-        status = static_cast<int>(lookup->overlapped.Internal);
-        break;
+  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+  (void)MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), wide_size);
+  AsyncLookup *lookup = g_parked.Take(wide);
+  if (lookup == nullptr) {
+    lookup = new AsyncLookup;
+    lookup->name = std::move(wide);
+    lookup->hints.ai_family = AF_INET;
+    const int started = api.get(lookup->name.c_str(), nullptr, NS_ALL, nullptr, &lookup->hints, &lookup->result,
+                                nullptr, &lookup->overlapped, nullptr, &lookup->cancel);
+    if (started != WSA_IO_PENDING) {
+      // Answered at once, or refused; WSAEINVAL without an answer: a system that does not look up
+      // asynchronously.
+      const bool synchronous_only = (started == WSAEINVAL) && (lookup->result == nullptr);
+      std::vector<std::uint32_t> out;
+      if (started == 0) {
+        out = AddressesOf(lookup->result);
       }
-      if (give_up()) {
-        return {};  // the look-up is the system's now
-      }
+      FreeLookup(lookup);
+      return synchronous_only ? HostAddresses(name) : out;
     }
+  }
+  // Asked again and again, quickly at first, until it has ended or is given up.
+  DWORD pause_ms = 1;
+  int status = LookupStatus(*lookup);
+  while (status == WSAEINPROGRESS) {
+    if (give_up()) {
+      g_parked.Park(lookup);  // the look-up is the system's now
+      return {};
+    }
+    Sleep(pause_ms);
+    pause_ms = std::min<DWORD>(pause_ms * 2, kGiveUpPollMs);
+    status = LookupStatus(*lookup);
   }
   std::vector<std::uint32_t> out;
   if (status == 0) {
     out = AddressesOf(lookup->result);
   }
-  if (lookup->result != nullptr) {
-    api.free(lookup->result);
-  }
-  CloseHandle(lookup->overlapped.hEvent);
-  delete lookup;
+  FreeLookup(lookup);
   return out;
 }
 

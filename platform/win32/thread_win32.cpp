@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -11,15 +12,19 @@
 // Design Notes
 // - A thread begins in a start stub: a few bytes of code in a page of its own, outside this
 //   module. The stub claims the thread's record (pending -> running) and only then jumps into the
-//   module's trampoline; a thread whose record was called off first (pending -> cancelled) runs
-//   the stub alone and ends. Windows runs a new thread only once it has the loader lock, so a
-//   thread made while an unload holds it may get to run after this module is gone: called off,
-//   it runs no code of ours. The record and the page stay for it (a few bytes, only then).
+//   module's start; a thread whose record was called off first (pending -> cancelled) runs the
+//   stub alone and ends. Windows runs a new thread only once it has the loader lock, so a thread
+//   made while an unload holds it may get to run after this module is gone: called off, it runs
+//   no code of ours. The record and the page stay for it (a few bytes, only then).
+// - A thread leaves this module by a jump into the system's SetEvent, on its own event: once
+//   that event is set, the thread runs no code of ours any more, though it may not end before
+//   the loader lock is released (an unload holds it). So letting a thread go waits for that
+//   event or the thread's end, whichever comes first, never for an end that cannot come.
 // - The creator waits, with a bound, until its thread runs, and one start of this module runs at
 //   a time (see StartSystemThread); the wait ends at once when thread starts close, and a thread
 //   that did not run within it is called off and the start fails.
-// - Without the stub (its page could not be made executable) a thread begins in the trampoline
-//   itself, which makes the same claim; calling off then works alike while the module stays.
+// - Without the stub (its page could not be made executable) a thread begins in this module,
+//   which makes the same claim; calling off then works alike while the module stays.
 
 namespace zelplat::detail {
 
@@ -31,22 +36,27 @@ enum : LONG { kPending = 0, kRunning = 1, kCancelled = 2 };
 }  // namespace
 
 struct SystemThread {
-  // Read by the start stub: these two first, in this order.
-  LPTHREAD_START_ROUTINE trampoline;
-  volatile LONG claim;
+  // Read by the start stub and the start: these first, in this order.
+  void (*start)();                            // where the stub jumps to: ThreadStart
+  volatile LONG claim;                        // kPending, kRunning, kCancelled
+  HANDLE(WINAPI *run)(SystemThread *thread);  // the body's run; returns `left`
+  decltype(&SetEvent) set_event;              // the way out of this module
   HANDLE handle;
   void (*entry)(void *);
   void *arg;
   HANDLE started;        // set by the thread once it runs; null when it could not be made
   volatile LONG owners;  // of `started`: the creator and the thread; the second one closes it
+  HANDLE left;           // set by the system once the thread has left this module; may be null
 };
-static_assert(offsetof(SystemThread, trampoline) == 0, "the stub jumps through the first field");
+static_assert(offsetof(SystemThread, start) == 0, "the stub jumps through the first field");
 static_assert(offsetof(SystemThread, claim) == sizeof(void *), "the stub claims the second field");
+static_assert(offsetof(SystemThread, run) == 2 * sizeof(void *), "the start calls the third field");
+static_assert(offsetof(SystemThread, set_event) == 3 * sizeof(void *), "the start leaves through the fourth field");
 
 namespace {
-// The stub: claim the record, then jump to its trampoline with the same stack and argument;
-// else return 0. One argument, the record: in ecx/rcx after loading it.
-#if defined(_M_X64) || defined(__x86_64__)
+// The stub: claim the record, then jump to its start with the same stack and argument; else
+// return 0. One argument, the record: in ecx/rcx after loading it.
+#if defined(__x86_64__)
 const unsigned char kStubCode[] = {
     0x31, 0xC0,                    // xor eax, eax              ; expected: pending
     0xBA, 0x01, 0x00, 0x00, 0x00,  // mov edx, 1                ; running
@@ -56,7 +66,7 @@ const unsigned char kStubCode[] = {
     0x31, 0xC0,                    // called_off: xor eax, eax
     0xC3,                          // ret
 };
-#elif defined(_M_IX86) || defined(__i386__)
+#elif defined(__i386__)
 const unsigned char kStubCode[] = {
     0x8B, 0x4C, 0x24, 0x04,        // mov ecx, [esp+4]          ; the record (stdcall)
     0x31, 0xC0,                    // xor eax, eax              ; expected: pending
@@ -68,8 +78,84 @@ const unsigned char kStubCode[] = {
     0xC2, 0x04, 0x00,              // ret 4
 };
 #else
-#define ZELPLAT_NO_START_STUB
+#error "the start stub and the start exist for x86 and x64"
 #endif
+}  // namespace
+}  // namespace zelplat::detail
+
+// The start, entered with the stack and the argument of a thread's start routine: calls the
+// record's run, then jumps into the system's SetEvent on the event that run returned, so that
+// SetEvent returns where this start would have (into the system's thread start, which ends the
+// thread). ClaimingStart is the start of a thread made without the stub: the stub's claim first.
+extern "C" void ZelplatThreadStart();
+extern "C" void ZelplatClaimingThreadStart();
+#if defined(__x86_64__)
+asm(R"(
+    .text
+    .p2align 4
+    .globl ZelplatThreadStart
+    .def ZelplatThreadStart; .scl 2; .type 32; .endef
+    .seh_proc ZelplatThreadStart
+ZelplatThreadStart:
+    push %rbx
+    .seh_pushreg %rbx
+    sub $32, %rsp
+    .seh_stackalloc 32
+    .seh_endprologue
+    mov %rcx, %rbx
+    call *16(%rbx)
+    mov %rax, %rcx
+    mov 24(%rbx), %rax
+    add $32, %rsp
+    pop %rbx
+    jmp *%rax
+    .seh_endproc
+
+    .p2align 4
+    .globl ZelplatClaimingThreadStart
+    .def ZelplatClaimingThreadStart; .scl 2; .type 32; .endef
+ZelplatClaimingThreadStart:
+    xor %eax, %eax
+    mov $1, %edx
+    lock cmpxchg %edx, 8(%rcx)
+    jne 1f
+    jmp ZelplatThreadStart
+1:  xor %eax, %eax
+    ret
+)");
+#elif defined(__i386__)
+asm(R"(
+    .text
+    .p2align 4
+    .globl _ZelplatThreadStart
+    .def _ZelplatThreadStart; .scl 2; .type 32; .endef
+_ZelplatThreadStart:
+    push %ebx
+    mov 8(%esp), %ebx
+    push %ebx
+    call *8(%ebx)
+    mov 12(%ebx), %ecx
+    pop %ebx
+    mov %eax, 4(%esp)
+    jmp *%ecx
+
+    .p2align 4
+    .globl _ZelplatClaimingThreadStart
+    .def _ZelplatClaimingThreadStart; .scl 2; .type 32; .endef
+_ZelplatClaimingThreadStart:
+    mov 4(%esp), %ecx
+    xor %eax, %eax
+    mov $1, %edx
+    lock cmpxchg %edx, 4(%ecx)
+    jne 1f
+    jmp _ZelplatThreadStart
+1:  xor %eax, %eax
+    ret $4
+)");
+#endif
+
+namespace zelplat::detail {
+namespace {
 
 // The runtime binds some of the system functions of its timed waits by name at their first
 // use in this module, which waits for the loader lock: the first timed wait of one of our
@@ -86,27 +172,32 @@ const bool g_timed_waits_bound = [] {
 // stub's page stays when the module goes.
 volatile LONG g_unclaimed = 0;
 
-// Set while thread starts are closed: a start waiting for its thread wakes on it.
-HANDLE StartsClosedEvent() {
-  static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  return event;
-}
-
-DWORD WINAPI Trampoline(LPVOID raw);
-
-// The claim that the stub makes, for a thread made without it.
-DWORD WINAPI ClaimingTrampoline(LPVOID raw) {
-  auto *thread = static_cast<SystemThread *>(raw);
-  if (InterlockedCompareExchange(&thread->claim, kRunning, kPending) != kPending) {
-    return 0;
+// Set while thread starts are closed: a start waiting for its thread wakes on it. It goes with
+// the module.
+class StartsClosed {
+ public:
+  StartsClosed() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~StartsClosed() {
+    if (event_ != nullptr) {
+      CloseHandle(event_);
+    }
   }
-  return Trampoline(raw);
+  StartsClosed(const StartsClosed &) = delete;
+  StartsClosed &operator=(const StartsClosed &) = delete;
+  HANDLE Event() const { return event_; }
+
+ private:
+  HANDLE event_;
+};
+
+HANDLE StartsClosedEvent() {
+  static const StartsClosed closed;
+  return closed.Event();
 }
 
 class StartStub {
  public:
   StartStub() {
-#ifndef ZELPLAT_NO_START_STUB
     void *page = VirtualAlloc(nullptr, sizeof kStubCode, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     if (page == nullptr) {
       return;
@@ -119,7 +210,6 @@ class StartStub {
     }
     (void)FlushInstructionCache(GetCurrentProcess(), page, sizeof kStubCode);
     page_ = page;
-#endif
   }
   ~StartStub() {
     // The module goes: the page goes with it unless a thread may still run it.
@@ -132,7 +222,8 @@ class StartStub {
 
   // Where a new thread begins.
   LPTHREAD_START_ROUTINE Start() const {
-    return (page_ != nullptr) ? reinterpret_cast<LPTHREAD_START_ROUTINE>(page_) : &ClaimingTrampoline;
+    return reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        (page_ != nullptr) ? page_ : reinterpret_cast<void *>(&ZelplatClaimingThreadStart));
   }
 
  private:
@@ -150,21 +241,27 @@ void LetGoOfStarted(SystemThread *thread) {
   }
 }
 
-DWORD WINAPI Trampoline(LPVOID raw) {
-  auto *thread = static_cast<SystemThread *>(raw);
+// The thread's run, once claimed: the body, then the event that the start sets on its way out.
+HANDLE WINAPI Run(SystemThread *thread) {
   InterlockedDecrement(&g_unclaimed);
   if (thread->started != nullptr) {
     SetEvent(thread->started);
     LetGoOfStarted(thread);
   }
   thread->entry(thread->arg);
-  return 0;
+  return thread->left;
 }
 
 // Calls off a thread whose claim nobody has made yet. The thread may still run the stub (or the
-// claiming trampoline) later: its record stays for it.
+// claiming start) later: its record stays for it.
 bool CallOff(SystemThread *thread) {
   return InterlockedCompareExchange(&thread->claim, kCancelled, kPending) == kPending;
+}
+
+void CloseIfMade(HANDLE handle) {
+  if (handle != nullptr) {
+    CloseHandle(handle);
+  }
 }
 }  // namespace
 
@@ -180,16 +277,23 @@ SystemThread *StartSystemThread(void (*entry)(void *), void *arg) {
   const std::lock_guard<std::mutex> one_start(one_start_at_a_time);
   const LPTHREAD_START_ROUTINE start = TheStub().Start();
   const HANDLE closed = StartsClosedEvent();
-  auto *thread =
-      new SystemThread{&Trampoline, kPending, nullptr, entry, arg, CreateEventW(nullptr, TRUE, FALSE, nullptr), 0};
-  // The thread reads only the first fields, its entry, its argument and the start event.
+  auto *thread = new SystemThread{&ZelplatThreadStart,
+                                  kPending,
+                                  &Run,
+                                  &SetEvent,
+                                  nullptr,
+                                  entry,
+                                  arg,
+                                  CreateEventW(nullptr, TRUE, FALSE, nullptr),
+                                  0,
+                                  CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  // The thread reads only the first fields, its entry, its argument and its events.
   InterlockedIncrement(&g_unclaimed);
   const HANDLE handle = CreateThread(nullptr, 0, start, thread, 0, nullptr);
   if (handle == nullptr) {
     InterlockedDecrement(&g_unclaimed);
-    if (thread->started != nullptr) {
-      CloseHandle(thread->started);
-    }
+    CloseIfMade(thread->started);
+    CloseIfMade(thread->left);
     delete thread;
     return nullptr;
   }
@@ -201,6 +305,7 @@ SystemThread *StartSystemThread(void (*entry)(void *), void *arg) {
     if ((woke != WAIT_OBJECT_0) && CallOff(thread)) {
       // Not running within the bound, or starts closed meanwhile: it never will run ours.
       CloseHandle(thread->started);
+      CloseIfMade(thread->left);
       CloseHandle(handle);
       return nullptr;
     }
@@ -213,16 +318,28 @@ bool CancelSystemThread(SystemThread *thread) {
   if (!CallOff(thread)) {
     return false;
   }
+  CloseIfMade(thread->left);
   CloseHandle(thread->handle);
   return true;
 }
 
-void ReleaseSystemThread(SystemThread *thread) {
-  // The body has returned. Outside the loader lock the system thread ends at once; inside it
-  // (a library unload) it cannot end before the lock is released, so the wait is short.
-  WaitForSingleObject(thread->handle, 50);
+bool ReleaseSystemThread(SystemThread *thread, std::chrono::steady_clock::time_point deadline) {
+  // The body has returned: the thread has left this module once it has set `left` on its way out,
+  // or once it has ended (outside the loader lock it ends at once; inside it, during an unload,
+  // not before the lock is released, and `left` tells).
+  const HANDLE waits[2] = {thread->handle, thread->left};
+  const DWORD count = (thread->left != nullptr) ? 2 : 1;
+  const auto left_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  const DWORD timeout = static_cast<DWORD>(std::clamp<long long>(left_ms.count(), 0, 0x7FFFFFFF));
+  const DWORD woke = WaitForMultipleObjects(count, waits, FALSE, timeout);
+  if ((woke != WAIT_OBJECT_0) && (woke != WAIT_OBJECT_0 + 1)) {
+    return false;  // still in this module: the record and its events stay for it
+  }
   CloseHandle(thread->handle);
+  CloseIfMade(thread->left);
   delete thread;
+  return true;
 }
 
 void ThreadStartsChanged(bool closed) {

@@ -21,9 +21,10 @@ namespace zelplat {
 //   mutex inside the class; the stop flag is also an atomic so that the body can poll it cheaply.
 // - The destructor requests the stop and waits until the body has returned, so a Thread is never
 //   freed while its body still runs. A thread that was never resumed is freed without waiting.
-// - Waiting is on the body's end, not on the system thread's exit, so that a join also works in
-//   a library's unload notification (Windows holds the loader lock there, and the system thread
-//   cannot finish exiting until it is released).
+// - Waiting is on the body's end and the thread's way out of this module's code, not on the
+//   system thread's exit, so that a join also works in a library's unload notification (Windows
+//   holds the loader lock there, and the system thread cannot finish exiting until it is
+//   released): the joins of many threads then cost no more than their bodies' ends.
 // - A start is honest: Resume() is true only for a thread that gets to run its body. A thread
 //   that was asked to stop before its body began is called off where the system lets us (Windows:
 //   a thread made while another thread holds the loader lock cannot run until it is released, so

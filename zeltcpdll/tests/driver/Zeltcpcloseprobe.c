@@ -373,9 +373,11 @@ static int Round(const Options *options, Driver *driver, unsigned round) {
 }
 
 static int Usage(const char *why) {
-  fprintf(stderr, "%s\nusage: zeltcp_close_probe <library> CAN_Exit|CANext_Exit|unload <go file>|- [--send] "
-                  "[--peers <n> <port>] [--hold <ms>] [--no-open] [--gone] [--bind-udp <port>] [--counts] "
-                  "[--rounds <n>] [--settle <ms>] [--reload] [--alive <ms>]\n", why);
+  fprintf(stderr,
+          "%s\nusage: zeltcp_close_probe <library> CAN_Exit|CANext_Exit|unload <go file>|- [--send] "
+          "[--peers <n> <port>] [--hold <ms>] [--no-open] [--gone] [--bind-udp <port>] [--counts] "
+          "[--rounds <n>] [--settle <ms>] [--reload] [--alive <ms>]\n",
+          why);
   return 2;
 }
 

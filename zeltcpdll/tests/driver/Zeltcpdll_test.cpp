@@ -609,37 +609,70 @@ TEST(ZeltcpDll, UnloadsWithChannelsOpenAndPeersConnected) {
   }));
 }
 
+// The close probe, a host in plain C that links nothing of ours, on a listening channel of a
+// free port: the folder, the probe and what it says.
+class ListeningProbe {
+ public:
+  // Starts the probe with its call ("unload") and the options after the go file; the port of
+  // the channel, where "<port>" stands in them. 0 when no port opened.
+  uint16_t Start(const std::vector<std::string> &options) {
+    return zeltest::OpenOnFreePort([&](uint16_t port) {
+      dir_.Write("zeltcp.ini", "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n" + ListenIni(port));
+      std::vector<std::string> args = {zelcanhosttest::SystemPath(ZELTCP_CLOSE_PROBE_PATH), zeltcptest::DllPath(),
+                                       "unload", zelcanhosttest::SystemPath(Go())};
+      for (const std::string &option : options) {
+        args.push_back(option == "<port>" ? Port(port) : option);
+      }
+      if (!probe_.Start(args, dir_.Path().string(), (dir_.Path() / "probe.out").string(),
+                        (dir_.Path() / "probe.err").string())) {
+        return false;
+      }
+      int code = -1;
+      while (Said().find("open 0\n") == std::string::npos) {
+        if (probe_.Wait(20, code)) {
+          return false;  // the opening failed
+        }
+      }
+      return true;
+    });
+  }
+  std::string Go() const { return (dir_.Path() / "go").string(); }
+  void SayGo() { dir_.Write("go", "go\n"); }
+  std::string Said() {
+    std::string text = dir_.Read("probe.out");
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+  }
+  std::string Errors() { return dir_.Read("probe.err"); }
+  // Waits for the probe's end: its exit code, or -1 (killed) when it did not end within 60 s.
+  int End() {
+    int code = -1;
+    if (!probe_.Wait(60000, code)) {
+      probe_.Kill();
+      return -1;
+    }
+    return code;
+  }
+  // How long the unload took, as the probe said; -1 when it did not say.
+  long long UnloadMs() {
+    const std::string text = Said();
+    const std::size_t at = text.find("\nunload ");
+    return (at == std::string::npos) ? -1 : std::stoll(text.substr(at + 8));
+  }
+
+ private:
+  TempDir dir_;
+  zelcanhosttest::C_ChildProcess probe_;
+};
+
 // Peers keep connecting to a listening channel while its host unloads the library, in a host
 // process of its own: the unload returns at once (no peer gets a thread once the unload has
 // begun, and nothing waits for one that could not start), a reload at once listens on the same
 // port again, and the host lives on.
 TEST(ZeltcpDll, UnloadWhilePeersKeepConnecting) {
-  TempDir dir;
-  const std::string go = (dir.Path() / "go").string();
-  const std::string out = (dir.Path() / "probe.out").string();
-  const std::string err = (dir.Path() / "probe.err").string();
-  zelcanhosttest::C_ChildProcess probe;
-  const auto said = [&] {
-    std::string text = dir.Read("probe.out");
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    return text;
-  };
-  const uint16_t port = zeltest::OpenOnFreePort([&](uint16_t port) {
-    dir.Write("zeltcp.ini", "[zeltcp]\nDLL_ERROR_MESSAGES_ENABLED=0\n" + ListenIni(port));
-    if (!probe.Start({zelcanhosttest::SystemPath(ZELTCP_CLOSE_PROBE_PATH), zeltcptest::DllPath(), "unload",
-                      zelcanhosttest::SystemPath(go), "--reload", "--alive", "15000"},
-                     dir.Path().string(), out, err)) {
-      return false;
-    }
-    int code = -1;
-    while (said().find("open 0\n") == std::string::npos) {
-      if (probe.Wait(20, code)) {
-        return false;  // the opening failed
-      }
-    }
-    return true;
-  });
-  ASSERT_NE(port, 0) << dir.Read("probe.err");
+  ListeningProbe probe;
+  const uint16_t port = probe.Start({"--gone", "--reload", "--alive", "15000"});
+  ASSERT_NE(port, 0) << probe.Errors();
   std::atomic<bool> stop{false};
   std::atomic<int> connects{0};
   std::thread peers([&] {
@@ -652,22 +685,41 @@ TEST(ZeltcpDll, UnloadWhilePeersKeepConnecting) {
     }
   });
   EXPECT_TRUE(looppeers::WaitUntil([&] { return connects.load() >= 20; }, 20000));
-  dir.Write("go", "go\n");
-  EXPECT_TRUE(looppeers::WaitUntil([&] { return said().find("reload") != std::string::npos; }, 60000)) << said();
+  probe.SayGo();
+  EXPECT_TRUE(looppeers::WaitUntil([&] { return probe.Said().find("reload") != std::string::npos; }, 60000))
+      << probe.Said();
   stop = true;
   peers.join();
-  int code = -1;
-  if (!probe.Wait(60000, code)) {
-    probe.Kill();
-    FAIL() << "the probe did not end: " << said();
-  }
-  EXPECT_EQ(code, 0) << said() << dir.Read("probe.err");
-  const std::string text = said();
-  const std::size_t at = text.find("\nunload ");
-  ASSERT_NE(at, std::string::npos) << text;
-  const long long ms = std::stoll(text.substr(at + 8));
+  EXPECT_EQ(probe.End(), 0) << probe.Said() << probe.Errors();
+  const std::string text = probe.Said();
+  const long long ms = probe.UnloadMs();
   std::printf("unload while %d peers connected meanwhile: %lld ms\n", connects.load(), ms);
+  ASSERT_GE(ms, 0) << text;
   EXPECT_LT(ms, 1000) << text;
+  EXPECT_NE(text.find("\ngone 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nreload 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nalive 15000\n"), std::string::npos) << text;
+}
+
+// A hundred peers are connected to a listening channel, each with its own thread, and stay so
+// while the host unloads the library: the detach's one bound covers them all, so the unload
+// takes no longer for them than for one; a reload listens on the same port again, and the host
+// lives on.
+TEST(ZeltcpDll, UnloadWithAHundredPeersConnectedAndHolding) {
+  ListeningProbe probe;
+  const uint16_t port = probe.Start({"--peers", "100", "<port>", "--gone", "--reload", "--alive", "15000"});
+  ASSERT_NE(port, 0) << probe.Errors();
+  ASSERT_TRUE(looppeers::WaitUntil([&] { return probe.Said().find("\npeers ") != std::string::npos; }, 60000))
+      << probe.Said() << probe.Errors();
+  probe.SayGo();
+  EXPECT_EQ(probe.End(), 0) << probe.Said() << probe.Errors();
+  const std::string text = probe.Said();
+  EXPECT_NE(text.find("\npeers 100\n"), std::string::npos) << text;  // every peer's frame came through
+  const long long ms = probe.UnloadMs();
+  std::printf("unload with 100 peers connected: %lld ms\n", ms);
+  ASSERT_GE(ms, 0) << text;
+  EXPECT_LT(ms, 1000) << text;
+  EXPECT_NE(text.find("\ngone 1\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nreload 0\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nalive 15000\n"), std::string::npos) << text;
 }
