@@ -9,6 +9,8 @@
 
 #include "../thread_backend.h"
 
+extern "C" IMAGE_DOS_HEADER __ImageBase;  // this module
+
 // Design Notes
 // - A thread begins in a start stub: a few bytes of code in a page of its own, outside this
 //   module. The stub claims the thread's record (pending -> running) and only then jumps into the
@@ -241,6 +243,38 @@ void LetGoOfStarted(SystemThread *thread) {
   }
 }
 
+// The calling thread's state of this module's runtime (its thread-local objects, the threads
+// runtime's record of it with its handles) goes, as the module's thread callbacks let it go when
+// a thread ends. A thread that ends after the module has gone is not told to the module: so our
+// threads let go of it before they leave, and the unloading thread when the module goes. Letting
+// go twice is harmless: the system calls the callbacks again when a thread ends.
+// (The image's headers are read past the first one, which is all that the linker's name covers.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+void DetachCallingThread() {
+  auto *const base = reinterpret_cast<unsigned char *>(&__ImageBase);
+  const auto *const headers = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + __ImageBase.e_lfanew);
+  const IMAGE_DATA_DIRECTORY &tls = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS];
+  if (tls.VirtualAddress == 0) {
+    return;
+  }
+  const auto *const directory = reinterpret_cast<const IMAGE_TLS_DIRECTORY *>(base + tls.VirtualAddress);
+  for (auto *callback = reinterpret_cast<PIMAGE_TLS_CALLBACK *>(directory->AddressOfCallBacks);
+       (callback != nullptr) && (*callback != nullptr); ++callback) {
+    (*callback)(base, DLL_THREAD_DETACH, nullptr);
+  }
+}
+#pragma GCC diagnostic pop
+
+// Made before every other object of this module, so that it goes after them all.
+struct UnloadingThreadDetached {
+  UnloadingThreadDetached() = default;
+  UnloadingThreadDetached(const UnloadingThreadDetached &) = delete;
+  UnloadingThreadDetached &operator=(const UnloadingThreadDetached &) = delete;
+  ~UnloadingThreadDetached() { DetachCallingThread(); }
+};
+__attribute__((init_priority(101))) const UnloadingThreadDetached g_unloading_thread_detached;
+
 // The thread's run, once claimed: the body, then the event that the start sets on its way out.
 HANDLE WINAPI Run(SystemThread *thread) {
   InterlockedDecrement(&g_unclaimed);
@@ -249,6 +283,7 @@ HANDLE WINAPI Run(SystemThread *thread) {
     LetGoOfStarted(thread);
   }
   thread->entry(thread->arg);
+  DetachCallingThread();
   return thread->left;
 }
 

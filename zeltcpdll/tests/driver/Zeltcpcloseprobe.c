@@ -119,9 +119,43 @@ static long Threads(void) {
   CloseHandle(snapshot);
   return count;
 }
+/* The system's list of every process's handles (GetProcessHandleCount says 0 under Wine). */
+typedef struct {
+  ULONG process;
+  BYTE type;
+  BYTE flags;
+  USHORT value;
+  PVOID object;
+  ULONG access;
+} HandleEntry;
+typedef struct {
+  ULONG count;
+  HandleEntry entries[1];
+} HandleList;
+typedef LONG(WINAPI *QuerySystem)(ULONG what, PVOID out, ULONG size, PULONG needed);
 static long Handles(void) {
-  DWORD count = 0;
-  return GetProcessHandleCount(GetCurrentProcess(), &count) ? (long)count : -1;
+  enum { kSystemHandleInformation = 16 };
+  const QuerySystem query =
+      (QuerySystem)(void *)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation");
+  if (query == NULL) {
+    return -1;
+  }
+  long count = -1;
+  for (ULONG size = 1U << 16; (count < 0) && (size <= (1U << 26)); size *= 2U) {
+    HandleList *list = malloc(size);
+    if (list == NULL) {
+      break;
+    }
+    ULONG needed = 0;
+    if (query(kSystemHandleInformation, list, size, &needed) == 0) {
+      count = 0;
+      for (ULONG i = 0; i < list->count; ++i) {
+        count += (list->entries[i].process == GetCurrentProcessId()) ? 1 : 0;
+      }
+    }
+    free(list);
+  }
+  return count;
 }
 #else
 typedef void *Library;

@@ -113,12 +113,14 @@ echo "unload during an unanswered look-up ($mode): unload $ms ms, reload 0, aliv
 
 # Nothing grows per look-up or per load: rounds with a look-up given up in each, side by side,
 # stay near the counts of the first round, and end there once the resolver's time-out (10 s)
-# has passed.
+# and the system's idle threads have passed. Under Wine, which does not call a look-up off, each
+# load's look-up keeps a thread of the system until it ends: there the load/unload rounds with a
+# channel are held to their end only.
 rounds() {  # name, UDP port, then the probe's call and options
   local name=$1 port=$2; shift 2
   mkdir -p "$work/$name"
   sed "s/^UDP_LISTENING_PORT=.*/UDP_LISTENING_PORT=$port/" "$work/zeltcp.ini" >"$work/$name/zeltcp.ini"
-  (cd "$work/$name" && run 120 "$probe" "$(path "$library")" "$@" --counts --settle 12000 >probe.out 2>probe.err)
+  (cd "$work/$name" && run 120 "$probe" "$(path "$library")" "$@" --counts --settle 18000 >probe.out 2>probe.err)
 }
 rounds open-close 47124 CANext_Exit - --send --hold 400 --rounds 40 &
 pids+=($!)
@@ -135,7 +137,9 @@ for name in open-close load-unload load-unload-idle; do
   read -r _ t1 h1 < <(grep '^settled ' "$out")
   tmax=$(cut -d' ' -f2 "$out" | sort -n | tail -1) hmax=$(cut -d' ' -f3 "$out" | sort -n | tail -1)
   echo "$name: threads $t0 in the first round, at most $tmax, $t1 settled; handles $h0, at most $hmax, $h1 settled"
-  [ "$tmax" -le $((t0 + 3)) ] && [ "$hmax" -le $((h0 + 8)) ] || fail "$name: grew from the first round's counts"
+  if [ "$mode" = native ] || [ "$name" != load-unload ]; then
+    [ "$tmax" -le $((t0 + 3)) ] && [ "$hmax" -le $((h0 + 8)) ] || fail "$name: grew from the first round's counts"
+  fi
   [ "$t1" -le $((t0 + 1)) ] && [ "$h1" -le $((h0 + 2)) ] || fail "$name: did not settle at the first round's counts"
 done
 cleanup
