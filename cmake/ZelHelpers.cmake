@@ -82,11 +82,14 @@ endfunction()
 # zel_install_deliverable(<target> win32|win64): installs the target into dist/ from the
 # build that ships it (the DLLs from win32, Quorvel from win64). Natively a library goes into
 # lib/ of the install prefix, beside the platform layer's resident library, which it finds there.
+# A native library also keeps the standard library's instances inside it (cmake/hide-stdlib.map).
 function(zel_install_deliverable target build)
   if(NOT WIN32)
     get_target_property(_type ${target} TYPE)
     if(_type STREQUAL "SHARED_LIBRARY")
-      set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+      set(_map ${CMAKE_SOURCE_DIR}/cmake/hide-stdlib.map)
+      target_link_options(${target} PRIVATE -Wl,--version-script=${_map})
+      set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN" LINK_DEPENDS ${_map})
       install(TARGETS ${target} LIBRARY DESTINATION lib)
     endif()
     return()
