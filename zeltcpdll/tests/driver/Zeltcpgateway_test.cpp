@@ -456,8 +456,9 @@ HWND AwaitOwnBox(const char *pcn_Caption, const std::int32_t os32_Ms) {
   return pc_Box;
 }
 
-// A real box, left up, for a broken link: neither closing nor unloading waits for it. The box
-// runs only the system's code: the library is gone at once, the box stays until it is closed.
+// A real box, left up, for a broken link: neither closing nor unloading waits for it (they take
+// milliseconds, far from the detach's 2 s give-up). The box runs only the system's code: the
+// library is gone at once, the box stays until it is closed.
 TEST(ZeltcpGatewayBoxTest, BoxOfABrokenLinkKeepsNobodyWaiting) {
   TempDir c_Dir;
   FakeGateway c_Gw(c_Dir.Path(), "gw");
@@ -465,13 +466,13 @@ TEST(ZeltcpGatewayBoxTest, BoxOfABrokenLinkKeepsNobodyWaiting) {
   c_Dir.Write("zeltcp.ini", GatewayIni(c_Gw.Port(), "TRAVIK_RX_TIMEOUT=500\n"));
   ZeltcpDll c_Dll;
   ASSERT_EQ(c_Dll.CANext_Init(0U), 0);
-  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();  // the link broke: exit frame and logout came
-  const HWND pc_Box = AwaitOwnBox("zeltcp", 5000);
+  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();     // the link broke: exit frame and logout came
+  const HWND pc_Box = AwaitOwnBox("zeltcp", 5000);  // up before the close and the unload are timed
   const bool q_Shown = pc_Box != nullptr;
   const auto c_Start = Clock::now();
   EXPECT_EQ(c_Dll.CANext_Exit(0U), 0);
   c_Dll.Unload();
-  EXPECT_LT(MsSince(c_Start), 5000);  // the box stays up as long as nobody closes it
+  EXPECT_LT(MsSince(c_Start), 1000);
   if (!q_Shown) {
     GTEST_SKIP() << "no box window could be found (no display?)";
   }
