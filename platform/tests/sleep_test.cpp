@@ -19,13 +19,4 @@ TEST(SleepTest, ShortPauseLastsAtLeastItsMicroseconds) {
   }
 }
 
-// Each short pause is counted, whatever its length; the millisecond sleep is none.
-TEST(SleepTest, ShortPausesAreCounted) {
-  const std::uint64_t before = zelplat::ShortPausesTaken();
-  zelplat::SleepUs(0U);
-  zelplat::SleepUs(20U);
-  zelplat::SleepMs(1U);
-  EXPECT_EQ(zelplat::ShortPausesTaken() - before, 2U);
-}
-
 }  // namespace

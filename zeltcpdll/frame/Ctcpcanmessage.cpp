@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "zelplat/sleep.h"
 #include "zelplat/socket.h"
 
 void C_TCPCANMessage::GetAsBuffer(std::uint8_t *const opu8_Buffer) const {
@@ -245,7 +244,7 @@ bool C_TCPCANRecvQueue::TakeDropReport() {
 }
 
 std::size_t PumpFrames(zelplat::TcpConnection &orc_Connection, C_TCPCANRecvQueue &orc_Queue,
-                       const std::uint32_t ou32_WaitMs) {
+                       const std::uint32_t ou32_WaitMs, const PR_Pause opr_Pause) {
   // With a whole frame buffered already, only what has arrived is added: no wait.
   const bool q_Buffered = orc_Connection.InputSize() >= C_TCPCANMessage::hun_FRAME_SIZE;
   (void)orc_Connection.FillInput(q_Buffered ? 0U : ou32_WaitMs);
@@ -253,7 +252,7 @@ std::size_t PumpFrames(zelplat::TcpConnection &orc_Connection, C_TCPCANRecvQueue
   orc_Connection.DropInput(un_Used);
   const std::size_t un_Frames = un_Used / C_TCPCANMessage::hun_FRAME_SIZE;
   if (un_Frames > 1U) {
-    zelplat::SleepUs(hu32_GATHER_US);
+    opr_Pause(hu32_GATHER_US);
   }
   return un_Frames;
 }

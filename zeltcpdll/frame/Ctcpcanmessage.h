@@ -30,6 +30,7 @@
 
 #include "base/Ccandlltypes.h"
 #include "config/Ciniparameters.h"
+#include "zelplat/sleep.h"
 
 namespace zelplat {
 class TcpConnection;
@@ -177,6 +178,8 @@ class C_TCPCANRecvQueue {
 // sender's next writes find no thread asleep on the socket to wake and the next pass takes them
 // in one piece. After a lone frame the pass returns at once, and a frame that comes after
 // silence wakes the waiting pass at once; only frames that closely follow a piece of several
-// can wait up to the pause.
+// can wait up to the pause, which opr_Pause takes.
 constexpr std::uint32_t hu32_GATHER_US = 20U;
-std::size_t PumpFrames(zelplat::TcpConnection &orc_Connection, C_TCPCANRecvQueue &orc_Queue, std::uint32_t ou32_WaitMs);
+using PR_Pause = void (*)(std::uint32_t ou32_Microseconds);
+std::size_t PumpFrames(zelplat::TcpConnection &orc_Connection, C_TCPCANRecvQueue &orc_Queue, std::uint32_t ou32_WaitMs,
+                       PR_Pause opr_Pause = &zelplat::SleepUs);

@@ -13,8 +13,4 @@ void SleepMs(std::uint32_t milliseconds);
 // be had (an old Windows), it only gives up the rest of the time slice.
 void SleepUs(std::uint32_t microseconds);
 
-// The short pauses (SleepUs) made in this process so far, by all its threads, so that a test
-// can tell whether a call paused without timing it.
-std::uint64_t ShortPausesTaken();
-
 }  // namespace zelplat

@@ -444,6 +444,12 @@ HWND OwnBox(const char *pcn_Caption) {
   return t_Search.pc_Found;
 }
 
+// Whether this process has a display to show boxes on (without one no box window is made).
+bool HaveDisplay() {
+  char acn_Value[8];
+  return GetEnvironmentVariableA("DISPLAY", acn_Value, sizeof acn_Value) > 0;
+}
+
 // That dialog, once it shows within the time; null when it does not.
 HWND AwaitOwnBox(const char *pcn_Caption, const std::int32_t os32_Ms) {
   HWND pc_Box = nullptr;
@@ -456,8 +462,9 @@ HWND AwaitOwnBox(const char *pcn_Caption, const std::int32_t os32_Ms) {
   return pc_Box;
 }
 
-// A real box, left up, for a broken link: neither closing nor unloading waits for it. The box
-// runs only the system's code: the library is gone at once, the box stays until it is closed.
+// A real box, left up, for a broken link: neither closing nor unloading waits for it (they take
+// milliseconds, far from the detach's 2 s give-up). The box runs only the system's code: the
+// library is gone at once, the box stays until it is closed.
 TEST(ZeltcpGatewayBoxTest, BoxOfABrokenLinkKeepsNobodyWaiting) {
   TempDir c_Dir;
   FakeGateway c_Gw(c_Dir.Path(), "gw");
@@ -465,16 +472,16 @@ TEST(ZeltcpGatewayBoxTest, BoxOfABrokenLinkKeepsNobodyWaiting) {
   c_Dir.Write("zeltcp.ini", GatewayIni(c_Gw.Port(), "TRAVIK_RX_TIMEOUT=500\n"));
   ZeltcpDll c_Dll;
   ASSERT_EQ(c_Dll.CANext_Init(0U), 0);
-  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();  // the link broke: exit frame and logout came
-  const HWND pc_Box = AwaitOwnBox("zeltcp", 5000);
-  const bool q_Shown = pc_Box != nullptr;
+  EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();     // the link broke: exit frame and logout came
+  const HWND pc_Box = AwaitOwnBox("zeltcp", 5000);  // up before the close and the unload are timed
   const auto c_Start = Clock::now();
   EXPECT_EQ(c_Dll.CANext_Exit(0U), 0);
   c_Dll.Unload();
-  EXPECT_LT(MsSince(c_Start), 5000);  // the box stays up as long as nobody closes it
-  if (!q_Shown) {
-    GTEST_SKIP() << "no box window could be found (no display?)";
+  EXPECT_LT(MsSince(c_Start), 1000);
+  if (!HaveDisplay()) {
+    GTEST_SKIP() << "no display: no box window is made";
   }
+  ASSERT_NE(pc_Box, nullptr) << "no box came for the broken link";
   const std::string c_Name = std::filesystem::path(zeltcptest::DllPath()).filename().string();
   EXPECT_EQ(GetModuleHandleA(c_Name.c_str()), nullptr);
   EXPECT_TRUE(IsWindow(pc_Box));
@@ -510,11 +517,11 @@ TEST(ZeltcpGatewayBoxTest, ABoxOfABreakDuringTheUnloadWaitsForNothingItHolds) {
   EXPECT_NE(c_Dir.Read("zeltcp.txt").find("Additional log message: Travik alive: Connection broken (rx timeout)!"),
             std::string::npos);
   const HWND pc_Box = AwaitOwnBox("zeltcp", 5000);
-  const bool q_Shown = pc_Box != nullptr;
   EXPECT_EQ(c_Gw.Finish(), 0) << c_Gw.Events();
-  if (!q_Shown) {
-    GTEST_SKIP() << "no box window could be found (no display?)";
+  if (!HaveDisplay()) {
+    GTEST_SKIP() << "no display: no box window is made";
   }
+  ASSERT_NE(pc_Box, nullptr) << "no box came for the break";
   (void)PostMessageA(pc_Box, WM_CLOSE, 0, 0);
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(pc_Box); }, 10000));
   Sleep(500);  // the box's thread has ended meanwhile

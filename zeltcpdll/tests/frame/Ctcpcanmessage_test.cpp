@@ -313,16 +313,26 @@ struct PumpLink {
   std::unique_ptr<zelplat::TcpConnection> reader;
 };
 
+// The pauses that the frame pump of the next test takes: counted, each the length asked for.
+std::uint32_t pauses_taken = 0U;
+std::uint32_t last_pause_us = 0U;
+void CountedPause(const std::uint32_t us) {
+  ++pauses_taken;
+  last_pause_us = us;
+  zelplat::SleepUs(us);
+}
+
 // A piece of several frames means a stream: the pass pauses before it returns, so that the next
 // frames gather. A lone frame costs no pause; all frames reach the queue in order. The pauses
-// are counted, not timed: a pass that paused 20 us more is no slower on a loaded machine.
+// are counted through the pump's pause, not timed: a pass that paused 20 us more is no slower
+// on a loaded machine.
 TEST(FramePump, PausesAfterAPieceOfSeveralFramesOnly) {
   PumpLink link;
   C_TCPCANRecvQueue q;
   std::uint32_t id = 0U;
   struct Pass {
     std::chrono::steady_clock::duration took;
-    std::uint64_t pauses;
+    std::uint32_t pauses;
   };
   const auto Pump = [&](const std::uint32_t frames) {
     std::vector<std::uint8_t> bytes;
@@ -339,15 +349,16 @@ TEST(FramePump, PausesAfterAPieceOfSeveralFramesOnly) {
     while (link.reader->InputSize() < bytes.size()) {
       EXPECT_NE(link.reader->FillInput(1000), zelplat::NetStatus::kClosed);
     }
-    const std::uint64_t before = zelplat::ShortPausesTaken();
+    pauses_taken = 0U;
+    last_pause_us = 0U;
     const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(PumpFrames(*link.reader, q, 20000), frames);
-    return Pass{std::chrono::steady_clock::now() - t0, zelplat::ShortPausesTaken() - before};
+    EXPECT_EQ(PumpFrames(*link.reader, q, 20000, &CountedPause), frames);
+    return Pass{std::chrono::steady_clock::now() - t0, pauses_taken};
   };
   for (int i = 0; i < 5; ++i) {
     const Pass several = Pump(3);
     EXPECT_EQ(several.pauses, 1U) << i;
-    EXPECT_GE(several.took, std::chrono::microseconds(hu32_GATHER_US)) << i;
+    EXPECT_EQ(last_pause_us, hu32_GATHER_US) << i;
     const Pass lone = Pump(1);
     EXPECT_EQ(lone.pauses, 0U) << i;
     EXPECT_LT(lone.took, std::chrono::seconds(10)) << i;  // it did not wait for more bytes
