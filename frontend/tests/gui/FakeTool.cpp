@@ -1,4 +1,5 @@
-// Stands in for the update tool (and, copied under other names, for the driver installers).
+// Stands in for the update tool (and, built without a console and copied under other names,
+// for the driver installers).
 // Records its command line and arguments beside itself, then plays the script beside itself:
 // one step a line, "<pause ms>\t<text>" writes the text (\n, \r, \t escaped) and pauses;
 // "repeat\t<count>\t<text>" writes the text count times without pause.

@@ -1,7 +1,9 @@
 // Stands in for the application associated with the instruction documents: shows one window
-// titled with the document's path, without activating it and below every other window, as
-// an application that Windows keeps from taking the foreground would. Ends when the window
-// is closed, or after two minutes.
+// titled with the document's path without activating it, as an application that Windows
+// keeps from taking the foreground would. The window stays where showing puts it: Wine
+// raises no window that SetForegroundWindow activates, and undoes a window's own move to the
+// bottom when it first handles its messages, mostly. Ends when the window is closed, or
+// after two minutes.
 #include <windows.h>
 
 #include <string>
@@ -29,7 +31,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR document, int) {
   HWND w = CreateWindowExW(0, wc.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 60, 60, 500, 300, nullptr, nullptr,
                            instance, nullptr);
   ShowWindow(w, SW_SHOWNOACTIVATE);
-  SetWindowPos(w, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SetTimer(w, 1, 120000, nullptr);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);

@@ -1,6 +1,7 @@
 // Drives the real Quorvel.exe from outside, as a user would: presses its buttons, works the
 // open-file dialog, reads the controls and answers the message boxes. The fake update tool
-// and the fake installers are copies of quorvel_fake_tool in the program's working folder.
+// (quorvel_fake_tool) and the fake installers (quorvel_fake_installer, the same without a
+// console window) are copies in the program's working folder.
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
@@ -325,10 +326,11 @@ class QuorvelGui : public ::testing::Test {
     RemoveTree(work);
     for (const wchar_t *d : {L"", L"\\VUVArer", L"\\pcan-usb", L"\\pcan-usb\\Flash_Installer", L"\\pkgs", L"\\my pkgs"})
       CreateDirectoryW((work + d).c_str(), nullptr);
-    const std::wstring fake = WinPath(QUORVEL_FAKE_TOOL);
-    for (const wchar_t *target :
-         {L"\\VUVArer\\VUVArer.exe", L"\\pcan-usb\\Flash_Installer\\Setup.exe", L"\\pcan-usb\\PeakOemDrv.exe"})
-      ASSERT_TRUE(CopyFileW(fake.c_str(), (work + target).c_str(), FALSE));
+    const std::wstring tool = WinPath(QUORVEL_FAKE_TOOL);
+    const std::wstring installer = WinPath(QUORVEL_FAKE_INSTALLER);
+    ASSERT_TRUE(CopyFileW(tool.c_str(), (work + L"\\VUVArer\\VUVArer.exe").c_str(), FALSE));
+    for (const wchar_t *target : {L"\\pcan-usb\\Flash_Installer\\Setup.exe", L"\\pcan-usb\\PeakOemDrv.exe"})
+      ASSERT_TRUE(CopyFileW(installer.c_str(), (work + target).c_str(), FALSE));
     WriteFileText(work + L"\\pkgs\\ctrl.zafe_sup", "package");
     WriteFileText(work + L"\\my pkgs\\ctrl v2.zafe_sup", "package 2");
     DeleteFileW((Special(CSIDL_APPDATA) + L"\\ctrl v2.zafe_sup").c_str());
