@@ -8,6 +8,7 @@
 
 #include "../socket_backend.h"
 #include "../socket_sys.h"
+#include "startgate_win32.h"
 #include "zelplat/clock.h"
 #include "zelplat/socket.h"
 
@@ -162,8 +163,16 @@ std::vector<std::uint32_t> HostAddressesUnless(const char *name, const std::func
     delete lookup;
     return {};
   }
-  const int started = api.get(lookup->name.c_str(), nullptr, NS_ALL, nullptr, &lookup->hints, &lookup->result, nullptr,
-                              &lookup->overlapped, nullptr, nullptr);
+  int started = 0;
+  {
+    // The system may make a thread for it: one start of the process at a time.
+    const detail::StartGate gate;
+    started = api.get(lookup->name.c_str(), nullptr, NS_ALL, nullptr, &lookup->hints, &lookup->result, nullptr,
+                      &lookup->overlapped, nullptr, nullptr);
+    if (gate.Held() && (started == WSA_IO_PENDING)) {
+      detail::AwaitSystemStart(lookup->overlapped.hEvent);
+    }
+  }
   if (started == WSAEINVAL && lookup->result == nullptr) {
     // A system that does not look up asynchronously.
     CloseHandle(lookup->overlapped.hEvent);

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "../thread_backend.h"
+#include "startgate_win32.h"
 
 // Design Notes
 // - A thread begins in a start stub: a few bytes of code in a page of its own, outside this
@@ -15,8 +16,8 @@
 //   the stub alone and ends. Windows runs a new thread only once it has the loader lock, so a
 //   thread made while an unload holds it may get to run after this module is gone: called off,
 //   it runs no code of ours. The record and the page stay for it (a few bytes, only then).
-// - The creator waits, with a bound, until its thread runs, and one start of this module runs at
-//   a time (see StartSystemThread); the wait ends at once when thread starts close, and a thread
+// - The creator waits, with a bound, until its thread runs, and one start of the process runs at
+//   a time (see startgate_win32.h); the wait ends at once when thread starts close, and a thread
 //   that did not run within it is called off and the start fails.
 // - Without the stub (its page could not be made executable) a thread begins in the trampoline
 //   itself, which makes the same claim; calling off then works alike while the module stays.
@@ -24,9 +25,6 @@
 namespace zelplat::detail {
 
 namespace {
-// How long a start waits for the new thread to run.
-constexpr DWORD kStartBoundMs = 5000;
-
 enum : LONG { kPending = 0, kRunning = 1, kCancelled = 2 };
 }  // namespace
 
@@ -85,12 +83,6 @@ const bool g_timed_waits_bound = [] {
 // Threads made whose claim nobody has made yet, or that were called off: while any exist, the
 // stub's page stays when the module goes.
 volatile LONG g_unclaimed = 0;
-
-// Set while thread starts are closed: a start waiting for its thread wakes on it.
-HANDLE StartsClosedEvent() {
-  static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  return event;
-}
 
 DWORD WINAPI Trampoline(LPVOID raw);
 
@@ -170,14 +162,11 @@ bool CallOff(SystemThread *thread) {
 
 SystemThread *StartSystemThread(void (*entry)(void *), void *arg) {
   (void)g_timed_waits_bound;
-  // One thread of this module starting at a time, whichever thread makes it, and each start
-  // returns once its thread runs: the 32-bit Wine finds a thread's TEB through a GDT entry that
-  // each new thread sets for itself, and qemu's user-mode emulation keeps one GDT for the whole
-  // process, so a thread still starting when the next one sets that entry runs on the next one's
-  // TEB (it never runs, or the process goes down). On Windows the wait lasts as long as a thread
-  // takes to start.
-  static std::mutex one_start_at_a_time;
-  const std::lock_guard<std::mutex> one_start(one_start_at_a_time);
+  // One thread of the process starting at a time, and each start returns once its thread runs.
+  const StartGate gate;
+  if (!gate.Held()) {
+    return nullptr;
+  }
   const LPTHREAD_START_ROUTINE start = TheStub().Start();
   const HANDLE closed = StartsClosedEvent();
   auto *thread =
