@@ -1,7 +1,7 @@
 #!/bin/sh
 # expect-crash.sh COMMAND...: runs a program that crashes on purpose (tests/crash/), through the
 # test's Wine runner, and passes when it ended within 10 s of its crash with a nonzero exit code
-# and Wine's report of the crash in its output. Exits 77 when the runner skips.
+# and Wine's report of the crash in its output, without a debugger. Exits 77 when the runner skips.
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 # A process group of its own: a debugger that the crash started goes with it on a failure.
@@ -29,4 +29,6 @@ cat "$out"
 grep -q '^crashing on purpose' "$out" || { echo "FAIL: the program did not get to its crash"; exit 1; }
 [ "$rc" -ne 0 ] || { echo "FAIL: exit code 0 after the crash"; exit 1; }
 grep -q 'Unhandled' "$out" || { echo "FAIL: no crash report in the output"; exit 1; }
+# winedbg's dump: a debugger was started (under the 64-bit Wine it ends by itself).
+! grep -q '^Backtrace:' "$out" || { echo "FAIL: a debugger was started"; exit 1; }
 echo "crashed, reported and ended at once (exit code $rc)"
