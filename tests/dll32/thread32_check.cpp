@@ -1,7 +1,10 @@
-// A thread start under the 32-bit Wine made while the loader lock is held: its thread cannot run
-// before the lock is released, so the start fails at its bound and the thread is called off.
-// Once the lock is released the thread runs the start stub's called-off path alone (nothing of
-// ours) and ends with its 0, and the process goes on: a later start runs its body.
+// The platform layer's own starts under the 32-bit Wine, each through its few bytes outside the
+// module:
+// - A thread start made while the loader lock is held: its thread cannot run before the lock is
+//   released, so the start fails at its bound and the thread is called off. Once the lock is
+//   released the thread runs the start stub's called-off path alone (nothing of ours) and ends
+//   with its 0, and the process goes on: a later start runs its body.
+// - A detached box: its thread shows the box, which is found, read and answered as a user would.
 // Prints one line per failed check and a summary; exits 0 when every check passed.
 #include <windows.h>
 #include <tlhelp32.h>
@@ -12,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "zelplat/msgbox.h"
 #include "zelplat/thread.h"
+#include "zeltest/boxwatcher.h"
 #include "zeltest/loaderlock.h"
 
 namespace {
@@ -82,6 +87,11 @@ int main() {
   Check(after.Resume(), "a start after the lock's release failed");
   Check(after.Join(5000), "the later thread's body did not return");
   Check(runs.load() == 1, "the later thread ran its body " + std::to_string(runs.load()) + " times");
+
+  zeltest::BoxWatcher boxes;
+  zelplat::ShowMessageBoxDetached("shown on a thread of its own", "thread32_check", zelplat::kMbOk);
+  Check(boxes.WaitFor("thread32_check: shown on a thread of its own", 60000), "the detached box did not show");
+  Check(boxes.WaitClosed(20000), "the detached box did not close when answered");
   std::printf("%d checks, %d failed\n", g_checks, g_failures);
   return g_failures == 0 ? 0 : 1;
 }
