@@ -6,7 +6,14 @@
 # Exits 77 (reported by CTest as skipped) with the reason when 32-bit programs cannot run here.
 # The drivers' message boxes are real windows, answered by the test as a user would: without
 # a display (DISPLAY unset) the program runs on an Xvfb of its own that ends with it.
+#
+# wine32-run.sh --no-display PROGRAM ...: the program makes no window and runs without one.
 here=$(cd "$(dirname "$0")" && pwd)
+need_display=1
+if [ "${1:-}" = "--no-display" ]; then
+  need_display=0
+  shift
+fi
 src=$(dirname "$here")
 
 skip() {
@@ -37,6 +44,9 @@ mkdir -p "$WINEPREFIX"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
 fi
+# A crash ends the program at once, with Wine's report, instead of waiting for a debugger.
+. "$here/wineprefix.sh"
+quiet_crashes "$WINEPREFIX"
 # The 64-bit Wine fills syswow64 only when it finds the 32-bit DLLs beside its own; Debian keeps
 # them apart. Links to the 32-bit Wine's DLLs stand for the copies.
 dlls=/usr/lib/i386-linux-gnu/wine/i386-windows
@@ -50,7 +60,7 @@ fi
 # qemu maps the guest into a reserved range: 0x90000000 bytes hold Wine's fixed areas (up to
 # its shared user data at 0x7ffe0000) and keep its address-space scans short.
 export QEMU_RESERVED_VA=0x90000000
-if [ -n "${DISPLAY:-}" ]; then
+if [ "$need_display" = 0 ] || [ -n "${DISPLAY:-}" ]; then
   exec /usr/lib/wine/wine "$@"
 fi
 exec "$here/private-xvfb.sh" /usr/lib/wine/wine "$@"

@@ -21,6 +21,9 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 mkdir -p "$WINEPREFIX"
+# A crash ends the program at once, with Wine's report, instead of waiting for a debugger.
+. "$(dirname "$0")/wineprefix.sh"
+quiet_crashes "$WINEPREFIX"
 if [ "$need_display" = 0 ] || [ -n "${DISPLAY:-}" ]; then
   exec /usr/lib/wine/wine64 "$@"
 fi

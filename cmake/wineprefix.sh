@@ -1,5 +1,44 @@
-# Sourced by the test scripts that run Wine programs on a prefix of their own: a copy of the
-# build's prefix, with a wineserver of its own.
+# Sourced by the scripts that run Wine programs: the build's prefix, and the test scripts' copies
+# of it with a wineserver of their own.
+
+# A crash in a test program ends it at once, with Wine's report in its output: no debugger is
+# started to be waited for (Wine starts winedbg when AeDebug names none). Both views of the key:
+# a 32-bit program reads the Wow6432Node one.
+
+# crashes_quiet PREFIX: true when the prefix's registry file names no debugger in either view.
+crashes_quiet() {
+  [ -f "$1/system.reg" ] || return 1
+  awk '
+    /^\[/ {
+      in_key = ($0 ~ /^\[Software\\\\(Wow6432Node\\\\)?Microsoft\\\\Windows NT\\\\CurrentVersion\\\\AeDebug\]/)
+      view = (index($0, "Wow6432Node") > 0)
+      next
+    }
+    in_key && $0 == "\"Debugger\"=\"\"" { quiet[view] = 1 }
+    END { exit !((0 in quiet) && (1 in quiet)) }
+  ' "$1/system.reg"
+}
+
+# quiet_crashes PREFIX: names no debugger, through Wine's registry (a wineserver of the prefix may
+# be running; a prefix not made yet is made first), unless the registry file has it already.
+quiet_crashes() {
+  crashes_quiet "$1" && return 0
+  local dir
+  dir=$(mktemp -d)
+  cat >"$dir/quiet.reg" <<'REG'
+REGEDIT4
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]
+"Auto"="1"
+"Debugger"=""
+
+[HKEY_LOCAL_MACHINE\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug]
+"Auto"="1"
+"Debugger"=""
+REG
+  (cd "$dir" && WINEPREFIX=$1 WINEDEBUG=-all /usr/lib/wine/wine64 reg import quiet.reg >/dev/null 2>&1)
+  rm -rf "$dir"
+}
 
 # copy_prefix SOURCE COPY: programs and libraries hard-linked (COPY on the file system of
 # SOURCE), what Wine writes copied.
@@ -16,7 +55,10 @@ copy_prefix() {
   find "$copy" -maxdepth 1 -type f -delete
   find "$source" -maxdepth 1 -type f ! -name '*.tmp' ! -name wineserver -exec cp -p -t "$copy" {} + || return 1
   find "$copy/drive_c" -type f \( -name '*.ini' -o -path '*/drive_c/users/*' -o -path '*/drive_c/ProgramData/*' \) \
-    -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done' sh {} +
+    -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done' sh {} + || return 1
+  # A source whose wineserver has not written the setting out yet: set in the copy, whose
+  # wineserver is gone again before the caller starts its own.
+  crashes_quiet "$copy" || { quiet_crashes "$copy" && WINEPREFIX=$copy timeout 20 /usr/lib/wine/wineserver -w; }
 }
 
 # server_folder PREFIX: where the wineserver of the prefix keeps its socket: the folder of its

@@ -11,6 +11,7 @@
 
 #include "../socket_backend.h"
 #include "../socket_sys.h"
+#include "startgate_win32.h"
 #include "zelplat/clock.h"
 #include "zelplat/socket.h"
 
@@ -245,8 +246,16 @@ std::vector<std::uint32_t> HostAddressesUnless(const char *name, const std::func
     lookup = new AsyncLookup;
     lookup->name = std::move(wide);
     lookup->hints.ai_family = AF_INET;
-    const int started = api.get(lookup->name.c_str(), nullptr, NS_ALL, nullptr, &lookup->hints, &lookup->result,
-                                nullptr, &lookup->overlapped, nullptr, &lookup->cancel);
+    int started = 0;
+    {
+      // The system may make a thread for it: one start of the process at a time.
+      const detail::StartGate gate;
+      started = api.get(lookup->name.c_str(), nullptr, NS_ALL, nullptr, &lookup->hints, &lookup->result, nullptr,
+                        &lookup->overlapped, nullptr, &lookup->cancel);
+      if (gate.Held() && (started == WSA_IO_PENDING)) {
+        detail::AwaitSystemStart([lookup] { return LookupStatus(*lookup) != WSAEINPROGRESS; });
+      }
+    }
     if (started != WSA_IO_PENDING) {
       // Answered at once, or refused; WSAEINVAL without an answer: a system that does not look up
       // asynchronously.

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "../thread_backend.h"
+#include "startgate_win32.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;  // this module
 
@@ -22,8 +23,8 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;  // this module
 //   that event is set, the thread runs no code of ours any more, though it may not end before
 //   the loader lock is released (an unload holds it). So letting a thread go waits for that
 //   event or the thread's end, whichever comes first, never for an end that cannot come.
-// - The creator waits, with a bound, until its thread runs, and one start of this module runs at
-//   a time (see StartSystemThread); the wait ends at once when thread starts close, and a thread
+// - The creator waits, with a bound, until its thread runs, and one start of the process runs at
+//   a time (see startgate_win32.h); the wait ends at once when thread starts close, and a thread
 //   that did not run within it is called off and the start fails.
 // - Without the stub (its page could not be made executable) a thread begins in this module,
 //   which makes the same claim; calling off then works alike while the module stays.
@@ -31,9 +32,6 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;  // this module
 namespace zelplat::detail {
 
 namespace {
-// How long a start waits for the new thread to run.
-constexpr DWORD kStartBoundMs = 5000;
-
 enum : LONG { kPending = 0, kRunning = 1, kCancelled = 2 };
 }  // namespace
 
@@ -174,29 +172,6 @@ const bool g_timed_waits_bound = [] {
 // stub's page stays when the module goes.
 volatile LONG g_unclaimed = 0;
 
-// Set while thread starts are closed: a start waiting for its thread wakes on it. It goes with
-// the module.
-class StartsClosed {
- public:
-  StartsClosed() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  ~StartsClosed() {
-    if (event_ != nullptr) {
-      CloseHandle(event_);
-    }
-  }
-  StartsClosed(const StartsClosed &) = delete;
-  StartsClosed &operator=(const StartsClosed &) = delete;
-  HANDLE Event() const { return event_; }
-
- private:
-  HANDLE event_;
-};
-
-HANDLE StartsClosedEvent() {
-  static const StartsClosed closed;
-  return closed.Event();
-}
-
 class StartStub {
  public:
   StartStub() {
@@ -302,14 +277,11 @@ void CloseIfMade(HANDLE handle) {
 
 SystemThread *StartSystemThread(void (*entry)(void *), void *arg) {
   (void)g_timed_waits_bound;
-  // One thread of this module starting at a time, whichever thread makes it, and each start
-  // returns once its thread runs: the 32-bit Wine finds a thread's TEB through a GDT entry that
-  // each new thread sets for itself, and qemu's user-mode emulation keeps one GDT for the whole
-  // process, so a thread still starting when the next one sets that entry runs on the next one's
-  // TEB (it never runs, or the process goes down). On Windows the wait lasts as long as a thread
-  // takes to start.
-  static std::mutex one_start_at_a_time;
-  const std::lock_guard<std::mutex> one_start(one_start_at_a_time);
+  // One thread of the process starting at a time, and each start returns once its thread runs.
+  const StartGate gate;
+  if (!gate.Held()) {
+    return nullptr;
+  }
   const LPTHREAD_START_ROUTINE start = TheStub().Start();
   const HANDLE closed = StartsClosedEvent();
   auto *thread = new SystemThread{&ZelplatThreadStart,

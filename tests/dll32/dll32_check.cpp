@@ -8,16 +8,15 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "zelplat/dynlib.h"
+#include "zelplat/thread.h"
 #include "zeltest/boxwatcher.h"
 #include "zeltest/ports.h"
 
@@ -879,23 +878,17 @@ void RunZelcpc2(const std::string &binFolder, const std::string &folder) {
   fake.Expect("FakeCpc_IsOpen", {}, 0);
 
   // The setup dialog: cancelled as soon as it shows (without a display it cannot open).
-  std::atomic<bool> done{false};
-  std::atomic<bool> runs{false};
-  std::thread closer([&] {
-    runs = true;
-    while (!done) {
+  zelplat::Thread closer([](zelplat::Thread &self) {  // Resume returns once it runs
+    while (!self.StopRequested()) {
       if (HWND h = FindWindowA("#32770", "CAN Setup   zelcpc2.dll  DLL-Version: 1.05r0"); h != nullptr) {
         PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
       }
-      Sleep(50);
+      (void)self.SleepUnlessStopped(50);
     }
   });
-  while (!runs) {  // no thread is made while this one still starts (see the box watcher)
-    Sleep(1);
-  }
+  Check(closer.Resume(), "the dialog closer's thread started");
   dll.Call("CAN_InterfaceSetup", {0});
-  done = true;
-  closer.join();
+  closer.Stop();
   Check(ReadFile(folder + "\\zelcpc2.ini") == ini, "zelcpc2 CAN_InterfaceSetup cancelled leaves zelcpc2.ini");
 
   dll.Unload();

@@ -12,7 +12,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/scripts" "$tmp/cmake" "$tmp/dist"
 cp "$src/scripts/run.sh" "$tmp/scripts/"
-cp "$src/cmake/wine64-run.sh" "$src/cmake/private-xvfb.sh" "$tmp/cmake/"
+cp "$src/cmake/wine64-run.sh" "$src/cmake/wineprefix.sh" "$src/cmake/private-xvfb.sh" "$tmp/cmake/"
 args=()
 [ -n "${DISPLAY:-}" ] && args=(--screenshot)
 shot=$tmp/build/quorvel-run.png

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <atomic>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <memory>
 #include <utility>
 
+#include "zelplat/thread.h"
 #include "zeltest/boxwatcher.h"
 #include "zeltest/waituntil.h"
 #include "zeltest/windowtext.h"
@@ -81,13 +81,12 @@ BOOL CALLBACK Collect(HWND window, LPARAM context) {
 }  // namespace
 
 struct BoxWatcher::State {
-  std::atomic<bool> stop{false};
   mutable std::mutex lock;
   std::vector<DWORD> processes;                    // guarded by lock
   std::vector<std::string> boxes;                  // guarded by lock
   std::vector<HWND> answered;                      // guarded by lock
   std::vector<std::pair<HWND, DWORD>> first_seen;  // the watcher thread's own
-  std::thread thread;
+  std::unique_ptr<zelplat::Thread> thread;
 
   // The box as "caption: text" once it is filled in; a box that stays empty is taken as it is
   // after a while.
@@ -144,25 +143,19 @@ BoxWatcher::BoxWatcher() : state_(std::make_unique<State>()) {
   // then waiting for what the other holds (the loader's lock, the driver's).
   state_->Sweep();
   State *state = state_.get();
-  std::atomic<bool> runs{false};
-  state_->thread = std::thread([state, &runs] {
-    runs.store(true);
-    while (!state->stop.load()) {
+  // A thread of the platform layer: its start keeps the process's one start at a time and
+  // returns once the thread runs (under the 32-bit Wine in qemu, a thread still starting while
+  // the next one starts may run on that one's thread block).
+  state_->thread = std::make_unique<zelplat::Thread>([state](zelplat::Thread &self) {
+    while (!self.StopRequested()) {
       state->Sweep();
-      Sleep(10);
+      (void)self.SleepUnlessStopped(10);
     }
   });
-  // Back once the thread runs: under the 32-bit Wine in qemu, a thread still starting while the
-  // next one starts may run on that one's thread block.
-  while (!runs.load()) {
-    Sleep(1);
-  }
+  (void)state_->thread->Resume();
 }
 
-BoxWatcher::~BoxWatcher() {
-  state_->stop.store(true);
-  state_->thread.join();
-}
+BoxWatcher::~BoxWatcher() { state_->thread->Stop(); }
 
 void BoxWatcher::WatchProcess(unsigned long process_id) {
   std::lock_guard<std::mutex> guard(state_->lock);
