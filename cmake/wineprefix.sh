@@ -49,12 +49,30 @@ start_server_in() {
   printf '%s\n' "$pid"
 }
 
-# remove_prefix COPY: ends the copy's wineserver with its programs, removes the server folder
-# this Wine made for it, then the copy.
+# remove_prefix COPY: ends the copy's wineserver with its programs (and what runs on it
+# without its server), removes the server folder this Wine made for it, then the copy.
+# Call it before killing the copy's wineserver: a killed server leaves its programs running.
 remove_prefix() {
   [ -f "$1/system.reg" ] || { rm -rf "$1"; return 0; }
   WINEPREFIX=$1 /usr/lib/wine/wineserver -k 2>/dev/null
   WINEPREFIX=$1 timeout 20 /usr/lib/wine/wineserver -w 2>/dev/null
+  end_programs_of "$1"
   [ -s "$1/wineserver" ] && rm -rf "$(server_folder "$1")"
   rm -rf "$1"
+}
+
+# has_env PID NAME=VALUE: the process was started with that entry in its environment.
+has_env() {
+  local entry
+  { while IFS= read -r -d '' entry; do [ "$entry" = "$2" ] && return 0; done <"/proc/$1/environ"; } 2>/dev/null
+  return 1
+}
+
+# end_programs_of PREFIX: kills every process started with WINEPREFIX=PREFIX (Wine programs
+# whose wineserver went first, which nothing else ends).
+end_programs_of() {
+  local d
+  for d in /proc/[0-9]*; do
+    [ "${d#/proc/}" != "$BASHPID" ] && has_env "${d#/proc/}" "WINEPREFIX=$1" && kill -KILL "${d#/proc/}" 2>/dev/null
+  done
 }
