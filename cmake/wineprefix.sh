@@ -76,3 +76,11 @@ end_programs_of() {
     [ "${d#/proc/}" != "$BASHPID" ] && has_env "${d#/proc/}" "WINEPREFIX=$1" && kill -KILL "${d#/proc/}" 2>/dev/null
   done
 }
+
+# end_tree PID: ends the process and the processes below it (a background function or subshell
+# is a shell of its own, whose children outlive it).
+end_tree() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do end_tree "$child"; done
+  kill "$1" 2>/dev/null
+}
