@@ -1,13 +1,15 @@
 # Sourced by the test scripts that run Wine programs on a prefix of their own: a copy of the
 # build's prefix, with a wineserver of its own.
+wineprefix_sh=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wineprefix.sh
 
 # copy_prefix SOURCE COPY: programs and libraries hard-linked (COPY on the file system of
-# SOURCE), what Wine writes copied.
+# SOURCE), what Wine writes copied. The copy is guarded (guard_prefix).
 copy_prefix() {
   local source=$1 copy=$2 errors
   # Tests running beside this one make and remove folders in the users' Temp meanwhile: what
   # vanished while it was copied is not missed; any other error is.
   errors=$(cp -al "$source" "$copy" 2>&1 >/dev/null)
+  guard_prefix "$copy"
   if printf '%s\n' "$errors" | grep -v '^$' | grep -qv '/drive_c/users/[^/]*/Temp/.*No such file or directory'; then
     printf '%s\n' "$errors" >&2
     return 1
@@ -75,6 +77,14 @@ end_programs_of() {
   for d in /proc/[0-9]*; do
     [ "${d#/proc/}" != "$BASHPID" ] && has_env "${d#/proc/}" "WINEPREFIX=$1" && kill -KILL "${d#/proc/}" 2>/dev/null
   done
+}
+
+# guard_prefix COPY: removes the copy with its programs once this script has ended and left it,
+# however it ended. On a time-out CTest kills the script and the processes below it with SIGKILL,
+# which no trap sees; the copy's wineserver and Wine's programs are not below it (parent 1).
+guard_prefix() {
+  ( setsid bash -c 'source "$1"; while kill -0 "$2" 2>/dev/null && [ -e "$3" ]; do sleep 1; done
+      [ -e "$3" ] && remove_prefix "$3"' guard_prefix "$wineprefix_sh" "$$" "$1" </dev/null >/dev/null 2>&1 & )
 }
 
 # end_tree PID: ends the process and the processes below it (a background function or subshell
