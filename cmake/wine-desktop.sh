@@ -6,10 +6,11 @@
 # waiting for the end of that output, would count the program as hanging at its exit.
 "$(dirname "$0")/wine64-run.sh" explorer.exe /desktop </dev/null >/dev/null 2>&1 &
 desktop=$!
+# The desktop ends with this script, also when a signal ends it.
+trap 'kill "$desktop" 2>/dev/null; wait "$desktop" 2>/dev/null' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 # Returns once the desktop is there (a program with a window waits for it), within a minute.
 timeout 60 "$(dirname "$0")/wine64-run.sh" rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
 "$@"
-rc=$?
-kill "$desktop" 2>/dev/null
-wait "$desktop" 2>/dev/null
-exit "$rc"
+exit $?

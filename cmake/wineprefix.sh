@@ -41,12 +41,13 @@ REG
 }
 
 # copy_prefix SOURCE COPY: programs and libraries hard-linked (COPY on the file system of
-# SOURCE), what Wine writes copied.
+# SOURCE), what Wine writes copied. The copy is guarded (guard_prefix).
 copy_prefix() {
   local source=$1 copy=$2 errors
   # Tests running beside this one make and remove folders in the users' Temp meanwhile: what
   # vanished while it was copied is not missed; any other error is.
   errors=$(cp -al "$source" "$copy" 2>&1 >/dev/null)
+  guard_prefix "$copy"
   if printf '%s\n' "$errors" | grep -v '^$' | grep -qv '/drive_c/users/[^/]*/Temp/.*No such file or directory'; then
     printf '%s\n' "$errors" >&2
     return 1
@@ -91,12 +92,48 @@ start_server_in() {
   printf '%s\n' "$pid"
 }
 
-# remove_prefix COPY: ends the copy's wineserver with its programs, removes the server folder
-# this Wine made for it, then the copy.
+# remove_prefix COPY: ends the copy's wineserver with its programs (and what runs on it
+# without its server), removes the server folder this Wine made for it, then the copy.
+# Call it before killing the copy's wineserver: a killed server leaves its programs running.
 remove_prefix() {
   [ -f "$1/system.reg" ] || { rm -rf "$1"; return 0; }
   WINEPREFIX=$1 /usr/lib/wine/wineserver -k 2>/dev/null
   WINEPREFIX=$1 timeout 20 /usr/lib/wine/wineserver -w 2>/dev/null
+  end_programs_of "$1"
   [ -s "$1/wineserver" ] && rm -rf "$(server_folder "$1")"
   rm -rf "$1"
+}
+
+# has_env PID NAME=VALUE: the process was started with that entry in its environment.
+has_env() {
+  local entry
+  { while IFS= read -r -d '' entry; do [ "$entry" = "$2" ] && return 0; done <"/proc/$1/environ"; } 2>/dev/null
+  return 1
+}
+
+# end_programs_of PREFIX: kills every process started with WINEPREFIX=PREFIX (Wine programs
+# whose wineserver went first, which nothing else ends).
+end_programs_of() {
+  local d
+  for d in /proc/[0-9]*; do
+    [ "${d#/proc/}" != "$BASHPID" ] && has_env "${d#/proc/}" "WINEPREFIX=$1" && kill -KILL "${d#/proc/}" 2>/dev/null
+  done
+}
+
+# guard_prefix COPY: removes the copy with its programs once this script has ended and left it,
+# however it ended. On a time-out CTest kills the script and the processes below it with SIGKILL,
+# which no trap sees; the copy's wineserver and Wine's programs are not below it (parent 1).
+guard_prefix() {
+  local self
+  self=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wineprefix.sh  # this file (bash only)
+  ( setsid bash -c 'source "$1"; while kill -0 "$2" 2>/dev/null && [ -e "$3" ]; do sleep 1; done
+      [ -e "$3" ] && remove_prefix "$3"' guard_prefix "$self" "$$" "$1" </dev/null >/dev/null 2>&1 & )
+}
+
+# end_tree PID: ends the process and the processes below it (a background function or subshell
+# is a shell of its own, whose children outlive it).
+end_tree() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do end_tree "$child"; done
+  kill "$1" 2>/dev/null
 }

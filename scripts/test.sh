@@ -3,9 +3,13 @@
 # all builds: native (ASan + UBSan), native-tsan,
 # win64 (under Wine, GUI tests on Xvfb), win32 (export tables of the shipped DLLs and the
 # DLLs themselves under the 32-bit Wine on Xvfb), then the libFuzzer targets.
-# Exits non-zero when any build or test fails.
+# Exits non-zero when any build or test fails, or when a process it started still runs at its end.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+source cmake/wineprefix.sh  # has_env
+# Every process of this run carries this mark in its environment, Wine's programs and
+# wineservers too (the first Wine program of a prefix starts them): at the end none may be left.
+export ZEL_TEST_RUN="$$-$(date +%s%N)"
 jobs=$(nproc)
 status=0
 passed=0
@@ -85,6 +89,36 @@ if { cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$jobs"; }
   done
 else
   tail -n 60 "$log"; echo "!! fuzz build failed"; status=1; failed=$((failed + 1))
+fi
+
+# Nothing this run started may still run. The build prefixes' wineservers (which stay a few
+# seconds after their last program) are ended with their programs; the rest gets a short grace.
+echo "== processes"
+for prefix in build/win64/wineprefix build/win32/wineprefix32; do
+  [ -f "$prefix/system.reg" ] && WINEPREFIX=$PWD/$prefix /usr/lib/wine/wineserver -k 2>/dev/null
+done
+left_running() {  # fills "left" with "pid: command line" of each process with the mark but this shell
+  local d arg cmd
+  left=()
+  for d in /proc/[0-9]*; do
+    [ "${d#/proc/}" != $$ ] && has_env "${d#/proc/}" "ZEL_TEST_RUN=$ZEL_TEST_RUN" || continue
+    cmd=
+    { while IFS= read -r -d '' arg; do cmd+="${cmd:+ }$arg"; done <"$d/cmdline"; } 2>/dev/null
+    left+=("${d#/proc/}: $cmd")
+  done
+}
+for _ in $(seq 20); do
+  left_running
+  [ ${#left[@]} -eq 0 ] && break
+  sleep 0.5
+done
+if [ ${#left[@]} -eq 0 ]; then
+  passed=$((passed + 1)); echo "processes: none of this run's still running"
+else
+  echo "!! still running, started by this run (killed now):"
+  printf '  %s\n' "${left[@]}"
+  for entry in "${left[@]}"; do kill -KILL "${entry%%:*}" 2>/dev/null; done
+  status=1; failed=$((failed + 1))
 fi
 
 rm -f "$log"

@@ -15,7 +15,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 cmake_dir=$(cd "$here/../../../../cmake" && pwd)
 source "$cmake_dir/wineprefix.sh"
 run_wine=$cmake_dir/wine64-run.sh
-wineserver=/usr/lib/wine/wineserver
 source_prefix=${WINEPREFIX:-$build/wineprefix}
 port=5588
 stem=zellumesh-$$-w
@@ -30,14 +29,10 @@ fail() { echo "FAILED: $*"; for f in "$work"/*.out "$work"/*.err; do [ -s "$f" ]
 
 cleanup() {
   trap - EXIT
-  for p in host device; do
-    [ -f "$work/$p-prefix/system.reg" ] && WINEPREFIX=$work/$p-prefix "$wineserver" -k 2>/dev/null
-  done
+  # Each copy's programs through its wineserver, before the servers and the display go.
+  for p in host device; do remove_prefix "$work/$p-prefix"; done
   for pid in "${servers[@]}" $xvfb_pid; do
     kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
-  done
-  for p in host device; do  # the server folder this Wine made for the copy
-    [ -s "$work/$p-prefix/wineserver" ] && rm -rf "$(server_folder "$work/$p-prefix")"
   done
   ip netns del "$host" 2>/dev/null
   ip netns del "$device" 2>/dev/null

@@ -26,8 +26,11 @@ fail() {
 }
 cleanup() {
   trap - EXIT
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  # The prefix's programs through its wineserver (one of the pids) first: once the server is
+  # killed, nothing ends them.
   [ "$mode" = wine ] && remove_prefix "$work/prefix"
+  # A run in the background is a subshell: what it started goes with it.
+  for pid in "${pids[@]}"; do end_tree "$pid"; wait "$pid" 2>/dev/null; done
   ip netns del "$ns" 2>/dev/null
   rm -rf "/etc/netns/$ns" "$work"
 }
