@@ -21,7 +21,7 @@ pids=()
 skip() { echo "skipped: $*"; cleanup; exit 77; }
 fail() {
   echo "FAILED: $*"
-  for f in "$work"/*.out "$work"/*.err "$work"/zeltcp.txt; do [ -s "$f" ] && { echo "--- $f"; cat "$f"; }; done
+  for f in "$work"/*.out "$work"/*.err "$work"/zeltcp.txt "$work"/*/probe.out "$work"/*/probe.err; do [ -s "$f" ] && { echo "--- $f"; cat "$f"; }; done
   cleanup; exit 1
 }
 cleanup() {
