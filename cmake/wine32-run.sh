@@ -41,22 +41,27 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 mkdir -p "$WINEPREFIX"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
-fi
-# A crash ends the program at once, with Wine's report, instead of waiting for a debugger.
 . "$here/wineprefix.sh"
-quiet_crashes "$WINEPREFIX"
-# The 64-bit Wine fills syswow64 only when it finds the 32-bit DLLs beside its own; Debian keeps
-# them apart. Links to the 32-bit Wine's DLLs stand for the copies.
-dlls=/usr/lib/i386-linux-gnu/wine/i386-windows
-wow=$WINEPREFIX/drive_c/windows/syswow64
-if [ -d "$dlls" ] && [ ! -e "$wow/kernel32.dll" ]; then
-  mkdir -p "$wow"
-  for f in "$dlls"/*; do
-    [ -e "$wow/$(basename "$f")" ] || ln -s "$f" "$wow/"
-  done
-fi
+# The first run makes the prefix: one run at a time prepares it (tests start side by side). The
+# lock is not handed on: a wineserver started meanwhile would hold it for as long as it runs.
+{
+  flock 9
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 9>&-
+  fi
+  # A crash ends the program at once, with Wine's report, instead of waiting for a debugger.
+  quiet_crashes "$WINEPREFIX" 9>&-
+  # The 64-bit Wine fills syswow64 only when it finds the 32-bit DLLs beside its own; Debian
+  # keeps them apart. Links to the 32-bit Wine's DLLs stand for the copies.
+  dlls=/usr/lib/i386-linux-gnu/wine/i386-windows
+  wow=$WINEPREFIX/drive_c/windows/syswow64
+  if [ -d "$dlls" ] && [ ! -e "$wow/kernel32.dll" ]; then
+    mkdir -p "$wow"
+    for f in "$dlls"/*; do
+      [ -e "$wow/$(basename "$f")" ] || ln -s "$f" "$wow/"
+    done
+  fi
+} 9>"$WINEPREFIX.lock"
 # qemu maps the guest into a reserved range: 0x90000000 bytes hold Wine's fixed areas (up to
 # its shared user data at 0x7ffe0000) and keep its address-space scans short.
 export QEMU_RESERVED_VA=0x90000000

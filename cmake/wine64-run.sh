@@ -21,9 +21,14 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 mkdir -p "$WINEPREFIX"
-# A crash ends the program at once, with Wine's report, instead of waiting for a debugger.
+# A crash ends the program at once, with Wine's report, instead of waiting for a debugger. The
+# first run makes the prefix: one run at a time prepares it (tests start side by side). The lock
+# is not handed on: a wineserver started meanwhile would hold it for as long as it runs.
 . "$(dirname "$0")/wineprefix.sh"
-quiet_crashes "$WINEPREFIX"
+{
+  flock 9
+  quiet_crashes "$WINEPREFIX" 9>&-
+} 9>"$WINEPREFIX.lock"
 if [ "$need_display" = 0 ] || [ -n "${DISPLAY:-}" ]; then
   exec /usr/lib/wine/wine64 "$@"
 fi
