@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -218,18 +219,28 @@ void LetGoOfStarted(SystemThread *thread) {
   }
 }
 
+// An unload of this module has begun (thread starts were closed): a thread of ours that ends
+// from now on may end after the module has gone. Never cleared: the module goes.
+std::atomic<bool> g_unload_begun{false};
+
 // The calling thread's state of this module's runtime (its thread-local objects, the threads
 // runtime's record of it with its handles) goes, as the module's thread callbacks let it go when
-// a thread ends. A thread that ends after the module has gone is not told to the module: so our
-// threads let go of it before they leave, and the unloading thread when the module goes. Letting
-// go twice is harmless: the system calls the callbacks again when a thread ends.
+// a thread ends. A thread that ends after the module has gone is not told to the module: so
+// during an unload our threads let go of it before they leave, and the unloading thread when
+// the module goes. Letting go twice is harmless: the system calls the callbacks again when a
+// thread ends. Not otherwise: outside an unload the system does it, under its loader lock, and a
+// thread that the end of the process stops must not be stopped inside the runtime's locks.
 // (The image's headers are read past the first one, which is all that the linker's name covers.)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
+const IMAGE_NT_HEADERS &ThisImage() {
+  return *reinterpret_cast<const IMAGE_NT_HEADERS *>(reinterpret_cast<const unsigned char *>(&__ImageBase) +
+                                                     __ImageBase.e_lfanew);
+}
+
 void DetachCallingThread() {
   auto *const base = reinterpret_cast<unsigned char *>(&__ImageBase);
-  const auto *const headers = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + __ImageBase.e_lfanew);
-  const IMAGE_DATA_DIRECTORY &tls = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS];
+  const IMAGE_DATA_DIRECTORY &tls = ThisImage().OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS];
   if (tls.VirtualAddress == 0) {
     return;
   }
@@ -241,12 +252,17 @@ void DetachCallingThread() {
 }
 #pragma GCC diagnostic pop
 
-// Made before every other object of this module, so that it goes after them all.
+// Made before every other object of this module, so that it goes after them all: the unloading
+// thread of a library that is unloaded (not at the end of the process, and not in a program).
 struct UnloadingThreadDetached {
   UnloadingThreadDetached() = default;
   UnloadingThreadDetached(const UnloadingThreadDetached &) = delete;
   UnloadingThreadDetached &operator=(const UnloadingThreadDetached &) = delete;
-  ~UnloadingThreadDetached() { DetachCallingThread(); }
+  ~UnloadingThreadDetached() {
+    if (g_unload_begun.load() && ((ThisImage().FileHeader.Characteristics & IMAGE_FILE_DLL) != 0)) {
+      DetachCallingThread();
+    }
+  }
 };
 __attribute__((init_priority(101))) const UnloadingThreadDetached g_unloading_thread_detached;
 
@@ -258,7 +274,9 @@ HANDLE WINAPI Run(SystemThread *thread) {
     LetGoOfStarted(thread);
   }
   thread->entry(thread->arg);
-  DetachCallingThread();
+  if (g_unload_begun.load()) {
+    DetachCallingThread();
+  }
   return thread->left;
 }
 
@@ -350,6 +368,9 @@ bool ReleaseSystemThread(SystemThread *thread, std::chrono::steady_clock::time_p
 }
 
 void ThreadStartsChanged(bool closed) {
+  if (closed) {
+    g_unload_begun.store(true);
+  }
   const HANDLE event = StartsClosedEvent();
   if (event != nullptr) {
     (void)(closed ? SetEvent(event) : ResetEvent(event));
